@@ -1,0 +1,1 @@
+// Keeps a layer a valid library while it holds only headers.

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/RenameFile.h"
+
+#include <QSet>
+#include <vector>
+
+struct Collected {
+    std::vector<RenameFile> files;  // new files, in collection order, each dated
+    bool truncated = false;         // the limit left at least one further new file out
+};
+
+// Turns dropped or picked files and folders into new list entries: folders one level
+// deep, hidden entries and sub-folders left out, entries in Finder-like name order,
+// duplicates and `excluding` skipped, at most `limit` new files. Reads the file
+// system only; never fails; safe on any thread.
+Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit);

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/RenameEngine.h"
+#include "files/Collection.h"
+
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The renaming state of the running application: the file list, the rules, the
+// order, the status message, the undo log and the busy flag of adding. Every
+// assignment of one of the six properties emits its change signal, also when the
+// value does not change. Main thread only.
+class RenameModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype maxFilesPerAdd = 20000;
+
+    static RenameModel& shared();
+    explicit RenameModel(QObject* parent = nullptr);
+    ~RenameModel() override;
+
+    const std::vector<RenameFile>& files() const { return m_files; }
+    void setFiles(std::vector<RenameFile> files);
+    const RenameRules& rules() const { return m_rules; }
+    void setRules(const RenameRules& rules);
+    SortOrder order() const { return m_order; }
+    void setOrder(SortOrder order);
+    const std::optional<QString>& message() const { return m_message; }
+    void setMessage(std::optional<QString> message);
+    const MoveList& undoLog() const { return m_undoLog; }
+    void setUndoLog(MoveList log);
+    bool loading() const { return m_loading; }
+    void setLoading(bool loading);
+
+    // The files in the chosen order, named by the rules, checked; computed on each read.
+    RenamePlan plan() const;
+
+    void remove(const FileUrl& url);
+    void clear();
+    void resetRules();
+
+    // Returns at once; the files are collected on a worker thread and merged later.
+    void add(const std::vector<FileUrl>& urls);
+    // Shows the open panel (through the installed chooser) and adds what was chosen.
+    void chooseFiles();
+    void apply();
+    void undo();
+
+    static Collected collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding);
+
+    // The open panel lives in the application layer; it installs itself here. The
+    // chooser gets the panel's message and answers the chosen URLs, or nothing when
+    // the user cancelled.
+    using Chooser = std::function<std::optional<std::vector<FileUrl>>(const QString& message)>;
+    static void setChooser(Chooser chooser);
+
+signals:
+    void filesChanged();
+    void rulesChanged();
+    void orderChanged();
+    void messageChanged();
+    void undoLogChanged();
+    void loadingChanged();
+
+private:
+    std::vector<RenameFile> m_files;
+    RenameRules m_rules;
+    SortOrder m_order = SortOrder::added;
+    std::optional<QString> m_message;
+    MoveList m_undoLog;
+    bool m_loading = false;
+};

@@ -1,0 +1,97 @@
+#include "platform/FileUrl.h"
+
+namespace {
+
+// The last component's bounds in a path, ignoring trailing separators.
+struct Component {
+    qsizetype start = 0;
+    qsizetype end = 0;  // one past the last character
+};
+
+Component lastComponent(const QString& path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path.at(end - 1) == u'/')
+        --end;
+    qsizetype slash = path.lastIndexOf(u'/', end - 1);
+    if (end == 1 && path.at(0) == u'/')
+        return {0, 1};
+    return {slash + 1, end};
+}
+
+// Index of the dot that starts the extension in `name`, or -1.
+qsizetype extensionDot(QStringView name)
+{
+    qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1)
+        return -1;
+    return dot;
+}
+
+}  // namespace
+
+FileUrl FileUrl::fromPath(const QString& absolutePath)
+{
+    FileUrl url;
+    url.m_path = absolutePath;
+    return url;
+}
+
+QString FileUrl::lastPathComponent() const
+{
+    if (m_path.isEmpty())
+        return {};
+    Component c = lastComponent(m_path);
+    return m_path.mid(c.start, c.end - c.start);
+}
+
+QString FileUrl::pathExtension() const { return extensionOf(lastPathComponent()); }
+
+FileUrl FileUrl::deletingPathExtension() const
+{
+    if (m_path.isEmpty())
+        return {};
+    Component c = lastComponent(m_path);
+    qsizetype dot = extensionDot(QStringView(m_path).mid(c.start, c.end - c.start));
+    if (dot < 0)
+        return *this;
+    return fromPath(m_path.left(c.start + dot));
+}
+
+FileUrl FileUrl::deletingLastPathComponent() const
+{
+    if (m_path.isEmpty())
+        return {};
+    Component c = lastComponent(m_path);
+    if (c.start == 0)
+        return fromPath(QStringLiteral("/"));
+    qsizetype end = c.start;
+    while (end > 1 && m_path.at(end - 1) == u'/')
+        --end;
+    return fromPath(m_path.left(end));
+}
+
+FileUrl FileUrl::appendingPathComponent(const QString& component) const
+{
+    if (m_path.endsWith(u'/'))
+        return fromPath(m_path + component);
+    return fromPath(m_path + u'/' + component);
+}
+
+FileUrl FileUrl::appendingPathExtension(const QString& extension) const
+{
+    Component c = lastComponent(m_path);
+    return fromPath(m_path.left(c.end) + u'.' + extension + m_path.mid(c.end));
+}
+
+QString FileUrl::stemOf(const QString& name)
+{
+    qsizetype dot = extensionDot(name);
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString FileUrl::extensionOf(const QString& name)
+{
+    qsizetype dot = extensionDot(name);
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
