@@ -5,10 +5,10 @@
 QString rawValue(CaseStyle v)
 {
     switch (v) {
-    case CaseStyle::keep: return QStringLiteral("Giữ nguyên");
-    case CaseStyle::lower: return QStringLiteral("chữ thường");
-    case CaseStyle::upper: return QStringLiteral("CHỮ HOA");
-    case CaseStyle::title: return QStringLiteral("Viết Hoa Mỗi Từ");
+    case CaseStyle::keep: return TR_KEY("Giữ nguyên");
+    case CaseStyle::lower: return TR_KEY("chữ thường");
+    case CaseStyle::upper: return TR_KEY("CHỮ HOA");
+    case CaseStyle::title: return TR_KEY("Viết Hoa Mỗi Từ");
     }
     return {};
 }
@@ -16,9 +16,9 @@ QString rawValue(CaseStyle v)
 QString rawValue(SpaceStyle v)
 {
     switch (v) {
-    case SpaceStyle::keep: return QStringLiteral("Giữ khoảng trắng");
-    case SpaceStyle::dash: return QStringLiteral("Đổi thành -");
-    case SpaceStyle::underscore: return QStringLiteral("Đổi thành _");
+    case SpaceStyle::keep: return TR_KEY("Giữ khoảng trắng");
+    case SpaceStyle::dash: return TR_KEY("Đổi thành -");
+    case SpaceStyle::underscore: return TR_KEY("Đổi thành _");
     }
     return {};
 }
@@ -26,9 +26,9 @@ QString rawValue(SpaceStyle v)
 QString rawValue(NumberPosition v)
 {
     switch (v) {
-    case NumberPosition::after: return QStringLiteral("Sau tên");
-    case NumberPosition::before: return QStringLiteral("Trước tên");
-    case NumberPosition::replace: return QStringLiteral("Thay cả tên");
+    case NumberPosition::after: return TR_KEY("Sau tên");
+    case NumberPosition::before: return TR_KEY("Trước tên");
+    case NumberPosition::replace: return TR_KEY("Thay cả tên");
     }
     return {};
 }
@@ -36,9 +36,9 @@ QString rawValue(NumberPosition v)
 QString rawValue(SortOrder v)
 {
     switch (v) {
-    case SortOrder::added: return QStringLiteral("Thứ tự thêm vào");
-    case SortOrder::name: return QStringLiteral("Theo tên");
-    case SortOrder::date: return QStringLiteral("Theo ngày chụp / tạo");
+    case SortOrder::added: return TR_KEY("Thứ tự thêm vào");
+    case SortOrder::name: return TR_KEY("Theo tên");
+    case SortOrder::date: return TR_KEY("Theo ngày chụp / tạo");
     }
     return {};
 }

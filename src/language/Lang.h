@@ -54,6 +54,11 @@ private:
     AppLanguage m_choice = AppLanguage::system;
 };
 
+// Marks a text as a lookup key that is looked up later (an option's raw value, a
+// problem text), so that the check of the English table finds it. Keys passed to L
+// and LN are written as L(QStringLiteral("…")) for the same reason.
+#define TR_KEY(text) QStringLiteral(text)
+
 QString L(const QString& key);
 QString L(const QString& key, std::initializer_list<FormatArg> args);
 QString LN(const QString& key, qint64 count);
