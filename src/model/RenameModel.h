@@ -49,6 +49,10 @@ public:
     void apply();
     void undo();
 
+    // Rolls back a batch that an earlier run left unfinished (see BatchJournal) and
+    // tells the user through `message`. Call once at start, before any file is shown.
+    void recoverInterruptedBatch();
+
     static Collected collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding);
 
     // The open panel lives in the application layer; it installs itself here. The
@@ -66,10 +70,16 @@ signals:
     void loadingChanged();
 
 private:
+    void mergeCollected(Collected collected);
+
     std::vector<RenameFile> m_files;
     RenameRules m_rules;
     SortOrder m_order = SortOrder::added;
     std::optional<QString> m_message;
     MoveList m_undoLog;
     bool m_loading = false;
+
+    // The ordered list depends on files and order only, so typing in the rules panel
+    // re-reads it instead of sorting 20,000 names on every keystroke.
+    mutable std::optional<std::vector<RenameFile>> m_sorted;
 };

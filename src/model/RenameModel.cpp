@@ -1,0 +1,263 @@
+#include "model/RenameModel.h"
+
+#include "files/BatchJournal.h"
+#include "files/BatchMove.h"
+#include "language/Lang.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace {
+
+RenameModel::Chooser& installedChooser()
+{
+    static RenameModel::Chooser chooser;
+    return chooser;
+}
+
+// Collection has a pool of its own, so that a long add never waits behind other
+// work and the threads run at the priority of something the user is waiting for.
+// Never deleted: a collection still running at exit must not hold the exit up.
+QThreadPool& collectionPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        p->setThreadPriority(QThread::HighPriority);
+        return p;
+    }();
+    return *pool;
+}
+
+QSet<FileUrl> urlsOf(const std::vector<RenameFile>& files)
+{
+    QSet<FileUrl> urls;
+    urls.reserve(qsizetype(files.size()));
+    for (const RenameFile& f : files)
+        urls.insert(f.url);
+    return urls;
+}
+
+// The list with every entry whose URL is a key of `moved` at its mapped URL; dates and
+// order stay.
+std::vector<RenameFile> relocated(std::vector<RenameFile> files, const QHash<FileUrl, FileUrl>& moved)
+{
+    for (RenameFile& f : files) {
+        auto it = moved.constFind(f.url);
+        if (it != moved.constEnd())
+            f.url = it.value();
+    }
+    return files;
+}
+
+QString appliedMessage(qsizetype count)
+{
+#ifdef Q_OS_MACOS
+    return LN(QStringLiteral("Đã đổi tên %d file. Bấm ⌘Z nếu muốn hoàn tác."), count);
+#else
+    return LN(QStringLiteral("Đã đổi tên %d file. Bấm Ctrl+Z nếu muốn hoàn tác."), count);
+#endif
+}
+
+}  // namespace
+
+RenameModel& RenameModel::shared()
+{
+    // Created on first use and kept to the end of the process; it belongs to the
+    // main thread whoever asks first.
+    static RenameModel* model = [] {
+        auto* m = new RenameModel;
+        if (QCoreApplication* app = QCoreApplication::instance(); app && m->thread() != app->thread())
+            m->moveToThread(app->thread());
+        return m;
+    }();
+    return *model;
+}
+
+RenameModel::RenameModel(QObject* parent) : QObject(parent) {}
+
+RenameModel::~RenameModel() = default;
+
+void RenameModel::setFiles(std::vector<RenameFile> files)
+{
+    m_files = std::move(files);
+    m_sorted.reset();
+    emit filesChanged();
+}
+
+void RenameModel::setRules(const RenameRules& rules)
+{
+    m_rules = rules;
+    emit rulesChanged();
+}
+
+void RenameModel::setOrder(SortOrder order)
+{
+    m_order = order;
+    m_sorted.reset();
+    emit orderChanged();
+}
+
+void RenameModel::setMessage(std::optional<QString> message)
+{
+    m_message = std::move(message);
+    emit messageChanged();
+}
+
+void RenameModel::setUndoLog(MoveList log)
+{
+    m_undoLog = std::move(log);
+    emit undoLogChanged();
+}
+
+void RenameModel::setLoading(bool loading)
+{
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+RenamePlan RenameModel::plan() const
+{
+    if (!m_sorted)
+        m_sorted = RenameEngine::sorted(m_files, m_order);
+    return RenameEngine::plan(*m_sorted, m_rules);
+}
+
+void RenameModel::remove(const FileUrl& url)
+{
+    std::vector<RenameFile> kept;
+    kept.reserve(m_files.size());
+    for (const RenameFile& f : m_files)
+        if (f.url != url)
+            kept.push_back(f);
+    setFiles(std::move(kept));
+}
+
+void RenameModel::clear() { setFiles({}); }
+
+void RenameModel::resetRules() { setRules(RenameRules{}); }
+
+Collected RenameModel::collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding)
+{
+    return collectFiles(urls, excluding, maxFilesPerAdd);
+}
+
+void RenameModel::add(const std::vector<FileUrl>& urls)
+{
+    QSet<FileUrl> excluding = urlsOf(m_files);
+    setLoading(true);
+
+    // The worker gets copies and a weak reference only; it never touches the model.
+    // Its result comes back through the application object's queue, so it is merged
+    // on the main thread, against the list of that moment, and dropped if the model
+    // has gone.
+    QPointer<RenameModel> self(this);
+    collectionPool().start([self, urls, excluding = std::move(excluding)]() mutable {
+        Collected collected = collect(urls, excluding);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, collected = std::move(collected)]() mutable {
+                if (self)
+                    self->mergeCollected(std::move(collected));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RenameModel::mergeCollected(Collected collected)
+{
+    // Other adds may have finished, and files may have been removed, since this one
+    // started: only what is not in the list now is appended.
+    QSet<FileUrl> present = urlsOf(m_files);
+    std::vector<RenameFile> merged = m_files;
+    merged.reserve(m_files.size() + collected.files.size());
+    for (RenameFile& f : collected.files)
+        if (!present.contains(f.url))
+            merged.push_back(std::move(f));
+    setFiles(std::move(merged));
+    setLoading(false);
+    if (collected.truncated)
+        setMessage(LN(QStringLiteral("Chỉ lấy %d file đầu tiên."), maxFilesPerAdd));
+}
+
+void RenameModel::setChooser(Chooser chooser) { installedChooser() = std::move(chooser); }
+
+void RenameModel::chooseFiles()
+{
+    const Chooser& chooser = installedChooser();
+    if (!chooser)
+        return;
+    std::optional<std::vector<FileUrl>> chosen =
+        chooser(L(QStringLiteral("Chọn file, hoặc chọn thư mục để lấy mọi file bên trong.")));
+    if (chosen)
+        add(*chosen);
+}
+
+void RenameModel::apply()
+{
+    // Fresh, so that the checks against the disk are those of this moment.
+    RenamePlan current = plan();
+    if (!current.canApply())
+        return;
+
+    RenameEngine::ApplyResult result = RenameEngine::apply(current);
+    if (!result.ok()) {
+        setMessage(L(QStringLiteral("Không đổi tên được: %@. Các file đã được giữ nguyên tên cũ."),
+                     {result.error->errorDescription()}));
+        return;
+    }
+
+    qsizetype count = qsizetype(result.moves.size());
+    QHash<FileUrl, FileUrl> moved;
+    moved.reserve(count);
+    for (const Move& m : result.moves)
+        moved.insert(m.to, m.from);
+    setUndoLog(std::move(result.moves));
+    setFiles(relocated(m_files, moved));
+    setRules(RenameRules{});
+    setMessage(appliedMessage(count));
+}
+
+void RenameModel::undo()
+{
+    if (m_undoLog.empty())
+        return;
+
+    // Not validated: a name taken meanwhile makes the move fail, and the batch rolls
+    // back and says so.
+    RenamePlan back;
+    back.items.reserve(m_undoLog.size());
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const Move& m : m_undoLog)
+        back.items.push_back({RenameFile{m.from, now}, m.to.lastPathComponent(), std::nullopt});
+
+    RenameEngine::ApplyResult result = RenameEngine::apply(back);
+    if (!result.ok()) {
+        setMessage(L(QStringLiteral("Không hoàn tác được: %@"), {result.error->errorDescription()}));
+        return;
+    }
+
+    qsizetype count = qsizetype(m_undoLog.size());
+    QHash<FileUrl, FileUrl> moved;
+    moved.reserve(count);
+    for (const Move& m : m_undoLog)
+        moved.insert(m.from, m.to);
+    setFiles(relocated(m_files, moved));
+    setMessage(LN(QStringLiteral("Đã trả lại tên cũ cho %d file."), count));
+    setUndoLog({});
+}
+
+void RenameModel::recoverInterruptedBatch()
+{
+    if (std::optional<QString> message = BatchJournal::recoverInterruptedBatch())
+        setMessage(std::move(message));
+}
