@@ -1,0 +1,316 @@
+#include "platform/Text.h"
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const UChar* chars(const QString& text) { return reinterpret_cast<const UChar*>(text.utf16()); }
+const UChar* chars(QStringView text) { return reinterpret_cast<const UChar*>(text.utf16()); }
+
+// Runs an ICU string function that writes into a caller's buffer, growing the buffer
+// once when ICU reports the length it needs. Failures give the input back unchanged:
+// a name must never vanish because of a mapping error.
+template <typename F>
+QString mapped(const QString& text, F&& write)
+{
+    QString out(text.size() + 16, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = write(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(length);
+        status = U_ZERO_ERROR;
+        length = write(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &status);
+    }
+    if (U_FAILURE(status))
+        return text;
+    out.resize(length);
+    return out;
+}
+
+const UNormalizer2* nfcInstance()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    static const UNormalizer2* instance = unorm2_getNFCInstance(&status);
+    return instance;
+}
+
+const UNormalizer2* nfdInstance()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    static const UNormalizer2* instance = unorm2_getNFDInstance(&status);
+    return instance;
+}
+
+QString normalized(const QString& text, const UNormalizer2* form)
+{
+    if (!form || Text::isAscii(text))
+        return text;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t done = unorm2_spanQuickCheckYes(form, chars(text), int32_t(text.size()), &status);
+    if (U_SUCCESS(status) && done == text.size())
+        return text;
+    return mapped(text, [&](UChar* dest, int32_t capacity, UErrorCode* s) {
+        return unorm2_normalize(form, chars(text), int32_t(text.size()), dest, capacity, s);
+    });
+}
+
+bool hasAsciiUpper(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            return true;
+    return false;
+}
+
+bool hasAsciiLower(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= u'a' && c.unicode() <= u'z')
+            return true;
+    return false;
+}
+
+// Full case folding of one character, appended to `out`.
+void appendFolded(char32_t c, std::u16string& out)
+{
+    UChar in[2];
+    int32_t inLength = 0;
+    U16_APPEND_UNSAFE(in, inLength, c);
+    UChar folded[8];
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = u_strFoldCase(folded, 8, in, inLength, U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status))
+        out.append(reinterpret_cast<const char16_t*>(in), size_t(inLength));
+    else
+        out.append(reinterpret_cast<const char16_t*>(folded), size_t(length));
+}
+
+// The case-insensitive replacement: the text is folded character by character while
+// remembering where each character's folding starts, the folded `find` is searched in
+// it, and a hit counts only when it covers whole characters of the original.
+QString replaceIgnoringCase(const QString& text, const QString& find, const QString& with)
+{
+    std::u16string foldedFind;
+    for (qsizetype i = 0; i < find.size();) {
+        char32_t c;
+        U16_NEXT(chars(find), i, find.size(), c);
+        appendFolded(c, foldedFind);
+    }
+    if (foldedFind.empty())
+        return text;
+
+    std::u16string folded;
+    std::vector<qsizetype> origin;  // folded index -> original index of its character
+    std::vector<bool> starts;       // folded index begins a character's folding
+    folded.reserve(size_t(text.size()));
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype at = i;
+        char32_t c;
+        U16_NEXT(chars(text), i, text.size(), c);
+        size_t before = folded.size();
+        appendFolded(c, folded);
+        for (size_t k = before; k < folded.size(); ++k) {
+            origin.push_back(at);
+            starts.push_back(k == before);
+        }
+    }
+    origin.push_back(text.size());
+    starts.push_back(true);
+
+    QString out;
+    qsizetype copied = 0;  // original text consumed so far
+    size_t from = 0;
+    while (from < folded.size()) {
+        size_t hit = folded.find(foldedFind, from);
+        if (hit == std::u16string::npos)
+            break;
+        size_t end = hit + foldedFind.size();
+        if (!starts[hit] || !starts[end]) {
+            from = hit + 1;
+            continue;
+        }
+        out += QStringView(text).mid(copied, origin[hit] - copied);
+        out += with;
+        copied = origin[end];
+        from = end;
+    }
+    if (copied == 0 && out.isEmpty())
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+}  // namespace
+
+namespace Text {
+
+bool isAscii(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+QString nfc(const QString& text) { return normalized(text, nfcInstance()); }
+QString nfd(const QString& text) { return normalized(text, nfdInstance()); }
+
+bool canonicallyEqual(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    if (isAscii(a) && isAscii(b))
+        return false;
+    return nfc(a) == nfc(b);
+}
+
+QString lowercased(const QString& text)
+{
+    if (isAscii(text))
+        return hasAsciiUpper(text) ? text.toLower() : text;
+    return mapped(text, [&](UChar* dest, int32_t capacity, UErrorCode* status) {
+        return u_strToLower(dest, capacity, chars(text), int32_t(text.size()), "", status);
+    });
+}
+
+QString uppercased(const QString& text)
+{
+    if (isAscii(text))
+        return hasAsciiLower(text) ? text.toUpper() : text;
+    return mapped(text, [&](UChar* dest, int32_t capacity, UErrorCode* status) {
+        return u_strToUpper(dest, capacity, chars(text), int32_t(text.size()), "", status);
+    });
+}
+
+QString withoutDiacritics(const QString& text)
+{
+    if (isAscii(text))
+        return text;
+    const QString decomposed = nfd(text);
+    QString kept;
+    kept.reserve(decomposed.size());
+    bool dropped = false;
+    for (qsizetype i = 0; i < decomposed.size();) {
+        qsizetype at = i;
+        char32_t c;
+        U16_NEXT(chars(decomposed), i, decomposed.size(), c);
+        if (u_charType(UChar32(c)) == U_NON_SPACING_MARK) {
+            dropped = true;
+            continue;
+        }
+        kept += QStringView(decomposed).mid(at, i - at);
+    }
+    if (!dropped)
+        return nfc(text);
+    return nfc(kept);
+}
+
+QString replacingOccurrences(const QString& text, const QString& find, const QString& with, bool ignoreCase)
+{
+    if (find.isEmpty() || text.isEmpty())
+        return text;
+    if (!ignoreCase || (isAscii(text) && isAscii(find))) {
+        if (!text.contains(find, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive))
+            return text;
+        QString out = text;
+        return out.replace(find, with, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    }
+    return replaceIgnoringCase(text, find, with);
+}
+
+bool isWhitespace(char32_t c)
+{
+    return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
+}
+
+QString trimmedWhitespaces(const QString& text)
+{
+    const UChar* s = chars(text);
+    const qsizetype size = text.size();
+    qsizetype begin = 0;
+    while (begin < size) {
+        qsizetype next = begin;
+        char32_t c;
+        U16_NEXT(s, next, size, c);
+        if (!isWhitespace(c))
+            break;
+        begin = next;
+    }
+    qsizetype end = size;
+    while (end > begin) {
+        qsizetype previous = end;
+        char32_t c;
+        U16_PREV(s, 0, previous, c);
+        if (!isWhitespace(c))
+            break;
+        end = previous;
+    }
+    if (begin == 0 && end == size)
+        return text;
+    return text.mid(begin, end - begin);
+}
+
+qsizetype utf8Length(QStringView text)
+{
+    qsizetype bytes = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80)
+            bytes += 1;
+        else if (c < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+int codePointCompare(QStringView a, QStringView b)
+{
+    return u_strCompare(chars(a), int32_t(a.size()), chars(b), int32_t(b.size()), true);
+}
+
+int plainCompare(const QString& a, const QString& b) { return codePointCompare(nfc(a), nfc(b)); }
+
+}  // namespace Text
+
+struct TitleCaser::Impl {
+    std::string locale;
+    UBreakIterator* words = nullptr;
+};
+
+TitleCaser::TitleCaser(const char* locale)
+    : d(std::make_unique<Impl>())
+{
+    d->locale = locale;
+    UErrorCode status = U_ZERO_ERROR;
+    d->words = ubrk_open(UBRK_WORD, locale, nullptr, 0, &status);
+    if (U_FAILURE(status))
+        d->words = nullptr;
+}
+
+TitleCaser::~TitleCaser()
+{
+    if (d->words)
+        ubrk_close(d->words);
+}
+
+QString TitleCaser::operator()(const QString& text) const
+{
+    if (text.isEmpty())
+        return text;
+    return mapped(text, [&](UChar* dest, int32_t capacity, UErrorCode* status) {
+        return u_strToTitle(dest, capacity, chars(text), int32_t(text.size()), d->words, d->locale.c_str(), status);
+    });
+}
