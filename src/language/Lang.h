@@ -43,11 +43,16 @@ public:
     // Sets code and table together under the lock.
     void install(const QString& code, QHash<QString, QString> table);
 
+    // What creation runs: read the stored choice (nothing is written) and install the
+    // language in force. Tests call it again to act out the next start.
+    void startUp();
+
 signals:
     void changed();  // the choice was assigned; views redraw in a later turn
 
 private:
     Lang();
+    void reload();  // decides the code, loads and installs its table, stores "AppleLanguages"
     mutable std::mutex m_lock;
     QHash<QString, QString> m_table;
     QString m_code;

@@ -1,0 +1,101 @@
+#include "platform/Settings.h"
+
+#include <QSettings>
+#include <QVariant>
+
+#ifdef Q_OS_MACOS
+#include <CoreFoundation/CoreFoundation.h>
+#endif
+
+namespace Settings {
+
+std::optional<QString> text(const QString& key)
+{
+    const QVariant value = QSettings().value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QStringList> textList(const QString& key)
+{
+    const QVariant value = QSettings().value(key);
+    switch (value.typeId()) {
+    case QMetaType::QStringList:
+        return value.toStringList();
+    case QMetaType::QString:
+        // The INI format of Linux and Windows hands a one-element list back as text.
+        return QStringList{value.toString()};
+    case QMetaType::QVariantList: {
+        QStringList list;
+        for (const QVariant& item : value.toList()) {
+            if (item.typeId() != QMetaType::QString)
+                return std::nullopt;
+            list.append(item.toString());
+        }
+        return list;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool contains(const QString& key) { return QSettings().contains(key); }
+
+// Each write is synced at once: the settings are few and rarely written, and a
+// crash must not lose the user's language.
+void setText(const QString& key, const QString& value)
+{
+    QSettings settings;
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+void setTextList(const QString& key, const QStringList& value)
+{
+    QSettings settings;
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+void remove(const QString& key)
+{
+    QSettings settings;
+    settings.remove(key);
+    settings.sync();
+}
+
+std::optional<QStringList> globalTextList(const QString& key)
+{
+#ifdef Q_OS_MACOS
+    const CFStringRef cfKey = key.toCFString();
+    CFPropertyListRef value = CFPreferencesCopyValue(cfKey, kCFPreferencesAnyApplication,
+                                                     kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
+    CFRelease(cfKey);
+    if (!value)
+        return std::nullopt;
+    std::optional<QStringList> result;
+    if (CFGetTypeID(value) == CFArrayGetTypeID()) {
+        const auto array = static_cast<CFArrayRef>(value);
+        QStringList list;
+        bool allText = true;
+        for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
+            const auto item = CFArrayGetValueAtIndex(array, i);
+            if (CFGetTypeID(item) != CFStringGetTypeID()) {
+                allText = false;
+                break;
+            }
+            list.append(QString::fromCFString(static_cast<CFStringRef>(item)));
+        }
+        if (allText)
+            result = list;
+    }
+    CFRelease(value);
+    return result;
+#else
+    Q_UNUSED(key);
+    return std::nullopt;
+#endif
+}
+
+}  // namespace Settings
