@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/RenameRules.h"
+
+#include <QString>
+#include <optional>
+#include <variant>
+
+// The rules and order of a run of nomira-preview, read from a JSON object whose
+// members are the field names of RenameRules (enumerations by their raw values) plus
+// an optional "order". Members left out keep their defaults.
+struct RulesFile {
+    RenameRules rules;
+    std::optional<SortOrder> order;
+};
+
+// The settings, or a one-line description of what is wrong with the file.
+std::variant<RulesFile, QString> readRulesFile(const QString& path);
+std::variant<RulesFile, QString> parseRules(const QByteArray& json);
