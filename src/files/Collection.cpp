@@ -1,0 +1,115 @@
+#include "files/Collection.h"
+
+#include "files/FileDates.h"
+#include "platform/Collator.h"
+#include "platform/FileOps.h"
+#include "platform/FileQuery.h"
+#include "platform/ImageMetadata.h"
+
+#include <algorithm>
+#include <atomic>
+#include <numeric>
+#include <thread>
+
+namespace {
+
+// A folder's direct entries, sub-folders left out, in the file manager's name order.
+// Entries whose kind cannot be read stay, as files.
+void appendFolder(const FileUrl& folder, std::vector<FileUrl>& candidates, const NameCollator& collator)
+{
+    std::optional<std::vector<FileOps::DirEntry>> entries = FileOps::listDirectory(folder.path());
+    if (!entries)
+        return;  // an unreadable folder adds nothing
+    std::vector<QString> names;
+    names.reserve(entries->size());
+    for (FileOps::DirEntry& entry : *entries) {
+        if (entry.isDirectory.value_or(false))
+            continue;
+        names.push_back(std::move(entry.name));
+    }
+
+    QByteArray keys;
+    std::vector<qsizetype> keyStart(names.size() + 1);
+    for (size_t i = 0; i < names.size(); ++i) {
+        keyStart[i] = keys.size();
+        collator.appendSortKey(names[i], keys);
+    }
+    keyStart[names.size()] = keys.size();
+    auto key = [&](size_t i) {
+        return std::string_view(keys.constData() + keyStart[i], size_t(keyStart[i + 1] - keyStart[i]));
+    };
+    std::vector<size_t> order(names.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+
+    candidates.reserve(candidates.size() + order.size());
+    for (size_t i : order)
+        candidates.push_back(folder.appendingPathComponent(names[i]));
+}
+
+// Opening every file for its date is the cost of a collection: spread it over the
+// cores. Each worker writes only its own slots, so the order stays as it was.
+void dateAll(std::vector<RenameFile>& files)
+{
+    const size_t workers = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                            (files.size() + 63) / 64);
+    if (workers <= 1) {
+        for (RenameFile& file : files)
+            file.date = RenameEngine::date(file.url);
+        return;
+    }
+    initializeImageMetadata();  // once, before the workers read any metadata
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        constexpr size_t chunk = 32;
+        for (;;) {
+            const size_t start = next.fetch_add(chunk);
+            if (start >= files.size())
+                return;
+            const size_t end = std::min(files.size(), start + chunk);
+            for (size_t i = start; i < end; ++i)
+                files[i].date = RenameEngine::date(files[i].url);
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    for (size_t i = 1; i < workers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+}  // namespace
+
+Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit)
+{
+    // Stage 1: each folder gives its direct entries in its place among the inputs.
+    std::vector<FileUrl> candidates;
+    std::optional<NameCollator> collator;
+    for (const FileUrl& url : urls) {
+        if (!isDirectory(url.path())) {
+            candidates.push_back(url);
+            continue;
+        }
+        if (!collator)
+            collator.emplace();
+        appendFolder(url, candidates, *collator);
+    }
+
+    // Stage 2: only new files count towards the limit.
+    Collected result;
+    QSet<FileUrl> seen = excluding;
+    for (FileUrl& candidate : candidates) {
+        if (seen.contains(candidate))
+            continue;
+        if (qsizetype(result.files.size()) >= limit) {
+            result.truncated = true;
+            break;
+        }
+        seen.insert(candidate);
+        result.files.push_back({std::move(candidate), QDateTime()});
+    }
+    dateAll(result.files);
+    return result;
+}

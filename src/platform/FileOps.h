@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// File system services of the batch move, the journal and the collection.
+//
+// Every failure carries the operating system's own text for the error with the
+// file's name in it, ready to be shown as it stands.
+namespace FileOps {
+
+// Renames `from` to `to` and never replaces anything at `to`: the move fails when
+// an item exists there. Where the file system refuses the no-replace flag, a hard
+// link followed by removing the old name gives the same guarantee; a folder on such
+// a file system cannot be moved and fails with a clear error.
+//
+// Test-only: when the environment variable NOMIRA_TEST_SLOW_MOVES_US holds a number,
+// every move first sleeps that many microseconds (read once per process), so that a
+// crash test can kill a batch in the middle. Harmless when unset.
+bool moveItem(const QString& from, const QString& to, QString* error);
+
+// Test seam: when set, the hook is asked before every move; an error text it returns
+// fails that move (nothing is moved) with that text. An empty function removes it.
+using MoveHook = std::function<std::optional<QString>(const QString& from, const QString& to)>;
+void setMoveHookForTesting(MoveHook hook);
+
+// Whether a directory entry exists at the path itself, without following a final
+// symbolic link: a dangling link at a temporary name still counts as there.
+bool entryExists(const QString& path);
+
+// One entry of a folder listing. `isDirectory` comes from the listing when the file
+// system gives the kind, else from a query of the entry itself (a symbolic link is
+// not a directory); absent when neither could tell.
+struct DirEntry {
+    QString name;
+    std::optional<bool> isDirectory;
+};
+
+// The direct entries of a folder, hidden ones (names beginning with ".") skipped,
+// no other properties fetched; in the order the file system gives them. Nothing on
+// failure, with the reason in `error`.
+std::optional<std::vector<DirEntry>> listDirectory(const QString& folder, QString* error = nullptr);
+
+// The creation (birth) and content modification times of the item at the path,
+// following links; each absent where the file system does not record it or the
+// query fails.
+struct ItemDates {
+    std::optional<QDateTime> creation;
+    std::optional<QDateTime> modification;
+};
+ItemDates itemDates(const QString& path);
+
+// Writes `bytes` to a new file beside `path`, flushes it to disk, renames it over
+// `path` and flushes the folder, so that after a crash `path` holds either nothing
+// new or all of `bytes`. The file is readable by the user alone.
+bool writeFileDurably(const QString& path, const QByteArray& bytes, QString* error);
+
+// Removes a file (not a folder). True when it is gone, also when it was not there.
+bool removeFile(const QString& path, QString* error = nullptr);
+
+// Creates an empty file at the path, or keeps it when it exists. No flush.
+bool touchFile(const QString& path, QString* error = nullptr);
+
+// The operating system's text for an error number, with the file's name in front.
+QString describeError(const QString& path, int errorNumber);
+
+}  // namespace FileOps
+
+// Holds an exclusive lock on a lock file while alive. On systems without advisory
+// locks it holds nothing and `acquired()` is true.
+class FileLock {
+public:
+    enum class Mode { wait, tryOnce };
+    FileLock(const QString& path, Mode mode);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool acquired() const { return m_acquired; }
+    const QString& error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    bool m_acquired = false;
+    QString m_error;
+};
