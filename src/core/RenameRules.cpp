@@ -1,6 +1,7 @@
 #include "core/RenameRules.h"
 
 #include "language/Lang.h"
+#include "platform/Text.h"
 
 QString rawValue(CaseStyle v)
 {
@@ -52,3 +53,15 @@ template QString title(CaseStyle);
 template QString title(SpaceStyle);
 template QString title(NumberPosition);
 template QString title(SortOrder);
+
+bool operator==(const RenameRules& a, const RenameRules& b)
+{
+    auto same = [](const QString& x, const QString& y) { return Text::canonicallyEqual(x, y); };
+    return same(a.find, b.find) && same(a.replace, b.replace) && a.matchCase == b.matchCase
+        && same(a.prefix, b.prefix) && same(a.suffix, b.suffix) && a.useDateName == b.useDateName
+        && same(a.dateFormat, b.dateFormat) && a.numbering == b.numbering
+        && a.numberPosition == b.numberPosition && a.numberStart == b.numberStart
+        && a.numberDigits == b.numberDigits && same(a.numberSeparator, b.numberSeparator)
+        && a.caseStyle == b.caseStyle && a.removeAccents == b.removeAccents && a.spaces == b.spaces
+        && a.lowercaseExtension == b.lowercaseExtension;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace Parallel {
+
+// How many threads a job of `count` items is worth, when each thread should get at
+// least `minPerThread` items (starting a thread costs tens of microseconds).
+inline int threadsFor(qsizetype count, qsizetype minPerThread)
+{
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype byWork = count / std::max<qsizetype>(1, minPerThread);
+    return int(std::clamp<qsizetype>(byWork, 1, std::min<qsizetype>(hardware, 8)));
+}
+
+// Calls job(begin, end, part) for `parts` contiguous slices of [0, count), the first on
+// the calling thread, and returns when all are done. Each slice writes only its own
+// indices, so the result does not depend on how the work was split.
+template <typename Job>
+void forEachSlice(qsizetype count, int parts, Job&& job)
+{
+    if (parts <= 1 || count < 2) {
+        job(qsizetype(0), count, 0);
+        return;
+    }
+    auto bound = [&](int part) { return count * part / parts; };
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(parts - 1));
+    for (int part = 1; part < parts; ++part)
+        workers.emplace_back([&job, begin = bound(part), end = bound(part + 1), part] { job(begin, end, part); });
+    job(qsizetype(0), bound(1), 0);
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+}  // namespace Parallel

@@ -1,0 +1,173 @@
+#include "core/RenameEngine.h"
+
+#include "core/NameBuilder.h"
+#include "core/NameValidation.h"
+#include "core/Parallel.h"
+#include "platform/Collator.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Below these sizes a second thread costs more than it saves.
+constexpr qsizetype kNamesPerThread = 1500;
+constexpr qsizetype kKeysPerThread = 2000;
+
+using NameValidation::Candidate;
+
+std::vector<Candidate> buildCandidates(const std::vector<RenameFile>& files, const RenameRules& rules)
+{
+    std::vector<Candidate> candidates(files.size());
+    const qsizetype count = qsizetype(files.size());
+    Parallel::forEachSlice(count, Parallel::threadsFor(count, kNamesPerThread),
+                           [&](qsizetype begin, qsizetype end, int) {
+                               NameBuilder builder(rules);
+                               NameValidation::FolderCache folders;
+                               for (qsizetype i = begin; i < end; ++i) {
+                                   const RenameFile& file = files[size_t(i)];
+                                   candidates[size_t(i)] = NameValidation::candidate(file, builder.newName(file, i), folders);
+                               }
+                           });
+    return candidates;
+}
+
+NameValidation::ListTables listTables(const std::vector<Candidate>& candidates)
+{
+    NameValidation::ListTables tables;
+    tables.nameCounts.reserve(qsizetype(candidates.size()));
+    tables.listPaths.reserve(qsizetype(candidates.size()));
+    for (const Candidate& c : candidates) {
+        ++tables.nameCounts[c.listKey];
+        tables.listPaths.insert(c.ownPath);
+    }
+    return tables;
+}
+
+}  // namespace
+
+namespace RenameEngine {
+
+RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules)
+{
+    RenamePlan result;
+    if (files.empty())
+        return result;
+
+    std::vector<Candidate> candidates = buildCandidates(files, rules);
+    const NameValidation::ListTables tables = listTables(candidates);
+
+    // The texts are looked up once, on this thread, so that every item of one plan
+    // speaks the same language even if the language changes meanwhile.
+    using NameValidation::Problem;
+    const Problem kinds[] = {Problem::none, Problem::empty, Problem::forbiddenCharacter, Problem::tooLong,
+                             Problem::duplicateInList, Problem::takenOnDisk};
+    std::optional<QString> texts[std::size(kinds)];
+    for (size_t k = 0; k < std::size(kinds); ++k)
+        texts[k] = NameValidation::text(kinds[k]);
+
+    result.items.resize(files.size());
+    const qsizetype count = qsizetype(files.size());
+    Parallel::forEachSlice(count, Parallel::threadsFor(count, kNamesPerThread),
+                           [&](qsizetype begin, qsizetype end, int) {
+                               for (qsizetype i = begin; i < end; ++i) {
+                                   Candidate& c = candidates[size_t(i)];
+                                   RenamePlan::Item& item = result.items[size_t(i)];
+                                   item.file = files[size_t(i)];
+                                   item.problem = texts[size_t(NameValidation::problem(c, tables))];
+                                   item.newName = std::move(c.newName);
+                               }
+                           });
+    return result;
+}
+
+std::vector<RenameFile> sorted(const std::vector<RenameFile>& files, SortOrder order)
+{
+    if (order == SortOrder::added || files.size() < 2)
+        return files;
+
+    const qsizetype count = qsizetype(files.size());
+    std::vector<quint32> indices(files.size());
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = quint32(i);
+    // Ties fall back to the position in the list, which makes any sort stable.
+    auto finish = [&](auto less) {
+        const int parts = Parallel::threadsFor(count, 4 * kKeysPerThread) > 1 ? 2 : 1;
+        const auto middle = indices.begin() + count / 2;
+        if (parts == 2) {
+            Parallel::forEachSlice(2, 2, [&](qsizetype begin, qsizetype, int) {
+                if (begin == 0)
+                    std::sort(indices.begin(), middle, less);
+                else
+                    std::sort(middle, indices.end(), less);
+            });
+            std::inplace_merge(indices.begin(), middle, indices.end(), less);
+        } else {
+            std::sort(indices.begin(), indices.end(), less);
+        }
+        std::vector<RenameFile> out;
+        out.reserve(files.size());
+        for (quint32 i : indices)
+            out.push_back(files[i]);
+        return out;
+    };
+
+    if (order == SortOrder::name) {
+        // One sort key per name, compared as bytes, is several times cheaper than
+        // asking the collator at every comparison.
+        const int parts = Parallel::threadsFor(count, kKeysPerThread);
+        std::vector<QByteArray> arenas(static_cast<size_t>(parts));
+        std::vector<qsizetype> offsets(files.size());
+        std::vector<int> arenaOf(files.size());
+        const QString locale = NameCollator::userLocaleName();
+        Parallel::forEachSlice(count, parts, [&](qsizetype begin, qsizetype end, int part) {
+            NameCollator collator(locale);
+            QByteArray& arena = arenas[size_t(part)];
+            arena.reserve((end - begin) * 24);
+            for (qsizetype i = begin; i < end; ++i) {
+                offsets[size_t(i)] = arena.size();
+                arenaOf[size_t(i)] = part;
+                collator.appendSortKey(files[size_t(i)].url.lastPathComponent(), arena);
+            }
+        });
+        std::vector<const char*> keys(files.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i] = arenas[size_t(arenaOf[i])].constData() + offsets[i];
+        return finish([&](quint32 a, quint32 b) {
+            const int c = std::strcmp(keys[a], keys[b]);
+            return c != 0 ? c < 0 : a < b;
+        });
+    }
+
+    struct DateKey {
+        qint64 when;
+        QString name;  // without extension, composed
+    };
+    std::vector<DateKey> keys(files.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const RenameFile& file = files[i];
+        keys[i].when = file.date.isValid() ? file.date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+        keys[i].name = Text::nfc(file.name());
+    }
+    return finish([&](quint32 a, quint32 b) {
+        if (keys[a].when != keys[b].when)
+            return keys[a].when < keys[b].when;
+        const int c = Text::codePointCompare(keys[a].name, keys[b].name);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+}  // namespace RenameEngine
+
+QString withoutVietnameseAccents(const QString& text)
+{
+    // The stroked d is a letter of its own, not d with a mark: folding leaves it be.
+    QString out = text;
+    if (out.contains(u'\u0111') || out.contains(u'\u0110')) {
+        out.replace(u'\u0111', u'd');
+        out.replace(u'\u0110', u'D');
+    }
+    return Text::withoutDiacritics(out);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/RenameEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <unicode/timezone.h>
+
+namespace CoreTest {
+
+// Test tables spell texts as UTF-8 literals.
+using Texts = std::vector<const char*>;
+inline QStringList list(const Texts& texts)
+{
+    QStringList out;
+    for (const char* text : texts)
+        out << QString::fromUtf8(text);
+    return out;
+}
+
+// Files of one real, empty folder: names are not created on disk unless asked, so the
+// existence checks of the plan see exactly what a test puts there.
+class Folder {
+public:
+    Folder() { EXPECT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString& name) const { return m_dir.path() + u'/' + name; }
+    FileUrl url(const QString& name) const { return FileUrl::fromPath(path(name)); }
+
+    RenameFile file(const QString& name, const QDateTime& date = {}) const
+    {
+        return {url(name), date.isValid() ? date : QDateTime(QDate(2024, 5, 1), QTime(10, 0))};
+    }
+    std::vector<RenameFile> files(const QStringList& names) const
+    {
+        std::vector<RenameFile> out;
+        for (const QString& name : names)
+            out.push_back(file(name));
+        return out;
+    }
+    void create(const QString& name) const
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+    void mkdir(const QString& name) const { ASSERT_TRUE(QDir(m_dir.path()).mkpath(name)); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+inline QStringList newNames(const RenamePlan& plan)
+{
+    QStringList out;
+    for (const RenamePlan::Item& item : plan.items)
+        out << item.newName;
+    return out;
+}
+
+inline QStringList problems(const RenamePlan& plan)
+{
+    QStringList out;
+    for (const RenamePlan::Item& item : plan.items)
+        out << item.problem.value_or(QString());
+    return out;
+}
+
+inline QStringList lastComponents(const std::vector<RenameFile>& files)
+{
+    QStringList out;
+    for (const RenameFile& file : files)
+        out << file.url.lastPathComponent();
+    return out;
+}
+
+// Dates in these tests are written in local time of a fixed zone without daylight
+// saving, whatever the machine's own zone is.
+inline void useFixedTimeZone()
+{
+    qputenv("TZ", "Asia/Ho_Chi_Minh");
+    tzset();
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Ho_Chi_Minh"));
+}
+
+}  // namespace CoreTest
+
+// Readable failures for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '[';
+    for (const QString& text : list)
+        *os << '"' << text.toStdString() << "\" ";
+    *os << ']';
+}
