@@ -1,5 +1,6 @@
 #include "core/NameValidation.h"
 
+#include "core/Parallel.h"
 #include "language/Lang.h"
 #include "platform/FileQuery.h"
 #include "platform/Text.h"
@@ -7,6 +8,9 @@
 namespace NameValidation {
 
 namespace {
+
+// Below this many files per thread a second thread costs more than it saves.
+constexpr qsizetype kFilesPerThread = 1500;
 
 // Keys compare as the names do: ignoring case, and equal under canonical equivalence.
 QString folded(const QString& text) { return Text::nfc(Text::lowercased(text)); }
@@ -87,6 +91,34 @@ Problem problem(const Candidate& c, const ListTables& tables)
     if (tables.listPaths.contains(c.targetKey))
         return Problem::none;
     return Problem::takenOnDisk;
+}
+
+std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames)
+{
+    const qsizetype count = qsizetype(std::min(files.size(), newNames.size()));
+    const int threads = Parallel::threadsFor(count, kFilesPerThread);
+
+    std::vector<Candidate> candidates(static_cast<size_t>(count));
+    Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
+        FolderCache folders;
+        for (qsizetype i = begin; i < end; ++i)
+            candidates[size_t(i)] = candidate(files[size_t(i)], newNames[size_t(i)], folders);
+    });
+
+    ListTables tables;
+    tables.nameCounts.reserve(count);
+    tables.listPaths.reserve(count);
+    for (const Candidate& c : candidates) {
+        ++tables.nameCounts[c.listKey];
+        tables.listPaths.insert(c.ownPath);
+    }
+
+    std::vector<Problem> out(size_t(count), Problem::none);
+    Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
+        for (qsizetype i = begin; i < end; ++i)
+            out[size_t(i)] = problem(candidates[size_t(i)], tables);
+    });
+    return out;
 }
 
 }  // namespace NameValidation

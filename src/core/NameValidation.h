@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <optional>
+#include <vector>
 
 // The second pass of the plan: what stops a file from taking its new name. The checks
 // run in a fixed order and the first that applies is the file's problem.
@@ -49,5 +50,9 @@ struct ListTables {
 
 // The problem of one candidate; asks the disk only when every other check passed.
 Problem problem(const Candidate& candidate, const ListTables& tables);
+
+// The whole pass: one problem per file of the list, in list order, for the new names
+// built for them (same length, same order). Long lists are checked on several threads.
+std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames);
 
 }  // namespace NameValidation

@@ -16,34 +16,17 @@ namespace {
 constexpr qsizetype kNamesPerThread = 1500;
 constexpr qsizetype kKeysPerThread = 2000;
 
-using NameValidation::Candidate;
-
-std::vector<Candidate> buildCandidates(const std::vector<RenameFile>& files, const RenameRules& rules)
+std::vector<QString> buildNames(const std::vector<RenameFile>& files, const RenameRules& rules)
 {
-    std::vector<Candidate> candidates(files.size());
+    std::vector<QString> names(files.size());
     const qsizetype count = qsizetype(files.size());
     Parallel::forEachSlice(count, Parallel::threadsFor(count, kNamesPerThread),
                            [&](qsizetype begin, qsizetype end, int) {
                                NameBuilder builder(rules);
-                               NameValidation::FolderCache folders;
-                               for (qsizetype i = begin; i < end; ++i) {
-                                   const RenameFile& file = files[size_t(i)];
-                                   candidates[size_t(i)] = NameValidation::candidate(file, builder.newName(file, i), folders);
-                               }
+                               for (qsizetype i = begin; i < end; ++i)
+                                   names[size_t(i)] = builder.newName(files[size_t(i)], i);
                            });
-    return candidates;
-}
-
-NameValidation::ListTables listTables(const std::vector<Candidate>& candidates)
-{
-    NameValidation::ListTables tables;
-    tables.nameCounts.reserve(qsizetype(candidates.size()));
-    tables.listPaths.reserve(qsizetype(candidates.size()));
-    for (const Candidate& c : candidates) {
-        ++tables.nameCounts[c.listKey];
-        tables.listPaths.insert(c.ownPath);
-    }
-    return tables;
+    return names;
 }
 
 }  // namespace
@@ -56,11 +39,11 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules)
     if (files.empty())
         return result;
 
-    std::vector<Candidate> candidates = buildCandidates(files, rules);
-    const NameValidation::ListTables tables = listTables(candidates);
+    std::vector<QString> names = buildNames(files, rules);
+    const std::vector<NameValidation::Problem> problems = NameValidation::check(files, names);
 
     // The texts are looked up once, on this thread, so that every item of one plan
-    // speaks the same language even if the language changes meanwhile.
+    // speaks the same language.
     using NameValidation::Problem;
     const Problem kinds[] = {Problem::none, Problem::empty, Problem::forbiddenCharacter, Problem::tooLong,
                              Problem::duplicateInList, Problem::takenOnDisk};
@@ -69,17 +52,12 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules)
         texts[k] = NameValidation::text(kinds[k]);
 
     result.items.resize(files.size());
-    const qsizetype count = qsizetype(files.size());
-    Parallel::forEachSlice(count, Parallel::threadsFor(count, kNamesPerThread),
-                           [&](qsizetype begin, qsizetype end, int) {
-                               for (qsizetype i = begin; i < end; ++i) {
-                                   Candidate& c = candidates[size_t(i)];
-                                   RenamePlan::Item& item = result.items[size_t(i)];
-                                   item.file = files[size_t(i)];
-                                   item.problem = texts[size_t(NameValidation::problem(c, tables))];
-                                   item.newName = std::move(c.newName);
-                               }
-                           });
+    for (size_t i = 0; i < files.size(); ++i) {
+        RenamePlan::Item& item = result.items[i];
+        item.file = files[i];
+        item.newName = std::move(names[i]);
+        item.problem = texts[size_t(problems[i])];
+    }
     return result;
 }
 
