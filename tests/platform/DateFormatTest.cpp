@@ -1,0 +1,79 @@
+#include "platform/DateFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <ctime>
+#include <thread>
+#include <unicode/timezone.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+// Local time of a fixed zone without daylight saving (UTC+7), whatever the machine's
+// own zone is.
+class DateFormat : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("TZ", "Asia/Ho_Chi_Minh");
+        tzset();
+        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Ho_Chi_Minh"));
+    }
+    const QDateTime instant = QDateTime(QDate(2024, 3, 5), QTime(1, 2, 3, 456), Qt::UTC);  // 08:02:03 local
+};
+
+TEST_F(DateFormat, PatternsInTheFixedLocaleAndCurrentZone)
+{
+    struct Row {
+        QString pattern, out;
+    } rows[] = {
+        {u"yyyy-MM-dd HH.mm.ss"_s, u"2024-03-05 08.02.03"_s},
+        {u"EEEE d MMMM yy, h:mm a"_s, u"Tuesday 5 March 24, 8:02 AM"_s},
+        {u"yyyyMMdd_HHmmssSSS"_s, u"20240305_080203456"_s},
+        {u"'Ngày' dd/MM"_s, u"Ngày 05/03"_s},
+        {u"  "_s, u"  "_s},
+        {u"ZZZZZ"_s, u"+07:00"_s},
+    };
+    for (const Row& row : rows) {
+        DateFormatter formatter(row.pattern);
+        EXPECT_EQ(formatter.format(instant), row.out) << row.pattern.toStdString();
+        EXPECT_EQ(formatter.format(instant.addDays(1)).isEmpty(), row.out.isEmpty());  // reusable
+    }
+    EXPECT_EQ(formatDate(instant.toOffsetFromUtc(-3600 * 5), u"HH:mm"_s), u"08:02"_s);
+    EXPECT_EQ(DateFormatter(u"yyyy"_s).format(QDateTime()), QString());
+}
+
+TEST_F(DateFormat, StrictParsing)
+{
+    const QString exif = u"yyyy:MM:dd HH:mm:ss"_s;
+    const auto parsed = parseDateStrict(u"2024:03:05 08:02:03"_s, exif);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->toMSecsSinceEpoch(), instant.toMSecsSinceEpoch() - 456);
+
+    for (const QString& bad : {u"2024:02:30 10:00:00"_s, u"2024:13:01 10:00:00"_s, u"2024:03:05 25:00:00"_s,
+                               u"2024:03:05 08:02:03 extra"_s, u"2024-03-05 08:02:03"_s, u"    :  :     :  :  "_s,
+                               u"0000:00:00 00:00:00"_s, QString()})
+        EXPECT_FALSE(parseDateStrict(bad, exif).has_value()) << bad.toStdString();
+    EXPECT_FALSE(parseDateStrict(u"2024"_s, u"'unclosed"_s).has_value());
+}
+
+TEST_F(DateFormat, ParsingFromManyThreads)
+{
+    // The collection parses dates on worker threads.
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i)
+                good += parseDateStrict(u"2024:03:05 08:02:03"_s, u"yyyy:MM:dd HH:mm:ss"_s).has_value();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(good.load(), 800);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "platform/Collator.h"
+#include "platform/Text.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+TEST(Text, CaseMappingsAreFullAndLocaleIndependent)
+{
+    struct Row {
+        QString in, lower, upper;
+    } rows[] = {
+        {u"IMG_0001.Jpg"_s, u"img_0001.jpg"_s, u"IMG_0001.JPG"_s},
+        {u"straße"_s, u"straße"_s, u"STRASSE"_s},
+        {u"ĐÀ LẠT đà lạt"_s, u"đà lạt đà lạt"_s, u"ĐÀ LẠT ĐÀ LẠT"_s},
+        {u"TITLE İ"_s, u"title i\u0307"_s, u"TITLE İ"_s},  // no Turkish rules
+        {u"ΟΔΟΣ"_s, u"οδος"_s, u"ΟΔΟΣ"_s},  // final sigma in context
+        {QString(), QString(), QString()},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Text::lowercased(row.in), row.lower);
+        EXPECT_EQ(Text::uppercased(row.in), row.upper);
+    }
+}
+
+TEST(Text, TitleCaseByVietnameseWords)
+{
+    TitleCaser title;
+    struct Row {
+        QString in, out;
+    } rows[] = {
+        {u"ảnh đẹp ĐÀ LẠT"_s, u"Ảnh Đẹp Đà Lạt"_s},
+        {u"  two  spaces "_s, u"  Two  Spaces "_s},
+        {u"iPHONE photo"_s, u"Iphone Photo"_s},
+        {QString(), QString()},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(title(row.in), row.out);  // one caser reused across texts
+}
+
+TEST(Text, CompositionAndCanonicalEquality)
+{
+    const QString composed = u"Nguy\u1EC5n"_s;
+    const QString decomposed = u"Nguye\u0302\u0303n"_s;
+    EXPECT_EQ(Text::nfc(decomposed), composed);
+    EXPECT_EQ(Text::nfd(composed), decomposed);
+    EXPECT_TRUE(Text::canonicallyEqual(composed, decomposed));
+    EXPECT_FALSE(Text::canonicallyEqual(composed, u"nguy\u1EC5n"_s));
+    EXPECT_FALSE(Text::canonicallyEqual(u"e"_s, u"\u00E9"_s));
+    // Marks in a different order that mean the same thing.
+    EXPECT_TRUE(Text::canonicallyEqual(u"a\u0323\u0302"_s, u"a\u0302\u0323"_s));
+}
+
+TEST(Text, DiacriticsRemovedCaseKept)
+{
+    struct Row {
+        QString in, out;
+    } rows[] = {
+        {u"Ảnh đẹp"_s, u"Anh đep"_s},  // the stroked d is a letter of its own here
+        {u"ĂÂÊÔƠƯ ăâêôơư ỳýỷỹỵ"_s, u"AAEOOU aaeoou yyyyy"_s},
+        {u"Nguye\u0302\u0303n"_s, u"Nguyen"_s},
+        {u"ñ ü ø"_s, u"n u ø"_s},
+        {u"plain 123 -_."_s, u"plain 123 -_."_s},
+        {QString(), QString()},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Text::withoutDiacritics(row.in), row.out);
+}
+
+TEST(Text, Replacement)
+{
+    struct Row {
+        QString text, find, with;
+        bool ignoreCase;
+        QString out;
+    } rows[] = {
+        {u"IMG_img_Img"_s, u"img"_s, u"x"_s, true, u"x_x_x"_s},
+        {u"IMG_img_Img"_s, u"img"_s, u"x"_s, false, u"IMG_x_Img"_s},
+        {u"aaaa"_s, u"aa"_s, u"a"_s, true, u"aa"_s},            // no overlaps, left to right
+        {u"ĐÀ lạt Đà Lạt"_s, u"đà lạt"_s, u"X"_s, true, u"X X"_s},
+        {u"Đa lat"_s, u"đà"_s, u"X"_s, true, u"Đa lat"_s},      // accents always count
+        {u"STRASSE"_s, u"straße"_s, u"x"_s, true, u"x"_s},      // full case folding
+        {u"ß"_s, u"s"_s, u"x"_s, true, u"ß"_s},                  // never half a character
+        {u"a\U0001F600b"_s, u"\U0001F600"_s, u"-"_s, true, u"a-b"_s},
+        {u"abc"_s, QString(), u"x"_s, true, u"abc"_s},
+        {u"abc"_s, u"ABC"_s, QString(), true, QString()},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Text::replacingOccurrences(row.text, row.find, row.with, row.ignoreCase), row.out)
+            << row.text.toStdString() << " / " << row.find.toStdString();
+}
+
+TEST(Text, TrimmingAndLength)
+{
+    EXPECT_EQ(Text::trimmedWhitespaces(u" \t\u00A0\u3000a b\u2003 "_s), u"a b"_s);
+    EXPECT_EQ(Text::trimmedWhitespaces(u"\na\r\n"_s), u"\na\r\n"_s);  // line breaks stay
+    EXPECT_EQ(Text::trimmedWhitespaces(u" \t "_s), QString());
+
+    EXPECT_EQ(Text::utf8Length(u"abc"_s), 3);
+    EXPECT_EQ(Text::utf8Length(u"\u00E9"_s), 2);
+    EXPECT_EQ(Text::utf8Length(u"e\u0301"_s), 3);  // as it stands, not recomposed
+    EXPECT_EQ(Text::utf8Length(u"\u1EBF"_s), 3);
+    EXPECT_EQ(Text::utf8Length(u"\U0001F600"_s), 4);
+    EXPECT_EQ(Text::utf8Length(QString(QChar(0xD800))), 3);
+}
+
+TEST(Text, PlainOrderIsByScalarValuesOfComposedTexts)
+{
+    EXPECT_LT(Text::plainCompare(u"B"_s, u"a"_s), 0);
+    EXPECT_LT(Text::plainCompare(u"10"_s, u"9"_s), 0);
+    EXPECT_EQ(Text::plainCompare(u"\u00E9"_s, u"e\u0301"_s), 0);
+    // UTF-16 units would put the surrogate pair first.
+    EXPECT_LT(Text::plainCompare(u"\uFF21"_s, u"\U0001F600"_s), 0);
+}
+
+TEST(NameCollator, FileManagerOrder)
+{
+    NameCollator collator(u"en_US"_s);
+    EXPECT_LT(collator.compare(u"img2.jpg"_s, u"img10.jpg"_s), 0);
+    EXPECT_LT(collator.compare(u"Apple.jpg"_s, u"banana.jpg"_s), 0);
+    EXPECT_EQ(collator.compare(u"IMG1.jpg"_s, u"img01.jpg"_s), 0);
+    EXPECT_NE(collator.compare(u"e.jpg"_s, u"\u00E9.jpg"_s), 0);  // accents count
+    EXPECT_EQ(collator.compare(u"e\u0301.jpg"_s, u"\u00E9.jpg"_s), 0);
+    EXPECT_LT(collator.sortKey(u"img2"_s), collator.sortKey(u"IMG10"_s));
+    EXPECT_EQ(collator.sortKey(u"IMG1"_s), collator.sortKey(u"img1"_s));
+
+    // The user's locale must still sort numerically even under the C locale, where
+    // Qt's own collator silently drops that.
+    NameCollator user;
+    EXPECT_LT(user.compare(u"img2.jpg"_s, u"img10.jpg"_s), 0);
+}
+
+}  // namespace
