@@ -6,6 +6,7 @@
 
 #include "language/Lang.h"
 #include "model/RenameModel.h"
+#include "platform/ImageMetadata.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -226,6 +227,7 @@ int main(int argc, char** argv)
     const Options& options = std::get<Options>(parsed);
 
     Timings timings(options.time);
+    initializeImageMetadata();  // on this thread, before collection reads any photo
     Lang::shared().install(options.lang, Lang::loadTable(options.lang));
     RenameModel& model = RenameModel::shared();
 

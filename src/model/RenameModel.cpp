@@ -173,6 +173,8 @@ void RenameModel::add(const std::vector<FileUrl>& urls)
     });
 }
 
+void RenameModel::waitForCollections() { collectionPool().waitForDone(); }
+
 void RenameModel::mergeCollected(Collected collected)
 {
     // Other adds may have finished, and files may have been removed, since this one

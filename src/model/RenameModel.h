@@ -53,6 +53,11 @@ public:
     // tells the user through `message`. Call once at start, before any file is shown.
     void recoverInterruptedBatch();
 
+    // Blocks until every collection in flight has posted its result to the main
+    // thread's queue (for tests and an orderly exit; the results still need the
+    // event loop to be merged).
+    static void waitForCollections();
+
     static Collected collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding);
 
     // The open panel lives in the application layer; it installs itself here. The

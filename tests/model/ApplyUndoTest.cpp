@@ -1,0 +1,210 @@
+#include "ModelTestSupport.h"
+
+#include <QFile>
+
+namespace {
+
+class ApplyUndoTest : public ModelTest {
+protected:
+    // The files, made on disk and listed in the given order, each with its date.
+    void listFiles(const QStringList& names)
+    {
+        std::vector<RenameFile> files;
+        int second = 1000;
+        for (const QString& name : names)
+            files.push_back({makeFile(name), QDateTime::fromSecsSinceEpoch(second++)});
+        model.setFiles(std::move(files));
+    }
+
+    void setPrefix(const QString& prefix)
+    {
+        RenameRules rules;
+        rules.prefix = prefix;
+        model.setRules(rules);
+    }
+
+    // Every file's bytes (its original name) lie at the name given for it.
+    void expectContents(const QStringList& originals, const QStringList& now)
+    {
+        for (qsizetype i = 0; i < originals.size(); ++i)
+            EXPECT_EQ(contentAt(now[i]), originals[i].toUtf8()) << now[i].toStdString();
+    }
+
+    RenameModel model;
+};
+
+TEST_F(ApplyUndoTest, ApplyRenamesListAndDiskKeepsDatesAndResetsRules)
+{
+    listFiles(strings({"a.txt", "b.txt", "c.txt"}));
+    const std::vector<RenameFile> before = model.files();
+    model.setOrder(SortOrder::name);
+    setPrefix(QStringLiteral("x-"));
+
+    model.apply();
+
+    EXPECT_EQ(entries(), strings({"x-a.txt", "x-b.txt", "x-c.txt"}));
+    expectContents(strings({"a.txt", "b.txt", "c.txt"}), strings({"x-a.txt", "x-b.txt", "x-c.txt"}));
+    ASSERT_EQ(model.files().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(model.files()[i].url, urlOf(QStringLiteral("x-") + before[i].url.lastPathComponent()));
+        EXPECT_EQ(model.files()[i].date, before[i].date);
+    }
+    const MoveList expectedLog = {
+        {urlOf(QStringLiteral("x-a.txt")), urlOf(QStringLiteral("a.txt"))},
+        {urlOf(QStringLiteral("x-b.txt")), urlOf(QStringLiteral("b.txt"))},
+        {urlOf(QStringLiteral("x-c.txt")), urlOf(QStringLiteral("c.txt"))},
+    };
+    EXPECT_EQ(model.undoLog(), expectedLog);
+    EXPECT_EQ(model.rules(), RenameRules{});
+    EXPECT_EQ(model.order(), SortOrder::name);
+    EXPECT_EQ(model.message(), appliedText(3));
+}
+
+TEST_F(ApplyUndoTest, ApplyDoesNothingWhenThePlanCannotBeApplied)
+{
+    listFiles(strings({"a.txt", "b.txt"}));
+    makeFile(QStringLiteral("x-b.txt"));  // an outside file in the way of b.txt
+    const MoveList log{{urlOf(QStringLiteral("n.txt")), urlOf(QStringLiteral("o.txt"))}};
+    model.setUndoLog(log);
+    const std::vector<RenameFile> files = model.files();
+
+    struct Case {
+        const char* name;
+        QString prefix;
+    };
+    for (const Case& c : {Case{"a problem", QStringLiteral("x-")}, Case{"nothing changes", QString()}}) {
+        SCOPED_TRACE(c.name);
+        setPrefix(c.prefix);
+        QSignalSpy message(&model, &RenameModel::messageChanged);
+        QSignalSpy filesSpy(&model, &RenameModel::filesChanged);
+        model.apply();
+        EXPECT_EQ(message.count(), 0);
+        EXPECT_EQ(filesSpy.count(), 0);
+        EXPECT_EQ(model.files(), files);
+        EXPECT_EQ(model.rules().prefix, c.prefix);
+        EXPECT_EQ(model.undoLog(), log);
+        EXPECT_EQ(entries(), strings({"a.txt", "b.txt", "x-b.txt"}));
+    }
+}
+
+// The last file of the batch vanished from disk after it was listed: its move fails in
+// the first phase and the files already moved come back.
+TEST_F(ApplyUndoTest, FailedApplyKeepsNamesListRulesAndTheEarlierUndoLog)
+{
+    listFiles(strings({"a.txt"}));
+    setPrefix(QStringLiteral("x-"));
+    model.apply();
+    const MoveList firstBatch = model.undoLog();
+    ASSERT_EQ(firstBatch.size(), 1u);
+
+    std::vector<RenameFile> files = model.files();
+    for (const QString& name : {QStringLiteral("b.txt"), QStringLiteral("c.txt"), QStringLiteral("d.txt")})
+        files.push_back({makeFile(name), QDateTime::fromSecsSinceEpoch(5)});
+    model.setFiles(files);
+    ASSERT_TRUE(QFile::remove(pathOf(QStringLiteral("d.txt"))));
+    setPrefix(QStringLiteral("y-"));
+    const RenameRules rules = model.rules();
+
+    model.apply();
+
+    ASSERT_TRUE(model.message().has_value());
+    EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Không đổi tên được: "))) << model.message()->toStdString();
+    EXPECT_TRUE(model.message()->endsWith(QStringLiteral(". Các file đã được giữ nguyên tên cũ.")));
+    EXPECT_EQ(model.files(), files);
+    EXPECT_EQ(model.rules(), rules);
+    EXPECT_EQ(model.undoLog(), firstBatch);
+    EXPECT_EQ(entries(), strings({"b.txt", "c.txt", "x-a.txt"}));
+
+    model.undo();
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt", "c.txt"}));
+    expectContents(strings({"a.txt"}), strings({"a.txt"}));
+    EXPECT_EQ(model.files().front().url, urlOf(QStringLiteral("a.txt")));
+}
+
+TEST_F(ApplyUndoTest, UndoRightAfterApplyRestoresNamesAndASecondUndoDoesNothing)
+{
+    listFiles(strings({"a.txt", "b.txt", "keep.md"}));
+    setPrefix(QStringLiteral("x-"));
+    model.apply();
+    ASSERT_EQ(model.undoLog().size(), 3u);
+    const std::vector<RenameFile> renamed = model.files();
+
+    model.undo();
+
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt", "keep.md"}));
+    expectContents(strings({"a.txt", "b.txt", "keep.md"}), strings({"a.txt", "b.txt", "keep.md"}));
+    EXPECT_EQ(namesOf(model.files()), strings({"a.txt", "b.txt", "keep.md"}));
+    for (size_t i = 0; i < renamed.size(); ++i)
+        EXPECT_EQ(model.files()[i].date, renamed[i].date);
+    EXPECT_EQ(model.message(), QStringLiteral("Đã trả lại tên cũ cho 3 file."));
+    EXPECT_TRUE(model.undoLog().empty());
+    EXPECT_EQ(model.rules(), RenameRules{});  // undo does not bring the rules back
+
+    QSignalSpy message(&model, &RenameModel::messageChanged);
+    QSignalSpy files(&model, &RenameModel::filesChanged);
+    model.undo();
+    EXPECT_EQ(message.count(), 0);
+    EXPECT_EQ(files.count(), 0);
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt", "keep.md"}));
+}
+
+TEST_F(ApplyUndoTest, UndoAfterClearRenamesOnDiskAndLeavesTheListEmpty)
+{
+    listFiles(strings({"a.txt", "b.txt"}));
+    setPrefix(QStringLiteral("x-"));
+    model.apply();
+    model.clear();
+
+    model.undo();
+
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
+    EXPECT_TRUE(model.files().empty());
+    EXPECT_TRUE(model.undoLog().empty());
+    EXPECT_EQ(model.message(), QStringLiteral("Đã trả lại tên cũ cho 2 file."));
+}
+
+TEST_F(ApplyUndoTest, UndoFailsWholeWhenOneRenamedFileIsGone)
+{
+    listFiles(strings({"a.txt", "b.txt", "c.txt"}));
+    setPrefix(QStringLiteral("x-"));
+    model.apply();
+    const MoveList log = model.undoLog();
+    const std::vector<RenameFile> files = model.files();
+    ASSERT_TRUE(QFile::remove(pathOf(QStringLiteral("x-b.txt"))));
+
+    model.undo();
+
+    ASSERT_TRUE(model.message().has_value());
+    EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Không hoàn tác được: "))) << model.message()->toStdString();
+    EXPECT_EQ(entries(), strings({"x-a.txt", "x-c.txt"}));
+    expectContents(strings({"a.txt", "c.txt"}), strings({"x-a.txt", "x-c.txt"}));
+    EXPECT_EQ(model.undoLog(), log);
+    EXPECT_EQ(model.files(), files);
+}
+
+// Numbering that replaces the name, over "2" then "1", makes the two files trade names.
+TEST_F(ApplyUndoTest, ExchangedNamesAreExchangedBack)
+{
+    listFiles(strings({"2.txt", "1.txt"}));
+    RenameRules rules;
+    rules.numbering = true;
+    rules.numberPosition = NumberPosition::replace;
+    rules.numberDigits = 1;
+    model.setRules(rules);
+    ASSERT_TRUE(model.plan().canApply());
+
+    model.apply();
+    EXPECT_EQ(entries(), strings({"1.txt", "2.txt"}));
+    EXPECT_EQ(contentAt(QStringLiteral("1.txt")), QByteArray("2.txt"));
+    EXPECT_EQ(contentAt(QStringLiteral("2.txt")), QByteArray("1.txt"));
+    EXPECT_EQ(namesOf(model.files()), strings({"1.txt", "2.txt"}));
+    EXPECT_EQ(model.message(), appliedText(2));
+
+    model.undo();
+    EXPECT_EQ(contentAt(QStringLiteral("1.txt")), QByteArray("1.txt"));
+    EXPECT_EQ(contentAt(QStringLiteral("2.txt")), QByteArray("2.txt"));
+    EXPECT_EQ(namesOf(model.files()), strings({"2.txt", "1.txt"}));
+    EXPECT_EQ(entries(), strings({"1.txt", "2.txt"}));
+}
+
+}  // namespace

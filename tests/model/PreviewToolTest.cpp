@@ -1,0 +1,273 @@
+// Runs of the headless driver on real temporary folders, including the batch that is
+// killed half way and recovered by the next start.
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+QStringList strings(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* t : texts)
+        list << QString::fromUtf8(t);
+    return list;
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QList<QJsonObject> lines;  // stdout, one JSON object per line
+    QString errors;            // stderr
+};
+
+class PreviewToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(data.isValid());
+        ASSERT_TRUE(scratch.isValid());
+        ASSERT_TRUE(QFile::exists(program())) << program().toStdString();
+    }
+
+    static QString program() { return TestSupport::binDir() + QStringLiteral("/nomira-preview"); }
+
+    // The child keeps its journal in a data folder of this test, never the user's.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        env.remove(QStringLiteral("NOMIRA_TEST_SLOW_MOVES_US"));
+        return env;
+    }
+
+    ToolRun run(const QStringList& args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(program(), args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        ToolRun r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.errors = QString::fromUtf8(p.readAllStandardError());
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QJsonParseError error{};
+            QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+            r.lines << doc.object();
+        }
+        return r;
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    void makeFile(const QString& name, const QByteArray& bytes) const { TestSupport::writeFile(path(name), bytes); }
+
+    QString rulesFile(const QByteArray& json) const
+    {
+        const QString file = scratch.filePath(QStringLiteral("rules.json"));
+        TestSupport::writeFile(file, json);
+        return file;
+    }
+
+    QStringList entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name);
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir data;     // the child's XDG_DATA_HOME
+    QTemporaryDir scratch;  // rules files
+};
+
+TEST_F(PreviewToolTest, PrintsThePlanInOrderWithProblemsAndTheSummary)
+{
+    makeFile(QStringLiteral("b photo.JPG"), "b");
+    makeFile(QStringLiteral("a photo.jpg"), "a");
+    makeFile(QStringLiteral("c.txt"), "c");
+    makeFile(QStringLiteral("taken.txt"), "outside");
+    const QString rules = rulesFile(R"({"find": "c", "replace": "taken", "spaces": "Đổi thành -",
+                                        "lowercaseExtension": true, "order": "Theo tên"})");
+
+    ToolRun r = run({QStringLiteral("--rules"), rules, path(QStringLiteral("c.txt")), path(QStringLiteral("b photo.JPG")),
+                 path(QStringLiteral("a photo.jpg"))});
+
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    ASSERT_EQ(r.lines.size(), 4);
+    const QJsonObject& a = r.lines[0];
+    EXPECT_EQ(a[QLatin1String("current")].toString(), QStringLiteral("a photo.jpg"));
+    EXPECT_EQ(a[QLatin1String("new")].toString(), QStringLiteral("a-photo.jpg"));
+    EXPECT_TRUE(a[QLatin1String("problem")].isNull());
+    EXPECT_EQ(a[QLatin1String("changed")].toBool(), true);
+    EXPECT_EQ(a[QLatin1String("path")].toString(), path(QStringLiteral("a photo.jpg")));
+    EXPECT_EQ(r.lines[1][QLatin1String("new")].toString(), QStringLiteral("b-photo.jpg"));
+    const QJsonObject& c = r.lines[2];
+    EXPECT_EQ(c[QLatin1String("new")].toString(), QStringLiteral("taken.txt"));
+    EXPECT_EQ(c[QLatin1String("problem")].toString(), QStringLiteral("Đã có file tên này trong thư mục"));
+    EXPECT_EQ(r.lines[3], QJsonObject({{QStringLiteral("canApply"), false}, {QStringLiteral("problemCount"), 1}}));
+}
+
+TEST_F(PreviewToolTest, BadRulesFileIsAnErrorWithExitCodeTwo)
+{
+    makeFile(QStringLiteral("a.txt"), "a");
+    struct Case {
+        const char* name;
+        QByteArray json;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", R"({"prefix": )"},
+        {"not an object", R"(["prefix"])"},
+        {"text given a number", R"({"prefix": 3})"},
+        {"flag given a text", R"({"numbering": "true"})"},
+        {"fractional number", R"({"numberStart": 1.5})"},
+        {"unknown option value", R"({"caseStyle": "upper"})"},
+        {"unknown order", R"({"order": "Theo tên "})"},
+        {"unknown member", R"({"prefx": "x-"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun r = run({QStringLiteral("--rules"), rulesFile(c.json), QStringLiteral("--apply"), path(QStringLiteral("a.txt"))});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.lines.isEmpty());
+        EXPECT_FALSE(r.errors.trimmed().isEmpty());
+    }
+    ToolRun missing = run({QStringLiteral("--rules"), scratch.filePath(QStringLiteral("none.json")), path(QStringLiteral("a.txt"))});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.errors.contains(QStringLiteral("none.json"))) << missing.errors.toStdString();
+    EXPECT_EQ(entries(), strings({"a.txt"}));
+}
+
+TEST_F(PreviewToolTest, ApplyThenUndoPrintsBothMessagesAndLeavesTheFolderAsItWas)
+{
+    makeFile(QStringLiteral("a.txt"), "a");
+    makeFile(QStringLiteral("b.txt"), "b");
+    const QString rules = rulesFile(R"({"numbering": true, "numberPosition": "Thay cả tên", "numberStart": 7,
+                                        "prefix": "IMG_"})");
+
+    ToolRun r = run({QStringLiteral("--rules"), rules, QStringLiteral("--apply"), QStringLiteral("--undo"), dir.path()});
+
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    ASSERT_EQ(r.lines.size(), 5);
+    EXPECT_EQ(r.lines[0][QLatin1String("new")].toString(), QStringLiteral("IMG_07.txt"));
+    EXPECT_EQ(r.lines[2][QLatin1String("canApply")].toBool(), true);
+#ifdef Q_OS_MACOS
+    const QString applied = QStringLiteral("Đã đổi tên 2 file. Bấm ⌘Z nếu muốn hoàn tác.");
+#else
+    const QString applied = QStringLiteral("Đã đổi tên 2 file. Bấm Ctrl+Z nếu muốn hoàn tác.");
+#endif
+    EXPECT_EQ(r.lines[3][QLatin1String("message")].toString(), applied);
+    EXPECT_EQ(r.lines[4][QLatin1String("message")].toString(), QStringLiteral("Đã trả lại tên cũ cho 2 file."));
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("a.txt"))), QByteArray("a"));
+
+    // Applied alone, the names stay.
+    ToolRun applied2 = run({QStringLiteral("--rules"), rules, QStringLiteral("--apply"), dir.path()});
+    ASSERT_EQ(applied2.exitCode, 0);
+    EXPECT_EQ(entries(), strings({"IMG_07.txt", "IMG_08.txt"}));
+}
+
+// A batch of a few thousand slow moves is killed at a chosen moment: right after its
+// journal appears, part way through the moves to temporary names, part way through the
+// moves to final names, or not at all. The next start must put every file's bytes back
+// under its original name (or leave the finished batch alone), lose nothing and leave
+// no temporary name behind.
+TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
+{
+    constexpr int fileCount = 2000;
+    const QString folder = dir.filePath(QStringLiteral("batch"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto original = [&](int i) { return QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')); };
+    auto bytes = [](int i) { return QByteArray("file ") + QByteArray::number(i); };
+    const QString rules = rulesFile(R"({"prefix": "new-"})");
+
+    enum class Moment { journalWritten, phase1, phase2, finished };
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> part(1, fileCount - 1);
+    const std::vector<Moment> moments = {Moment::journalWritten, Moment::phase1, Moment::phase1,
+                                         Moment::phase2, Moment::phase2, Moment::finished};
+
+    for (Moment moment : moments) {
+        const int threshold = part(random);
+        SCOPED_TRACE(testing::Message() << "moment " << int(moment) << ", after " << threshold << " moves");
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(folder + QLatin1Char('/') + name);
+        for (int i = 0; i < fileCount; ++i)
+            TestSupport::writeFile(folder + QLatin1Char('/') + original(i), bytes(i));
+
+        QProcess child;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("NOMIRA_TEST_SLOW_MOVES_US"), QStringLiteral("200"));
+        child.setProcessEnvironment(env);
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.setStandardErrorFile(QProcess::nullDevice());
+        child.start(program(), {QStringLiteral("--rules"), rules, QStringLiteral("--apply"), folder});
+        ASSERT_TRUE(child.waitForStarted());
+
+        // Watch the disk and kill the moment it shows the chosen state.
+        auto reached = [&] {
+            if (moment == Moment::journalWritten) {
+                QDirIterator it(data.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+                return it.hasNext();
+            }
+            const QLatin1String mark(moment == Moment::phase1 ? ".nomira-" : "new-");
+            int count = 0;
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                count += name.startsWith(mark);
+            return count >= threshold;
+        };
+        bool killed = false;
+        while (!child.waitForFinished(2)) {
+            if (moment != Moment::finished && reached()) {
+                child.kill();  // SIGKILL: no handler, no clean-up
+                killed = true;
+                ASSERT_TRUE(child.waitForFinished(60000));
+                break;
+            }
+        }
+        if (moment == Moment::phase1 || moment == Moment::journalWritten) {
+            EXPECT_TRUE(killed) << "the batch ended before the kill";
+        }
+
+        ToolRun recovery = run({});
+        EXPECT_EQ(recovery.exitCode, 0);
+
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(names.size(), fileCount);
+        const bool finished = QFile::exists(folder + QStringLiteral("/new-") + original(0));
+        if (killed && !finished) {
+            EXPECT_TRUE(recovery.errors.contains(QStringLiteral("Lần đổi tên trước bị gián đoạn")))
+                << recovery.errors.toStdString();
+        }
+        for (int i = 0; i < fileCount; ++i) {
+            const QString name = (finished ? QStringLiteral("new-") : QString()) + original(i);
+            ASSERT_EQ(TestSupport::readFile(folder + QLatin1Char('/') + name), bytes(i)) << name.toStdString();
+        }
+        if (moment == Moment::journalWritten || moment == Moment::phase1) {
+            EXPECT_FALSE(finished);
+        }
+        if (moment == Moment::finished) {
+            EXPECT_TRUE(finished);
+        }
+
+        // Recovery ran once: a further start finds nothing to do.
+        ToolRun again = run({});
+        EXPECT_EQ(again.exitCode, 0);
+        EXPECT_TRUE(again.errors.isEmpty()) << again.errors.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include "ModelTestSupport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <functional>
+#include <memory>
+
+namespace {
+
+RenameFile fileAt(const FileUrl& url, int secondsSinceEpoch)
+{
+    return RenameFile{url, QDateTime::fromSecsSinceEpoch(secondsSinceEpoch)};
+}
+
+TEST_F(ModelTest, FreshModelStartsEmptyWithDefaults)
+{
+    RenameModel model;
+    EXPECT_TRUE(model.files().empty());
+    EXPECT_EQ(model.rules(), RenameRules{});
+    EXPECT_EQ(model.order(), SortOrder::added);
+    EXPECT_FALSE(model.message().has_value());
+    EXPECT_TRUE(model.undoLog().empty());
+    EXPECT_FALSE(model.loading());
+    EXPECT_TRUE(model.plan().items.empty());
+
+    EXPECT_EQ(&RenameModel::shared(), &RenameModel::shared());
+}
+
+// Views redraw on every assignment, so an assignment that keeps the value must be
+// announced too, and only through its own signal.
+TEST_F(ModelTest, EveryAssignmentIsAnnouncedByItsOwnSignalOnly)
+{
+    using Signal = void (RenameModel::*)();
+    struct Case {
+        const char* name;
+        Signal signal;
+        std::function<void(RenameModel&)> assignSameValue;
+    };
+    const std::vector<Case> cases = {
+        {"files", &RenameModel::filesChanged, [](RenameModel& m) { m.setFiles(m.files()); }},
+        {"rules", &RenameModel::rulesChanged, [](RenameModel& m) { m.setRules(m.rules()); }},
+        {"order", &RenameModel::orderChanged, [](RenameModel& m) { m.setOrder(m.order()); }},
+        {"message", &RenameModel::messageChanged, [](RenameModel& m) { m.setMessage(m.message()); }},
+        {"undoLog", &RenameModel::undoLogChanged, [](RenameModel& m) { m.setUndoLog(m.undoLog()); }},
+        {"loading", &RenameModel::loadingChanged, [](RenameModel& m) { m.setLoading(m.loading()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenameModel model;
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const Case& other : cases)
+            spies.push_back(std::make_unique<QSignalSpy>(&model, other.signal));
+        c.assignSameValue(model);
+        c.assignSameValue(model);
+        for (size_t i = 0; i < cases.size(); ++i)
+            EXPECT_EQ(spies[i]->count(), cases[i].signal == c.signal ? 2 : 0) << cases[i].name;
+    }
+}
+
+TEST_F(ModelTest, RemoveClearAndResetRulesTouchOnlyTheirOwnProperty)
+{
+    RenameModel model;
+    const FileUrl a = urlOf(QStringLiteral("a.txt")), b = urlOf(QStringLiteral("b.txt")),
+                  c = urlOf(QStringLiteral("c.txt"));
+    model.setFiles({fileAt(a, 1), fileAt(b, 2), fileAt(c, 3)});
+    RenameRules rules;
+    rules.prefix = QStringLiteral("x-");
+    rules.numbering = true;
+    rules.caseStyle = CaseStyle::upper;
+    model.setRules(rules);
+    model.setOrder(SortOrder::date);
+    model.setMessage(QStringLiteral("earlier"));
+    const MoveList log{{urlOf(QStringLiteral("new.txt")), urlOf(QStringLiteral("old.txt"))}};
+    model.setUndoLog(log);
+
+    model.remove(urlOf(QStringLiteral("missing.txt")));
+    EXPECT_EQ(namesOf(model.files()), strings({"a.txt", "b.txt", "c.txt"}));
+    model.remove(b);
+    EXPECT_EQ(model.files(), std::vector<RenameFile>({fileAt(a, 1), fileAt(c, 3)}));
+
+    model.resetRules();
+    EXPECT_EQ(model.rules(), RenameRules{});
+    EXPECT_EQ(model.order(), SortOrder::date);
+
+    model.setRules(rules);
+    model.clear();
+    EXPECT_TRUE(model.files().empty());
+    EXPECT_EQ(model.rules(), rules);
+    EXPECT_EQ(model.order(), SortOrder::date);
+    EXPECT_EQ(model.message(), QStringLiteral("earlier"));
+    EXPECT_EQ(model.undoLog(), log);
+}
+
+// The plan keeps the ordered list between reads; every change of files or order must
+// still show at once, and rules never go stale.
+TEST_F(ModelTest, PlanFollowsOrderFilesAndRulesWithoutReorderingTheList)
+{
+    RenameModel model;
+    const RenameFile b = fileAt(urlOf(QStringLiteral("b.txt")), 100);
+    const RenameFile a = fileAt(urlOf(QStringLiteral("a.txt")), 300);
+    const RenameFile c = fileAt(urlOf(QStringLiteral("c.txt")), 200);
+    model.setFiles({b, a});
+    RenameRules rules;
+    rules.numbering = true;
+    model.setRules(rules);
+    EXPECT_EQ(newNamesOf(model.plan()), strings({"b 01.txt", "a 02.txt"}));
+
+    model.setOrder(SortOrder::name);
+    EXPECT_EQ(newNamesOf(model.plan()), strings({"a 01.txt", "b 02.txt"}));
+    EXPECT_EQ(namesOf(model.files()), strings({"b.txt", "a.txt"}));
+
+    model.setFiles({b, a, c});
+    EXPECT_EQ(newNamesOf(model.plan()), strings({"a 01.txt", "b 02.txt", "c 03.txt"}));
+
+    model.setOrder(SortOrder::date);
+    EXPECT_EQ(newNamesOf(model.plan()), strings({"b 01.txt", "c 02.txt", "a 03.txt"}));
+
+    rules.find = QStringLiteral("c");
+    rules.replace = QStringLiteral("z");
+    model.setRules(rules);
+    EXPECT_EQ(newNamesOf(model.plan()), strings({"b 01.txt", "z 02.txt", "a 03.txt"}));
+
+    model.remove(c.url);
+    EXPECT_EQ(newNamesOf(model.plan()), strings({"b 01.txt", "a 02.txt"}));
+}
+
+TEST_F(ModelTest, AddCollectsOffTheMainThreadAndAppendsInCollectionOrder)
+{
+    makeFile(QStringLiteral("photos/img10.jpg"));
+    makeFile(QStringLiteral("photos/Img1.jpg"));
+    makeFile(QStringLiteral("photos/img2.jpg"));
+    const FileUrl loose = makeFile(QStringLiteral("loose.txt"));
+
+    RenameModel model;
+    model.setMessage(QStringLiteral("kept"));
+    QSignalSpy loading(&model, &RenameModel::loadingChanged);
+    QSignalSpy files(&model, &RenameModel::filesChanged);
+    model.add({loose, urlOf(QStringLiteral("photos"))});
+    // Nothing is merged before the event loop turns: add returned at once.
+    EXPECT_TRUE(model.loading());
+    EXPECT_TRUE(model.files().empty());
+
+    ASSERT_TRUE(files.wait(60000));
+    EXPECT_EQ(namesOf(model.files()), strings({"loose.txt", "Img1.jpg", "img2.jpg", "img10.jpg"}));
+    EXPECT_EQ(model.files()[1].url, urlOf(QStringLiteral("photos/Img1.jpg")));
+    EXPECT_FALSE(model.loading());
+    EXPECT_EQ(loading.count(), 2);
+    EXPECT_EQ(files.count(), 1);
+    EXPECT_EQ(model.message(), QStringLiteral("kept"));
+
+    // Everything already listed: nothing new and no message.
+    model.setMessage(std::nullopt);
+    addAndWait(model, {urlOf(QStringLiteral("photos")), loose});
+    EXPECT_EQ(model.files().size(), 4u);
+    EXPECT_FALSE(model.message().has_value());
+    EXPECT_FALSE(model.loading());
+
+    // An empty add only turns the flag on and off.
+    loading.clear();
+    addAndWait(model, {});
+    EXPECT_EQ(model.files().size(), 4u);
+    EXPECT_EQ(loading.count(), 2);
+}
+
+// Both adds start from an empty list, so both collect the shared file; each result is
+// merged against the list of its own moment, so the file is listed once.
+TEST_F(ModelTest, OverlappingAddsListEachSharedFileOnce)
+{
+    const FileUrl a = makeFile(QStringLiteral("a.txt")), b = makeFile(QStringLiteral("b.txt")),
+                  c = makeFile(QStringLiteral("c.txt"));
+    RenameModel model;
+    QSignalSpy files(&model, &RenameModel::filesChanged);
+    QSignalSpy loading(&model, &RenameModel::loadingChanged);
+    model.add({a, b});
+    model.add({b, c});
+    while (files.count() < 2)
+        ASSERT_TRUE(files.wait(60000));
+
+    const QStringList names = namesOf(model.files());
+    EXPECT_TRUE(names == strings({"a.txt", "b.txt", "c.txt"}) || names == strings({"b.txt", "c.txt", "a.txt"}))
+        << names.join(QLatin1Char(',')).toStdString();
+    // One flag, not a count: the first merge clears it although the second add still runs.
+    EXPECT_EQ(loading.count(), 4);
+    EXPECT_FALSE(model.loading());
+}
+
+TEST_F(ModelTest, AddDoesNotBringBackAFileRemovedWhileItCollected)
+{
+    const FileUrl a = makeFile(QStringLiteral("in/a.txt"));
+    makeFile(QStringLiteral("in/b.txt"));
+    RenameModel model;
+    model.setFiles({fileAt(a, 1)});
+    model.add({urlOf(QStringLiteral("in"))});
+    model.remove(a);  // before the result can come back: that needs the event loop
+    QSignalSpy files(&model, &RenameModel::filesChanged);
+    ASSERT_TRUE(files.wait(60000));
+    EXPECT_EQ(namesOf(model.files()), strings({"b.txt"}));
+}
+
+TEST_F(ModelTest, ResultOfAnAddIsDroppedWhenTheModelIsGone)
+{
+    makeFile(QStringLiteral("a.txt"));
+    auto model = std::make_unique<RenameModel>();
+    QPointer<RenameModel> watch(model.get());
+    model->add({urlOf(QStringLiteral("a.txt"))});
+    model.reset();
+    RenameModel::waitForCollections();
+    QCoreApplication::sendPostedEvents();  // delivers the orphaned result
+    EXPECT_TRUE(watch.isNull());
+}
+
+// Only new files count towards the limit: with one file of the folder already listed
+// exactly 20000 are new, without it one more is and the message appears.
+TEST_F(ModelTest, OneAddTakesAtMostTwentyThousandNewFiles)
+{
+    QDir().mkpath(pathOf(QStringLiteral("many")));
+    const int total = RenameModel::maxFilesPerAdd + 1;
+    for (int i = 0; i < total; ++i) {
+        QFile f(pathOf(QStringLiteral("many/f%1.txt").arg(i, 5, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const FileUrl folder = urlOf(QStringLiteral("many"));
+    const FileUrl first = urlOf(QStringLiteral("many/f00000.txt"));
+
+    RenameModel model;
+    model.setFiles({fileAt(first, 1)});
+    addAndWait(model, {folder});
+    EXPECT_EQ(model.files().size(), size_t(total));
+    EXPECT_FALSE(model.message().has_value());
+
+    model.clear();
+    addAndWait(model, {folder});
+    ASSERT_EQ(model.files().size(), size_t(RenameModel::maxFilesPerAdd));
+    EXPECT_EQ(model.files().back().url.lastPathComponent(), QStringLiteral("f19999.txt"));
+    EXPECT_EQ(model.message(), QStringLiteral("Chỉ lấy 20000 file đầu tiên."));
+
+    // A later add may grow the list beyond the limit.
+    addAndWait(model, {folder});
+    EXPECT_EQ(model.files().size(), size_t(total));
+}
+
+TEST_F(ModelTest, ChooseFilesAddsWhatTheChooserConfirms)
+{
+    const FileUrl a = makeFile(QStringLiteral("a.txt"));
+    const FileUrl b = makeFile(QStringLiteral("b.txt"));
+    makeFile(QStringLiteral("in/c.txt"));
+    QString shownMessage;
+    std::optional<std::vector<FileUrl>> answer;
+    RenameModel::setChooser([&](const QString& message) {
+        shownMessage = message;
+        return answer;
+    });
+
+    RenameModel model;
+    QSignalSpy loading(&model, &RenameModel::loadingChanged);
+    model.chooseFiles();  // cancelled
+    EXPECT_EQ(shownMessage, QStringLiteral("Chọn file, hoặc chọn thư mục để lấy mọi file bên trong."));
+    EXPECT_EQ(loading.count(), 0);
+
+    answer = std::vector<FileUrl>{urlOf(QStringLiteral("in")), b, a};
+    QSignalSpy files(&model, &RenameModel::filesChanged);
+    model.chooseFiles();
+    ASSERT_TRUE(files.wait(60000));
+    EXPECT_EQ(namesOf(model.files()), strings({"c.txt", "b.txt", "a.txt"}));
+    RenameModel::setChooser({});
+}
+
+}  // namespace
