@@ -9,9 +9,10 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+// Readable failures for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+namespace {
 
 // Local time of a fixed zone without daylight saving (UTC+7), whatever the machine's
 // own zone is.

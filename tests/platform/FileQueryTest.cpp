@@ -8,9 +8,10 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+// Readable failures for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+namespace {
 
 TEST(FileQuery, ExistenceFollowsLinksAndFailureAnswersNo)
 {
