@@ -1,0 +1,114 @@
+#include "app/Footer.h"
+
+#include "app/Icons.h"
+#include "language/Lang.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+Footer::Footer(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("footer"));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(12, 12, 12, 12);
+
+    m_add = new QPushButton(Icons::icon(Icons::Symbol::plus), QString(), this);
+    m_add->setObjectName(QStringLiteral("addButton"));
+    m_clear = new QPushButton(this);
+    m_clear->setObjectName(QStringLiteral("clearButton"));
+    m_undo = new QPushButton(this);
+    m_undo->setObjectName(QStringLiteral("undoButton"));
+    m_undo->hide();
+
+    m_languageSlot = new QWidget(this);
+    m_languageSlot->setObjectName(QStringLiteral("languageSlot"));
+    auto* slotLayout = new QHBoxLayout(m_languageSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_counterIcon = new QLabel(this);
+    m_counterIcon->setObjectName(QStringLiteral("counterIcon"));
+    m_counterIcon->setPixmap(Icons::icon(Icons::Symbol::warning).pixmap(16, 16));
+    m_counterIcon->hide();
+    m_counterText = new QLabel(this);
+    m_counterText->setObjectName(QStringLiteral("counterLabel"));
+
+    m_apply = new QPushButton(this);
+    m_apply->setObjectName(QStringLiteral("applyButton"));
+    m_apply->setEnabled(false);
+    m_apply->setDefault(true);
+    m_apply->setCursor(Qt::PointingHandCursor);
+    // The one prominent button of the window: filled with the accent colour.
+    m_apply->setStyleSheet(QStringLiteral(
+        "QPushButton#applyButton { background-color: palette(highlight); color: palette(highlighted-text);"
+        " border: none; border-radius: 6px; padding: 6px 18px; font-weight: 600; }"
+        "QPushButton#applyButton:hover { background-color: palette(highlight); }"
+        "QPushButton#applyButton:pressed { background-color: palette(dark); }"
+        "QPushButton#applyButton:disabled { background-color: palette(midlight); color: palette(mid); }"));
+
+    m_row->addWidget(m_add);
+    m_row->addWidget(m_clear);
+    m_row->addWidget(m_undo);
+    m_row->addStretch(1);
+    m_row->addWidget(m_languageSlot);
+    m_row->addSpacing(6);
+    m_row->addWidget(m_counterIcon);
+    m_row->addWidget(m_counterText);
+    m_row->addSpacing(6);
+    m_row->addWidget(m_apply);
+
+    styleCounter();
+    retitle();
+    showState({});
+}
+
+void Footer::setLanguageMenu(QWidget* menu)
+{
+    menu->setParent(m_languageSlot);
+    m_languageSlot->layout()->addWidget(menu);
+}
+
+void Footer::showState(const State& state)
+{
+    const bool problemsBefore = m_state.problems > 0;
+    m_state = state;
+    m_clear->setEnabled(state.hasFiles);
+    m_undo->setVisible(state.hasUndo);
+    m_apply->setEnabled(state.canApply);
+    if (state.problems > 0) {
+        m_counterIcon->show();
+        m_counterText->setText(LN(QStringLiteral("%d tên cần sửa"), state.problems));
+    } else {
+        m_counterIcon->hide();
+        m_counterText->setText(L(QStringLiteral("%d/%d file sẽ đổi tên"), {state.changed, state.total}));
+    }
+    if (problemsBefore != (state.problems > 0))
+        styleCounter();
+}
+
+void Footer::retitle()
+{
+    m_add->setText(L(QStringLiteral("Thêm file")));
+    m_clear->setText(L(QStringLiteral("Xoá danh sách")));
+    m_undo->setText(L(QStringLiteral("Hoàn tác")));
+    m_apply->setText(L(QStringLiteral("Đổi tên")));
+    showState(m_state);
+}
+
+void Footer::styleCounter()
+{
+    QPalette pal = palette();
+    const QColor color = m_state.problems > 0
+        ? Icons::warningColor()
+        : Icons::secondaryText(pal.color(QPalette::WindowText), pal.color(QPalette::Window));
+    pal.setColor(QPalette::WindowText, color);
+    m_counterText->setPalette(pal);
+}
+
+void Footer::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        styleCounter();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+// The bar under the preview: add, clear and undo on the left, the language menu, the
+// counter and the apply button on the right.
+class Footer : public QWidget {
+    Q_OBJECT
+public:
+    struct State {
+        qsizetype changed = 0;
+        qsizetype total = 0;
+        qsizetype problems = 0;
+        bool canApply = false;
+        bool hasFiles = false;
+        bool hasUndo = false;
+    };
+
+    explicit Footer(QWidget* parent = nullptr);
+
+    void showState(const State& state);
+    void retitle();
+
+    // Where the language menu sits: between the flexible space and the counter.
+    void setLanguageMenu(QWidget* menu);
+
+    QPushButton* addButton() const { return m_add; }
+    QPushButton* clearButton() const { return m_clear; }
+    QPushButton* undoButton() const { return m_undo; }
+    QPushButton* applyButton() const { return m_apply; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void styleCounter();
+
+    QHBoxLayout* m_row;
+    QPushButton* m_add;
+    QPushButton* m_clear;
+    QPushButton* m_undo;
+    QPushButton* m_apply;
+    QWidget* m_languageSlot;
+    QLabel* m_counterIcon;
+    QLabel* m_counterText;
+    State m_state;
+};

@@ -1,0 +1,284 @@
+#include "app/MainWindow.h"
+
+#include "app/Footer.h"
+#include "app/Icons.h"
+#include "app/LanguageMenu.h"
+#include "app/PlanTableModel.h"
+#include "app/PreviewTable.h"
+#include "app/RulesPanel.h"
+#include "language/Lang.h"
+#include "model/RenameModel.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A hairline between the parts of the window.
+class Divider : public QWidget {
+public:
+    explicit Divider(Qt::Orientation orientation, QWidget* parent = nullptr) : QWidget(parent)
+    {
+        if (orientation == Qt::Horizontal)
+            setFixedHeight(1);
+        else
+            setFixedWidth(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlphaF(0.14f);
+        p.fillRect(rect(), line);
+    }
+};
+
+QWidget* makeEmptyState(QWidget* parent, QLabel** text, QPushButton** button)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("emptyState"));
+    auto* v = new QVBoxLayout(w);
+    v->setSpacing(12);
+    v->addStretch(1);
+    auto* glyph = new QLabel(w);
+    glyph->setObjectName(QStringLiteral("emptyGlyph"));
+    glyph->setPixmap(Icons::icon(Icons::Symbol::documents).pixmap(56, 56));
+    glyph->setAlignment(Qt::AlignCenter);
+    v->addWidget(glyph);
+    *text = new QLabel(w);
+    (*text)->setObjectName(QStringLiteral("emptyText"));
+    (*text)->setAlignment(Qt::AlignCenter);
+    (*text)->setWordWrap(true);
+    QFont f = (*text)->font();
+    f.setPointSizeF(f.pointSizeF() * 1.35);
+    (*text)->setFont(f);
+    v->addWidget(*text);
+    *button = new QPushButton(w);
+    (*button)->setObjectName(QStringLiteral("chooseButton"));
+    auto* h = new QHBoxLayout;
+    h->addStretch(1);
+    h->addWidget(*button);
+    h->addStretch(1);
+    v->addLayout(h);
+    v->addStretch(1);
+    return w;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Nomira"));
+    setWindowIcon(Icons::icon(Icons::Symbol::app));
+    setMinimumSize(860, 560);
+    resize(1080, 680);
+
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_bannerSlot = new QVBoxLayout;
+    m_bannerSlot->setContentsMargins(0, 0, 0, 0);
+    m_bannerSlot->setSpacing(0);
+    outer->addLayout(m_bannerSlot);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    outer->addLayout(row, 1);
+
+    m_fileArea = new FileArea([this](const std::vector<FileUrl>& urls) { m_model.add(urls); }, central);
+    m_fileArea->setObjectName(QStringLiteral("fileArea"));
+    auto* area = new QVBoxLayout(m_fileArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    m_stack = new QStackedWidget(m_fileArea);
+    m_emptyState = makeEmptyState(m_stack, &m_emptyText, &m_chooseButton);
+    m_tableModel = new PlanTableModel(this);
+    m_table = new PreviewTable(m_tableModel, m_stack);
+    m_table->setObjectName(QStringLiteral("previewTable"));
+    m_stack->addWidget(m_emptyState);
+    m_stack->addWidget(m_table);
+    area->addWidget(m_stack, 1);
+    area->addWidget(new Divider(Qt::Horizontal, m_fileArea));
+    m_footer = new Footer(m_fileArea);
+    area->addWidget(m_footer);
+    row->addWidget(m_fileArea, 1);
+
+    row->addWidget(new Divider(Qt::Vertical, central));
+    m_rules = new RulesPanel(m_model, central);
+    row->addWidget(m_rules);
+    setCentralWidget(central);
+
+    connect(m_chooseButton, &QPushButton::clicked, this, [this] { m_model.chooseFiles(); });
+    connect(m_footer->addButton(), &QPushButton::clicked, this, [this] { m_model.chooseFiles(); });
+    connect(m_footer->clearButton(), &QPushButton::clicked, this, [this] { m_model.clear(); });
+    connect(m_footer->undoButton(), &QPushButton::clicked, this, [this] { m_model.undo(); });
+    connect(m_footer->applyButton(), &QPushButton::clicked, this, [this] { m_model.apply(); });
+    connect(m_table, &PreviewTable::removeRequested, this, [this](const FileUrl& url) { m_model.remove(url); });
+
+    // ⌘Return on macOS; Qt maps Ctrl to Command there. A disabled button ignores it.
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        shortcut->setObjectName(QStringLiteral("applyShortcut"));
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_footer->applyButton()->isEnabled())
+                m_footer->applyButton()->click();
+        });
+    }
+
+    buildMenus();
+    m_footer->setLanguageMenu(new LanguageMenu);
+
+    for (auto signal : {&RenameModel::filesChanged, &RenameModel::rulesChanged, &RenameModel::orderChanged,
+                        &RenameModel::messageChanged, &RenameModel::undoLogChanged, &RenameModel::loadingChanged})
+        connect(&m_model, signal, this, &MainWindow::scheduleRefresh);
+    connect(&Lang::shared(), &Lang::changed, this, &MainWindow::scheduleRefresh);
+
+    retitle();
+    refresh();
+}
+
+MainWindow::~MainWindow()
+{
+    // The alert's closing would write into the model while the window goes away.
+    if (m_alert)
+        m_alert->disconnect(this);
+}
+
+void MainWindow::buildMenus()
+{
+    m_appMenu = new QMenu(this);
+    m_appMenu->setObjectName(QStringLiteral("applicationMenu"));
+    m_appMenu->setTitle(QStringLiteral("Nomira"));
+    menuBar()->addMenu(m_appMenu);
+    m_appMenu->addMenu(new LanguageCommands(m_appMenu));
+
+    m_fileMenu = menuBar()->addMenu(QString());
+    m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    m_addAction = m_fileMenu->addAction(Icons::icon(Icons::Symbol::plus), QString());
+    m_addAction->setObjectName(QStringLiteral("addFilesAction"));
+    m_addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(m_addAction, &QAction::triggered, this, [this] { m_model.chooseFiles(); });
+
+    m_editMenu = menuBar()->addMenu(QString());
+    m_editMenu->setObjectName(QStringLiteral("editMenu"));
+    m_undoAction = m_editMenu->addAction(QString());
+    m_undoAction->setObjectName(QStringLiteral("undoAction"));
+    m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_undoAction->setEnabled(false);
+    connect(m_undoAction, &QAction::triggered, this, [this] { m_model.undo(); });
+}
+
+void MainWindow::setBanner(QWidget* banner) { m_bannerSlot->addWidget(banner); }
+
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, &MainWindow::refresh, Qt::QueuedConnection);
+}
+
+void MainWindow::refreshNow()
+{
+    if (m_refreshPending)
+        refresh();
+}
+
+void MainWindow::refresh()
+{
+    m_refreshPending = false;
+    if (Lang::shared().code() != m_titledCode)
+        retitle();
+
+    RenamePlan plan = m_model.plan();
+    Footer::State state;
+    state.total = static_cast<qsizetype>(plan.items.size());
+    for (const RenamePlan::Item& item : plan.items) {
+        if (item.problem)
+            ++state.problems;
+        if (item.changed())
+            ++state.changed;
+    }
+    state.canApply = plan.canApply();
+    state.hasFiles = !m_model.files().empty();
+    state.hasUndo = !m_model.undoLog().empty();
+    m_tableModel->setPlan(std::move(plan));
+    m_footer->showState(state);
+
+    m_stack->setCurrentWidget(state.hasFiles ? static_cast<QWidget*>(m_table) : m_emptyState);
+    m_undoAction->setEnabled(state.hasUndo);
+    showMessage();
+}
+
+void MainWindow::retitle()
+{
+    m_titledCode = Lang::shared().code();
+    m_emptyText->setText(L(QStringLiteral("Kéo thả file hoặc thư mục vào đây")));
+    m_chooseButton->setText(L(QStringLiteral("Chọn file…")));
+    m_fileMenu->setTitle(L(QStringLiteral("Tệp")));
+    m_editMenu->setTitle(L(QStringLiteral("Sửa")));
+    m_addAction->setText(L(QStringLiteral("Thêm file…")));
+    m_undoAction->setText(L(QStringLiteral("Hoàn tác lần đổi tên vừa rồi")));
+    m_tableModel->retitle();
+    m_footer->retitle();
+    if (m_alert)
+        m_alert->button(QMessageBox::Ok)->setText(L(QStringLiteral("OK")));
+}
+
+void MainWindow::showMessage()
+{
+    const std::optional<QString>& message = m_model.message();
+    if (!message) {
+        // The message went away on its own: the alert goes with it, without clearing again.
+        if (m_alert) {
+            m_alert->disconnect(this);
+            m_alert->close();
+            m_alert->deleteLater();
+            m_alert = nullptr;
+        }
+        return;
+    }
+    if (m_alert) {
+        m_alert->setText(*message);
+        return;
+    }
+    m_alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Nomira"), *message, QMessageBox::Ok, this);
+    m_alert->setObjectName(QStringLiteral("messageAlert"));
+    m_alert->setIconPixmap(Icons::icon(Icons::Symbol::app).pixmap(48, 48));
+    m_alert->button(QMessageBox::Ok)->setText(L(QStringLiteral("OK")));
+    m_alert->setEscapeButton(QMessageBox::Ok);
+    m_alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_alert, &QMessageBox::finished, this, &MainWindow::messageClosed);
+    // Window-modal and not blocking: the event loop and the model go on meanwhile.
+    m_alert->open();
+}
+
+void MainWindow::messageClosed()
+{
+    m_alert = nullptr;
+    m_model.setMessage(std::nullopt);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/FileArea.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class Footer;
+class PlanTableModel;
+class PreviewTable;
+class QAction;
+class QMenu;
+class QMessageBox;
+class QStackedWidget;
+class QVBoxLayout;
+class QLabel;
+class QPushButton;
+class RenameModel;
+class RulesPanel;
+
+// The one window: the file area with its preview and footer on the left, the rules on
+// the right. It reads the plan once per change of the model, however many change
+// signals arrive in one turn, and hands that plan to the table and the footer.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(RenameModel& model, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    RenameModel& model() const { return m_model; }
+    FileArea* fileArea() const { return m_fileArea; }
+    PlanTableModel* tableModel() const { return m_tableModel; }
+
+    // The place kept for the update banner: above everything, the full window width.
+    void setBanner(QWidget* banner);
+    QMenu* applicationMenu() const { return m_appMenu; }
+
+    // Brings the window to the front, for files handed over by a second launch.
+    void bringToFront();
+
+    // Runs the pending refresh now (benchmarks and tests that do not spin the loop).
+    void refreshNow();
+
+private:
+    void buildMenus();
+    void scheduleRefresh();
+    void refresh();
+    void retitle();
+    void showMessage();
+    void messageClosed();
+
+    RenameModel& m_model;
+    bool m_refreshPending = false;
+    QString m_titledCode;
+
+    QVBoxLayout* m_bannerSlot = nullptr;
+    FileArea* m_fileArea = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_emptyState = nullptr;
+    QLabel* m_emptyText = nullptr;
+    QPushButton* m_chooseButton = nullptr;
+    PlanTableModel* m_tableModel = nullptr;
+    PreviewTable* m_table = nullptr;
+    Footer* m_footer = nullptr;
+    RulesPanel* m_rules = nullptr;
+
+    QMenu* m_appMenu = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_editMenu = nullptr;
+    QAction* m_addAction = nullptr;
+    QAction* m_undoAction = nullptr;
+    QPointer<QMessageBox> m_alert;
+};

@@ -1,0 +1,113 @@
+#include "app/PlanTableModel.h"
+
+#include "app/Icons.h"
+#include "language/Lang.h"
+
+#include <QFontInfo>
+
+PlanTableModel::PlanTableModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    setPalette(Qt::black, Qt::white, QFont());
+}
+
+static bool sameRows(const RenamePlan& a, const RenamePlan& b)
+{
+    if (a.items.size() != b.items.size())
+        return false;
+    for (size_t i = 0; i < a.items.size(); ++i)
+        if (!(a.items[i].file.url == b.items[i].file.url))
+            return false;
+    return true;
+}
+
+void PlanTableModel::setPlan(RenamePlan plan)
+{
+    if (sameRows(m_plan, plan)) {
+        m_plan = std::move(plan);
+        if (!m_plan.items.empty())
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
+        return;
+    }
+    beginResetModel();
+    m_plan = std::move(plan);
+    endResetModel();
+}
+
+void PlanTableModel::setPalette(const QColor& text, const QColor& base, const QFont& font)
+{
+    m_text = text;
+    m_secondary = Icons::secondaryText(text, base);
+    m_regular = font;
+    m_medium = font;
+    m_medium.setWeight(QFont::Medium);
+    // DejaVu and many Linux fonts have no medium face; demi-bold reads the same there.
+    if (QFontInfo(m_medium).weight() < QFont::Medium)
+        m_medium.setWeight(QFont::DemiBold);
+    if (!m_plan.items.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
+}
+
+int PlanTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_plan.items.size());
+}
+
+int PlanTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }
+
+QVariant PlanTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const RenamePlan::Item& item = m_plan.items[static_cast<size_t>(index.row())];
+    switch (role) {
+    case ChangedRole: return item.changed();
+    case ProblemRole: return item.problem ? QVariant(*item.problem) : QVariant();
+    case UrlRole: return item.file.url.path();
+    default: break;
+    }
+    switch (index.column()) {
+    case currentNameColumn:
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole: return item.file.url.lastPathComponent();
+        case Qt::ForegroundRole: return item.changed() ? m_secondary : m_text;
+        default: return {};
+        }
+    case newNameColumn:
+        switch (role) {
+        case Qt::DisplayRole: return item.newName;
+        case Qt::ToolTipRole: return item.problem ? *item.problem : item.newName;
+        case Qt::DecorationRole:
+            return item.problem ? QVariant(Icons::icon(Icons::Symbol::warning)) : QVariant();
+        case Qt::ForegroundRole:
+            if (item.problem)
+                return Icons::warningColor();
+            return item.changed() ? m_text : m_secondary;
+        case Qt::FontRole: return item.changed() ? m_medium : m_regular;
+        default: return {};
+        }
+    case removeColumn:
+        if (role == Qt::ToolTipRole)
+            return L(QStringLiteral("Bỏ khỏi danh sách"));
+        return {};
+    default: return {};
+    }
+}
+
+QVariant PlanTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case currentNameColumn: return L(QStringLiteral("Tên hiện tại"));
+    case newNameColumn: return L(QStringLiteral("Tên mới"));
+    default: return QString();
+    }
+}
+
+Qt::ItemFlags PlanTableModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+void PlanTableModel::retitle() { emit headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1); }

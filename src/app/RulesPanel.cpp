@@ -1,0 +1,318 @@
+#include "app/RulesPanel.h"
+
+#include "language/Lang.h"
+#include "model/RenameModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// One edit of the rule set: copy, change one field, hand the whole value back.
+template <typename Edit>
+void editRules(RenameModel& model, Edit edit)
+{
+    RenameRules rules = model.rules();
+    edit(rules);
+    model.setRules(rules);
+}
+
+QWidget* row(QWidget* card, const QString& label, QWidget* control, QLabel** labelOut = nullptr)
+{
+    auto* w = new QWidget(card);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    auto* l = new QLabel(label, w);
+    l->setBuddy(control);
+    control->setParent(w);
+    h->addWidget(l);
+    h->addWidget(control, 1);
+    card->layout()->addWidget(w);
+    if (labelOut)
+        *labelOut = l;
+    return w;
+}
+
+void addToCard(QWidget* card, QWidget* control)
+{
+    control->setParent(card);
+    card->layout()->addWidget(control);
+}
+
+QComboBox* picker(const QString& name)
+{
+    auto* box = new QComboBox;
+    box->setObjectName(name);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(6);
+    return box;
+}
+
+// A stored value that matches no choice shows no selection.
+void select(QComboBox* box, const QVariant& value)
+{
+    const QSignalBlocker block(box);
+    box->setCurrentIndex(box->findData(value));
+}
+
+template <typename E>
+void fillOptions(QComboBox* box)
+{
+    for (E value : Option<E>::allCases)
+        box->addItem(title(value), rawValue(value));
+}
+
+void setText(QLineEdit* field, const QString& text)
+{
+    // Rewriting the same text would move the cursor of the field being typed in.
+    if (field->text() != text) {
+        const QSignalBlocker block(field);
+        field->setText(text);
+    }
+}
+
+void setChecked(QCheckBox* box, bool on)
+{
+    const QSignalBlocker block(box);
+    box->setChecked(on);
+}
+
+QLineEdit* textField(const QString& name)
+{
+    auto* field = new QLineEdit;
+    field->setObjectName(name);
+    field->setClearButtonEnabled(true);
+    return field;
+}
+
+QCheckBox* toggle(const QString& name, const QString& text)
+{
+    auto* box = new QCheckBox(text);
+    box->setObjectName(name);
+    return box;
+}
+
+}  // namespace
+
+RulesPanel::RulesPanel(RenameModel& model, QWidget* parent) : QScrollArea(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("rulesPanel"));
+    setFixedWidth(panelWidth);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    build();
+    connect(&m_model, &RenameModel::rulesChanged, this, &RulesPanel::sync);
+    connect(&m_model, &RenameModel::orderChanged, this, &RulesPanel::sync);
+    connect(&Lang::shared(), &Lang::changed, this, [this] {
+        // The switch finishes installing its table after the notice: look in a later turn.
+        if (m_languageCheckPending)
+            return;
+        m_languageCheckPending = true;
+        QTimer::singleShot(0, this, &RulesPanel::languageChanged);
+    });
+}
+
+void RulesPanel::languageChanged()
+{
+    m_languageCheckPending = false;
+    if (Lang::shared().code() != m_code)
+        build();
+}
+
+QWidget* RulesPanel::section(QVBoxLayout* form, const QString& header)
+{
+    auto* title = new QLabel(header);
+    title->setObjectName(QStringLiteral("sectionHeader"));
+    QFont f = title->font();
+    f.setWeight(QFont::DemiBold);
+    title->setFont(f);
+    title->setContentsMargins(4, 8, 0, 0);
+    form->addWidget(title);
+
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("ruleCard"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(10, 8, 10, 8);
+    v->setSpacing(6);
+    form->addWidget(card);
+    return card;
+}
+
+void RulesPanel::build()
+{
+    m_code = Lang::shared().code();
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("rulesForm"));
+    form->setStyleSheet(QStringLiteral(
+        "QFrame#ruleCard { background: palette(base); border: 1px solid palette(midlight); border-radius: 8px; }"));
+    auto* v = new QVBoxLayout(form);
+    v->setContentsMargins(12, 4, 12, 12);
+    v->setSpacing(4);
+
+    // Find and replace
+    QWidget* card = section(v, L(QStringLiteral("Tìm và thay")));
+    m_find = textField(QStringLiteral("findField"));
+    row(card, L(QStringLiteral("Tìm")), m_find);
+    m_replace = textField(QStringLiteral("replaceField"));
+    row(card, L(QStringLiteral("Thay bằng")), m_replace);
+    m_matchCase = toggle(QStringLiteral("matchCaseToggle"), L(QStringLiteral("Phân biệt chữ hoa, thường")));
+    addToCard(card, m_matchCase);
+
+    // Added text
+    card = section(v, L(QStringLiteral("Thêm chữ")));
+    m_prefix = textField(QStringLiteral("prefixField"));
+    row(card, L(QStringLiteral("Thêm vào trước")), m_prefix);
+    m_suffix = textField(QStringLiteral("suffixField"));
+    row(card, L(QStringLiteral("Thêm vào sau")), m_suffix);
+
+    // Name by date
+    card = section(v, L(QStringLiteral("Đặt tên theo ngày")));
+    m_useDate = toggle(QStringLiteral("useDateToggle"), L(QStringLiteral("Dùng ngày chụp ảnh / ngày tạo file")));
+    addToCard(card, m_useDate);
+    m_dateFormat = picker(QStringLiteral("dateFormatPicker"));
+    // Example dates, shown as they stand in every language.
+    m_dateFormat->addItem(QStringLiteral("2026-11-20 08.30.15"), QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    m_dateFormat->addItem(QStringLiteral("2026-11-20"), QStringLiteral("yyyy-MM-dd"));
+    m_dateFormat->addItem(QStringLiteral("20-11-2026"), QStringLiteral("dd-MM-yyyy"));
+    m_dateFormat->addItem(QStringLiteral("20261120_083015"), QStringLiteral("yyyyMMdd_HHmmss"));
+    m_dateFormatRow = row(card, L(QStringLiteral("Kiểu ngày")), m_dateFormat);
+
+    // Numbering
+    card = section(v, L(QStringLiteral("Đánh số")));
+    m_numbering = toggle(QStringLiteral("numberingToggle"), L(QStringLiteral("Thêm số thứ tự")));
+    addToCard(card, m_numbering);
+    m_position = picker(QStringLiteral("numberPositionPicker"));
+    fillOptions<NumberPosition>(m_position);
+    m_positionRow = row(card, L(QStringLiteral("Vị trí")), m_position);
+    m_start = new QSpinBox;
+    m_start->setObjectName(QStringLiteral("numberStartStepper"));
+    m_start->setRange(0, 99999);
+    m_start->setSingleStep(1);
+    m_start->setAlignment(Qt::AlignRight);
+    m_startRow = row(card, QString(), m_start, &m_startLabel);
+    m_startLabel->setObjectName(QStringLiteral("numberStartLabel"));
+    m_digits = picker(QStringLiteral("numberDigitsPicker"));
+    // Digit examples, shown as they stand.
+    m_digits->addItem(QStringLiteral("1, 2, 3"), qint64(1));
+    m_digits->addItem(QStringLiteral("01, 02, 03"), qint64(2));
+    m_digits->addItem(QStringLiteral("001, 002, 003"), qint64(3));
+    m_digits->addItem(QStringLiteral("0001, 0002"), qint64(4));
+    m_digitsRow = row(card, L(QStringLiteral("Số chữ số")), m_digits);
+    m_separator = picker(QStringLiteral("numberSeparatorPicker"));
+    m_separator->addItem(L(QStringLiteral("Khoảng trắng")), QStringLiteral(" "));
+    m_separator->addItem(QStringLiteral("-"), QStringLiteral("-"));
+    m_separator->addItem(QStringLiteral("_"), QStringLiteral("_"));
+    m_separator->addItem(L(QStringLiteral("Không có")), QString(QLatin1String("")));
+    m_separatorRow = row(card, L(QStringLiteral("Nối bằng")), m_separator);
+
+    // Letter case
+    card = section(v, L(QStringLiteral("Kiểu chữ")));
+    m_caseStyle = picker(QStringLiteral("caseStylePicker"));
+    fillOptions<CaseStyle>(m_caseStyle);
+    row(card, L(QStringLiteral("Chữ hoa, thường")), m_caseStyle);
+    m_removeAccents = toggle(QStringLiteral("removeAccentsToggle"), L(QStringLiteral("Bỏ dấu tiếng Việt")));
+    addToCard(card, m_removeAccents);
+    m_spaces = picker(QStringLiteral("spacesPicker"));
+    fillOptions<SpaceStyle>(m_spaces);
+    row(card, L(QStringLiteral("Khoảng trắng")), m_spaces);
+    m_lowercaseExtension =
+        toggle(QStringLiteral("lowercaseExtensionToggle"), L(QStringLiteral("Đuôi file viết thường (.JPG → .jpg)")));
+    addToCard(card, m_lowercaseExtension);
+
+    // File order
+    card = section(v, L(QStringLiteral("Thứ tự file")));
+    m_order = picker(QStringLiteral("orderPicker"));
+    fillOptions<SortOrder>(m_order);
+    row(card, L(QStringLiteral("Sắp xếp")), m_order);
+    m_reset = new QPushButton(L(QStringLiteral("Đặt lại các quy tắc")));
+    m_reset->setObjectName(QStringLiteral("resetButton"));
+    addToCard(card, m_reset);
+    v->addStretch(1);
+
+    RenameModel& model = m_model;
+    connect(m_find, &QLineEdit::textEdited, this, [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.find = t; }); });
+    connect(m_replace, &QLineEdit::textEdited, this, [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.replace = t; }); });
+    connect(m_prefix, &QLineEdit::textEdited, this, [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.prefix = t; }); });
+    connect(m_suffix, &QLineEdit::textEdited, this, [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.suffix = t; }); });
+    connect(m_matchCase, &QCheckBox::toggled, this, [&model](bool on) { editRules(model, [&](RenameRules& r) { r.matchCase = on; }); });
+    connect(m_useDate, &QCheckBox::toggled, this, [&model](bool on) { editRules(model, [&](RenameRules& r) { r.useDateName = on; }); });
+    connect(m_numbering, &QCheckBox::toggled, this, [&model](bool on) { editRules(model, [&](RenameRules& r) { r.numbering = on; }); });
+    connect(m_removeAccents, &QCheckBox::toggled, this, [&model](bool on) { editRules(model, [&](RenameRules& r) { r.removeAccents = on; }); });
+    connect(m_lowercaseExtension, &QCheckBox::toggled, this, [&model](bool on) { editRules(model, [&](RenameRules& r) { r.lowercaseExtension = on; }); });
+    connect(m_dateFormat, &QComboBox::activated, this, [&model, box = m_dateFormat](int i) {
+        editRules(model, [&](RenameRules& r) { r.dateFormat = box->itemData(i).toString(); });
+    });
+    connect(m_position, &QComboBox::activated, this, [&model, box = m_position](int i) {
+        if (auto v = fromRawValue<NumberPosition>(box->itemData(i).toString()))
+            editRules(model, [&](RenameRules& r) { r.numberPosition = *v; });
+    });
+    connect(m_start, &QSpinBox::valueChanged, this, [&model](int n) { editRules(model, [&](RenameRules& r) { r.numberStart = n; }); });
+    connect(m_digits, &QComboBox::activated, this, [&model, box = m_digits](int i) {
+        editRules(model, [&](RenameRules& r) { r.numberDigits = box->itemData(i).toLongLong(); });
+    });
+    connect(m_separator, &QComboBox::activated, this, [&model, box = m_separator](int i) {
+        editRules(model, [&](RenameRules& r) { r.numberSeparator = box->itemData(i).toString(); });
+    });
+    connect(m_caseStyle, &QComboBox::activated, this, [&model, box = m_caseStyle](int i) {
+        if (auto v = fromRawValue<CaseStyle>(box->itemData(i).toString()))
+            editRules(model, [&](RenameRules& r) { r.caseStyle = *v; });
+    });
+    connect(m_spaces, &QComboBox::activated, this, [&model, box = m_spaces](int i) {
+        if (auto v = fromRawValue<SpaceStyle>(box->itemData(i).toString()))
+            editRules(model, [&](RenameRules& r) { r.spaces = *v; });
+    });
+    connect(m_order, &QComboBox::activated, this, [&model, box = m_order](int i) {
+        if (auto v = fromRawValue<SortOrder>(box->itemData(i).toString()))
+            model.setOrder(*v);
+    });
+    connect(m_reset, &QPushButton::clicked, this, [&model] { model.resetRules(); });
+
+    // The old form goes with its controls; the new one starts from the model.
+    setWidget(form);
+    sync();
+}
+
+void RulesPanel::sync()
+{
+    const RenameRules& r = m_model.rules();
+    setText(m_find, r.find);
+    setText(m_replace, r.replace);
+    setChecked(m_matchCase, r.matchCase);
+    setText(m_prefix, r.prefix);
+    setText(m_suffix, r.suffix);
+    setChecked(m_useDate, r.useDateName);
+    select(m_dateFormat, r.dateFormat);
+    setChecked(m_numbering, r.numbering);
+    select(m_position, rawValue(r.numberPosition));
+    {
+        const QSignalBlocker block(m_start);
+        m_start->setValue(static_cast<int>(std::clamp<qint64>(r.numberStart, 0, 99999)));
+    }
+    m_startLabel->setText(L(QStringLiteral("Bắt đầu từ %d"), {r.numberStart}));
+    select(m_digits, r.numberDigits);
+    select(m_separator, r.numberSeparator);
+    select(m_caseStyle, rawValue(r.caseStyle));
+    setChecked(m_removeAccents, r.removeAccents);
+    select(m_spaces, rawValue(r.spaces));
+    setChecked(m_lowercaseExtension, r.lowercaseExtension);
+    select(m_order, rawValue(m_model.order()));
+
+    // Conditional rows are absent, not disabled, while their condition does not hold.
+    m_dateFormatRow->setVisible(r.useDateName);
+    m_positionRow->setVisible(r.numbering);
+    m_startRow->setVisible(r.numbering);
+    m_digitsRow->setVisible(r.numbering);
+    m_separatorRow->setVisible(r.numbering && r.numberPosition != NumberPosition::replace);
+}
