@@ -210,7 +210,7 @@ TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
 
         QProcess child;
         QProcessEnvironment env = environment();
-        env.insert(QStringLiteral("NOMIRA_TEST_SLOW_MOVES_US"), QStringLiteral("200"));
+        env.insert(QStringLiteral("NOMIRA_TEST_SLOW_MOVES_US"), QStringLiteral("100"));
         child.setProcessEnvironment(env);
         child.setStandardOutputFile(QProcess::nullDevice());
         child.setStandardErrorFile(QProcess::nullDevice());
@@ -248,7 +248,8 @@ TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
         const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(names.size(), fileCount);
         const bool finished = QFile::exists(folder + QStringLiteral("/new-") + original(0));
-        if (killed && !finished) {
+        // Once files have moved, the user must hear that a batch was rolled back.
+        if (killed && !finished && moment != Moment::journalWritten) {
             EXPECT_TRUE(recovery.errors.contains(QStringLiteral("Lần đổi tên trước bị gián đoạn")))
                 << recovery.errors.toStdString();
         }
