@@ -420,3 +420,26 @@ TEST(UpdateCheckerInfo, OpenDownloadPageOpensOnlyAnAddressWeHave)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UpdateCheckerBundle, SharedCheckerReadsTheBuildSettingsAsConfigured)
+{
+    Lang::shared().install(QStringLiteral("vi"), {});
+    UpdateChecker& checker = UpdateChecker::shared();
+    EXPECT_EQ(&checker, &UpdateChecker::shared());
+    EXPECT_EQ(checker.info().value(QStringLiteral("OlvoUpdateFeedURL")).toString(), QStringLiteral(NOMIRA_TEST_FEED_URL));
+    EXPECT_EQ(checker.info().value(QStringLiteral("OlvoUpdatePublicKey")).toString(),
+              QStringLiteral(NOMIRA_TEST_PUBLIC_KEY));
+    EXPECT_EQ(checker.appName(), QStringLiteral("Nomira"));
+    if (QStringLiteral(NOMIRA_TEST_FEED_URL).isEmpty()) {
+        // A build without an address checks nothing and says so when asked.
+        checker.start();
+        EXPECT_FALSE(checker.isStarted());
+        checker.check(true);
+        EXPECT_EQ(checker.message(), QStringLiteral("Chưa cấu hình địa chỉ kiểm tra cập nhật."));
+        checker.setMessage(std::nullopt);
+    }
+}
+
+}  // namespace
