@@ -39,7 +39,14 @@ protected:
         ASSERT_TRUE(QFile::exists(program())) << program().toStdString();
     }
 
-    static QString program() { return TestSupport::binDir() + QStringLiteral("/nomira-preview"); }
+    static QString program()
+    {
+#ifdef Q_OS_WIN
+        return TestSupport::binDir() + QStringLiteral("/nomira-preview.exe");
+#else
+        return TestSupport::binDir() + QStringLiteral("/nomira-preview");
+#endif
+    }
 
     // The child keeps its journal in a data folder of this test, never the user's.
     QProcessEnvironment environment() const
