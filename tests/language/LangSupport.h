@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-// A test bundle in a temporary folder, the application's settings emptied, and the
+// A test bundle in a temporary folder, the application's settings in another, and the
 // language variables of the environment under the test's control; all restored
 // afterwards.
 class LanguageTest : public ::testing::Test {
@@ -20,6 +20,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_bundle.isValid());
+        ASSERT_TRUE(m_settings.isValid());
+        // Test programs run side by side and share the test settings folder: each
+        // test gets settings of its own, in every format the platform may pick.
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+        ASSERT_TRUE(QSettings().fileName().startsWith(m_settings.path()));
         Bundle::setResourcesPathOverride(m_bundle.path());
         for (const char* name : kVariables) {
             m_savedEnvironment[name] = qEnvironmentVariableIsSet(name)
@@ -57,5 +63,6 @@ protected:
 
     static constexpr const char* kVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
     QTemporaryDir m_bundle;
+    QTemporaryDir m_settings;
     std::map<std::string, std::optional<QByteArray>> m_savedEnvironment;
 };
