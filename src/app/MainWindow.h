@@ -40,6 +40,7 @@ public:
 
     // Runs the pending refresh now (benchmarks and tests that do not spin the loop).
     void refreshNow();
+    bool refreshPending() const { return m_refreshPending; }
 
 private:
     void buildMenus();

@@ -11,6 +11,7 @@
 namespace {
 constexpr int removeColumnWidth = 28;
 constexpr int iconSize = 16;
+constexpr int cellMargin = 8;
 }  // namespace
 
 QRect PreviewDelegate::buttonRect(const QRect& cell)
@@ -29,10 +30,21 @@ void PreviewDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
     option->state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
 }
 
+void PreviewDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // The view has drawn the row's background; the name keeps a margin from the edge.
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.rect.adjust(cellMargin, 0, -4, 0);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+}
+
 void PreviewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (index.column() != PlanTableModel::removeColumn) {
-        QStyledItemDelegate::paint(painter, option, index);
+        paintCell(painter, option, index);
         return;
     }
     QStyleOptionViewItem opt = option;
@@ -97,6 +109,9 @@ PreviewTable::PreviewTable(PlanTableModel* model, QWidget* parent) : QTableView(
     columns->setSectionsClickable(false);
     columns->setHighlightSections(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setStyleSheet(QStringLiteral(
+        "QHeaderView::section { background: palette(window); border: none;"
+        " border-bottom: 1px solid palette(midlight); padding: 4px 4px 4px 8px; }"));
     columns->setMinimumSectionSize(removeColumnWidth);
     columns->setSectionResizeMode(PlanTableModel::currentNameColumn, QHeaderView::Interactive);
     columns->setSectionResizeMode(PlanTableModel::newNameColumn, QHeaderView::Stretch);

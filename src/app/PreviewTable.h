@@ -25,6 +25,7 @@ signals:
     void removeClicked(const QModelIndex& index);
 
 protected:
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,27 +28,25 @@ void editRules(RenameModel& model, Edit edit)
     model.setRules(rules);
 }
 
-QWidget* row(QWidget* card, const QString& label, QWidget* control, QLabel** labelOut = nullptr)
+// A labelled control: the label in the card's first column, the control in the second,
+// so the controls of a card line up. Returns the pair to show or hide as one row.
+RulesPanel::FormRow row(QWidget* card, const QString& text, QWidget* control)
 {
-    auto* w = new QWidget(card);
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
-    auto* l = new QLabel(label, w);
-    l->setBuddy(control);
-    control->setParent(w);
-    h->addWidget(l);
-    h->addWidget(control, 1);
-    card->layout()->addWidget(w);
-    if (labelOut)
-        *labelOut = l;
-    return w;
+    auto* grid = static_cast<QGridLayout*>(card->layout());
+    const int r = grid->rowCount();
+    auto* label = new QLabel(text, card);
+    label->setBuddy(control);
+    control->setParent(card);
+    grid->addWidget(label, r, 0);
+    grid->addWidget(control, r, 1);
+    return {label, control};
 }
 
 void addToCard(QWidget* card, QWidget* control)
 {
+    auto* grid = static_cast<QGridLayout*>(card->layout());
     control->setParent(card);
-    card->layout()->addWidget(control);
+    grid->addWidget(control, grid->rowCount(), 0, 1, 2);
 }
 
 QComboBox* picker(const QString& name)
@@ -105,6 +104,12 @@ QCheckBox* toggle(const QString& name, const QString& text)
 
 }  // namespace
 
+void RulesPanel::FormRow::setVisible(bool visible) const
+{
+    label->setVisible(visible);
+    control->setVisible(visible);
+}
+
 RulesPanel::RulesPanel(RenameModel& model, QWidget* parent) : QScrollArea(parent), m_model(model)
 {
     setObjectName(QStringLiteral("rulesPanel"));
@@ -143,9 +148,11 @@ QWidget* RulesPanel::section(QVBoxLayout* form, const QString& header)
 
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("ruleCard"));
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(10, 8, 10, 8);
-    v->setSpacing(6);
+    auto* grid = new QGridLayout(card);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(1, 1);
     form->addWidget(card);
     return card;
 }
@@ -201,7 +208,8 @@ void RulesPanel::build()
     m_start->setRange(0, 99999);
     m_start->setSingleStep(1);
     m_start->setAlignment(Qt::AlignRight);
-    m_startRow = row(card, QString(), m_start, &m_startLabel);
+    m_startRow = row(card, QString(), m_start);
+    m_startLabel = m_startRow.label;
     m_startLabel->setObjectName(QStringLiteral("numberStartLabel"));
     m_digits = picker(QStringLiteral("numberDigitsPicker"));
     // Digit examples, shown as they stand.
@@ -310,9 +318,9 @@ void RulesPanel::sync()
     select(m_order, rawValue(m_model.order()));
 
     // Conditional rows are absent, not disabled, while their condition does not hold.
-    m_dateFormatRow->setVisible(r.useDateName);
-    m_positionRow->setVisible(r.numbering);
-    m_startRow->setVisible(r.numbering);
-    m_digitsRow->setVisible(r.numbering);
-    m_separatorRow->setVisible(r.numbering && r.numberPosition != NumberPosition::replace);
+    m_dateFormatRow.setVisible(r.useDateName);
+    m_positionRow.setVisible(r.numbering);
+    m_startRow.setVisible(r.numbering);
+    m_digitsRow.setVisible(r.numbering);
+    m_separatorRow.setVisible(r.numbering && r.numberPosition != NumberPosition::replace);
 }

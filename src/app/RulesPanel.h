@@ -26,6 +26,13 @@ public:
     // appear and disappear here.
     void sync();
 
+    // A labelled control of the form, shown or hidden as one row.
+    struct FormRow {
+        QLabel* label = nullptr;
+        QWidget* control = nullptr;
+        void setVisible(bool visible) const;
+    };
+
 private:
     void build();
     void languageChanged();
@@ -41,17 +48,17 @@ private:
     QLineEdit* m_prefix = nullptr;
     QLineEdit* m_suffix = nullptr;
     QCheckBox* m_useDate = nullptr;
-    QWidget* m_dateFormatRow = nullptr;
+    FormRow m_dateFormatRow{};
     QComboBox* m_dateFormat = nullptr;
     QCheckBox* m_numbering = nullptr;
-    QWidget* m_positionRow = nullptr;
+    FormRow m_positionRow{};
     QComboBox* m_position = nullptr;
-    QWidget* m_startRow = nullptr;
+    FormRow m_startRow{};
     QLabel* m_startLabel = nullptr;
     QSpinBox* m_start = nullptr;
-    QWidget* m_digitsRow = nullptr;
+    FormRow m_digitsRow{};
     QComboBox* m_digits = nullptr;
-    QWidget* m_separatorRow = nullptr;
+    FormRow m_separatorRow{};
     QComboBox* m_separator = nullptr;
     QComboBox* m_caseStyle = nullptr;
     QCheckBox* m_removeAccents = nullptr;

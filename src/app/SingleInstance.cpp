@@ -25,8 +25,10 @@ constexpr char ack = '\x06';
 
 #if defined(Q_OS_LINUX)
 constexpr auto socketOptions = QLocalServer::AbstractNamespaceOption;
+constexpr auto clientOptions = QLocalSocket::AbstractNamespaceOption;
 #else
 constexpr auto socketOptions = QLocalServer::UserAccessOption;
+constexpr auto clientOptions = QLocalSocket::NoOptions;
 #endif
 
 bool peerIsSameUser(QLocalSocket* socket)
@@ -129,7 +131,7 @@ void SingleInstance::read(QLocalSocket* socket)
 bool SingleInstance::sendToRunning(const QString& name, const QStringList& paths, int timeoutMs)
 {
     QLocalSocket socket;
-    socket.setSocketOptions(static_cast<QLocalSocket::SocketOptions>(static_cast<int>(socketOptions)));
+    socket.setSocketOptions(clientOptions);
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
         return false;

@@ -1,0 +1,150 @@
+// The rules panel inside the real window: each control writes the model at once, the
+// conditional rows come and go with their conditions, and the form follows the language.
+#include "WindowTestSupport.h"
+
+#include "language/Lang.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+class RulesPanelTest : public WindowTest {
+protected:
+    QComboBox* picker(const char* name) { return find<QComboBox>(name); }
+
+    void choose(const char* name, const QString& shown)
+    {
+        QComboBox* box = picker(name);
+        const int i = box->findText(shown);
+        ASSERT_GE(i, 0) << name << " has no " << shown.toStdString();
+        box->setCurrentIndex(i);
+        emit box->activated(i);  // what a pick from the pop-up sends
+    }
+
+    void toggle(const char* name) { QTest::mouseClick(find<QCheckBox>(name), Qt::LeftButton, {}, QPoint(6, 6)); }
+
+    QStringList shownNumberingRows()
+    {
+        QStringList shown;
+        for (const char* name : {"numberPositionPicker", "numberStartStepper", "numberDigitsPicker", "numberSeparatorPicker"})
+            if (find<QWidget>(name)->isVisible())
+                shown << QString::fromLatin1(name);
+        return shown;
+    }
+};
+
+TEST_F(RulesPanelTest, NumberingRowsAppearWithTheToggleAndKeepTheirValuesWhileHidden)
+{
+    EXPECT_TRUE(shownNumberingRows().isEmpty());
+    toggle("numberingToggle");
+    EXPECT_TRUE(model->rules().numbering);
+    EXPECT_EQ(shownNumberingRows(), (QStringList{QStringLiteral("numberPositionPicker"), QStringLiteral("numberStartStepper"),
+                                                 QStringLiteral("numberDigitsPicker"), QStringLiteral("numberSeparatorPicker")}));
+
+    choose("numberPositionPicker", title(NumberPosition::replace));
+    EXPECT_EQ(model->rules().numberPosition, NumberPosition::replace);
+    EXPECT_FALSE(find<QWidget>("numberSeparatorPicker")->isVisible());
+
+    choose("numberDigitsPicker", QStringLiteral("001, 002, 003"));
+    toggle("numberingToggle");
+    EXPECT_TRUE(shownNumberingRows().isEmpty());
+    toggle("numberingToggle");
+    EXPECT_EQ(model->rules().numberPosition, NumberPosition::replace);
+    EXPECT_EQ(model->rules().numberDigits, 3);
+    EXPECT_EQ(picker("numberPositionPicker")->currentText(), title(NumberPosition::replace));
+    EXPECT_EQ(shownNumberingRows().size(), 3);
+}
+
+TEST_F(RulesPanelTest, PickersStoreTheirTaggedValues)
+{
+    toggle("numberingToggle");
+    struct Case {
+        const char* picker;
+        QString shown;
+        std::function<bool(const RenameRules&)> stored;
+    };
+    const std::vector<Case> cases{
+        {"numberDigitsPicker", QStringLiteral("01, 02, 03"), [](const RenameRules& r) { return r.numberDigits == 2; }},
+        {"numberSeparatorPicker", L(QStringLiteral("Không có")), [](const RenameRules& r) { return r.numberSeparator.isEmpty(); }},
+        {"numberSeparatorPicker", L(QStringLiteral("Khoảng trắng")), [](const RenameRules& r) { return r.numberSeparator == QStringLiteral(" "); }},
+        {"numberSeparatorPicker", QStringLiteral("_"), [](const RenameRules& r) { return r.numberSeparator == QStringLiteral("_"); }},
+        {"caseStylePicker", title(CaseStyle::title), [](const RenameRules& r) { return r.caseStyle == CaseStyle::title; }},
+        {"spacesPicker", title(SpaceStyle::underscore), [](const RenameRules& r) { return r.spaces == SpaceStyle::underscore; }},
+    };
+    for (const Case& c : cases) {
+        choose(c.picker, c.shown);
+        EXPECT_TRUE(c.stored(model->rules())) << c.picker << " " << c.shown.toStdString();
+    }
+
+    // The date pattern picker is there only with names by date; its examples are not
+    // translated.
+    EXPECT_FALSE(find<QWidget>("dateFormatPicker")->isVisible());
+    toggle("useDateToggle");
+    ASSERT_TRUE(find<QWidget>("dateFormatPicker")->isVisible());
+    choose("dateFormatPicker", QStringLiteral("20-11-2026"));
+    EXPECT_EQ(model->rules().dateFormat, QStringLiteral("dd-MM-yyyy"));
+
+    // A stored value that matches no choice selects nothing.
+    RenameRules odd = model->rules();
+    odd.numberDigits = 7;
+    odd.dateFormat = QStringLiteral("yyyy");
+    model->setRules(odd);
+    EXPECT_EQ(picker("numberDigitsPicker")->currentIndex(), -1);
+    EXPECT_EQ(picker("dateFormatPicker")->currentIndex(), -1);
+}
+
+TEST_F(RulesPanelTest, StartStepperStopsAtItsEndsAndNamesTheStartInItsLabel)
+{
+    toggle("numberingToggle");
+    auto* stepper = find<QSpinBox>("numberStartStepper");
+    auto* label = find<QLabel>("numberStartLabel");
+    EXPECT_EQ(label->text(), L(QStringLiteral("Bắt đầu từ %d"), {1}));
+    stepper->stepDown();
+    stepper->stepDown();
+    EXPECT_EQ(model->rules().numberStart, 0);
+    EXPECT_EQ(label->text(), L(QStringLiteral("Bắt đầu từ %d"), {0}));
+    stepper->setValue(99999);
+    stepper->stepUp();
+    EXPECT_EQ(model->rules().numberStart, 99999);
+}
+
+TEST_F(RulesPanelTest, ResetRestoresTheRulesButNotTheOrder)
+{
+    QTest::keyClicks(find<QLineEdit>("prefixField"), QStringLiteral("trip "));
+    toggle("removeAccentsToggle");
+    toggle("numberingToggle");
+    choose("orderPicker", title(SortOrder::date));
+    ASSERT_EQ(model->order(), SortOrder::date);
+    ASSERT_FALSE(model->rules() == RenameRules());
+
+    QTest::mouseClick(find<QPushButton>("resetButton"), Qt::LeftButton);
+    EXPECT_TRUE(model->rules() == RenameRules());
+    EXPECT_EQ(model->order(), SortOrder::date);
+    EXPECT_TRUE(find<QLineEdit>("prefixField")->text().isEmpty());
+    EXPECT_FALSE(find<QCheckBox>("numberingToggle")->isChecked());
+    EXPECT_FALSE(find<QWidget>("numberPositionPicker")->isVisible());
+}
+
+TEST_F(RulesPanelTest, LanguageSwitchRebuildsTheForm)
+{
+    const AppLanguage before = Lang::shared().choice();
+    Lang::shared().setChoice(AppLanguage::vi);
+    settle();
+    QCoreApplication::processEvents();
+    QWidget* form = find<QWidget>("rulesForm");
+    EXPECT_EQ(find<QCheckBox>("numberingToggle")->text(), QStringLiteral("Thêm số thứ tự"));
+
+    Lang::shared().setChoice(AppLanguage::en);
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<QWidget*>(QStringLiteral("rulesForm")) != form; }));
+    EXPECT_EQ(find<QCheckBox>("numberingToggle")->text(), L(QStringLiteral("Thêm số thứ tự")));
+    EXPECT_NE(find<QCheckBox>("numberingToggle")->text(), QStringLiteral("Thêm số thứ tự"));
+    EXPECT_EQ(find<QComboBox>("dateFormatPicker")->itemText(2), QStringLiteral("20-11-2026"));
+    Lang::shared().setChoice(before);
+}
+
+}  // namespace
