@@ -11,7 +11,8 @@
 #include <map>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // One folder of `count` empty files with camera and Vietnamese names, made once per
 // size and kept for the whole run.
@@ -25,8 +26,8 @@ const std::vector<RenameFile>& listedFiles(int count)
         const QStringList stems = {QStringLiteral("IMG_%1"), QStringLiteral("DSC%1"),
                                    QStringLiteral("Ảnh đẹp Đà Lạt %1"), QStringLiteral("Chuyến đi biển %1")};
         for (int i = 0; i < count; ++i) {
-            QFile f(folder + QLatin1Char('/') + stems[i % stems.size()].arg(i, 5, 10, QLatin1Char('0'))
-                    + QStringLiteral(".JPG"));
+            QFile f(folder + QLatin1Char('/') + stems[i % stems.size()].arg(i, 5, 10, QLatin1Char('0')) +
+                    QStringLiteral(".JPG"));
             if (!f.open(QIODevice::WriteOnly))
                 return entry.second;
         }
@@ -36,9 +37,9 @@ const std::vector<RenameFile>& listedFiles(int count)
 }
 
 // What typing "IMG" and deleting it again does to the rules.
-const QStringList typing = {QStringLiteral("I"), QStringLiteral("IM"), QStringLiteral("IMG"),
-                            QStringLiteral("IMG_"), QStringLiteral("IMG"), QStringLiteral("IM"),
-                            QStringLiteral("I"), QString()};
+const QStringList typing = {
+    QStringLiteral("I"),   QStringLiteral("IM"), QStringLiteral("IMG"), QStringLiteral("IMG_"),
+    QStringLiteral("IMG"), QStringLiteral("IM"), QStringLiteral("I"),   QString()};
 
 void setUp(RenameModel& model, const benchmark::State& state)
 {
@@ -53,7 +54,7 @@ void BM_PlanWhileTyping(benchmark::State& state)
 {
     RenameModel model;
     setUp(model, state);
-    benchmark::DoNotOptimize(model.plan());  // the first read orders the list
+    benchmark::DoNotOptimize(model.plan()); // the first read orders the list
     RenameRules rules = model.rules();
     qsizetype key = 0;
     for (auto _ : state) {
@@ -93,4 +94,4 @@ BENCHMARK(BM_PlanAfterFilesChanged)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-}  // namespace
+} // namespace

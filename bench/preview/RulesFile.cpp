@@ -10,7 +10,8 @@
 #include <functional>
 #include <map>
 
-namespace {
+namespace
+{
 
 using Setter = std::function<std::optional<QString>(const QJsonValue&, RulesFile&)>;
 
@@ -44,7 +45,7 @@ Setter integer(qint64 RenameRules::*field, const QString& key)
     return [field, key](const QJsonValue& v, RulesFile& out) -> std::optional<QString> {
         // JSON numbers arrive as doubles: only whole numbers that a double holds
         // exactly are taken, so that nothing is rounded behind the user's back.
-        constexpr double exact = 9007199254740992.0;  // 2^53
+        constexpr double exact = 9007199254740992.0; // 2^53
         double d = v.toDouble();
         if (!v.isDouble() || std::trunc(d) != d || std::fabs(d) > exact)
             return typeError(key, "a whole number");
@@ -53,8 +54,7 @@ Setter integer(qint64 RenameRules::*field, const QString& key)
     };
 }
 
-template <typename E>
-QString choices()
+template <typename E> QString choices()
 {
     QStringList names;
     for (E value : Option<E>::allCases)
@@ -62,8 +62,7 @@ QString choices()
     return names.join(QStringLiteral(", "));
 }
 
-template <typename E>
-Setter option(std::function<void(RulesFile&, E)> assign, const QString& key)
+template <typename E> Setter option(std::function<void(RulesFile&, E)> assign, const QString& key)
 {
     return [assign, key](const QJsonValue& v, RulesFile& out) -> std::optional<QString> {
         std::optional<E> value = v.isString() ? fromRawValue<E>(v.toString()) : std::nullopt;
@@ -98,8 +97,9 @@ const std::map<QString, Setter>& setters()
         addFlag("useDateName", &RenameRules::useDateName);
         addText("dateFormat", &RenameRules::dateFormat);
         addFlag("numbering", &RenameRules::numbering);
-        t[QStringLiteral("numberPosition")] = option<NumberPosition>(
-            [](RulesFile& r, NumberPosition v) { r.rules.numberPosition = v; }, QStringLiteral("numberPosition"));
+        t[QStringLiteral("numberPosition")] =
+            option<NumberPosition>([](RulesFile& r, NumberPosition v) { r.rules.numberPosition = v; },
+                                   QStringLiteral("numberPosition"));
         addInteger("numberStart", &RenameRules::numberStart);
         addInteger("numberDigits", &RenameRules::numberDigits);
         addText("numberSeparator", &RenameRules::numberSeparator);
@@ -109,14 +109,14 @@ const std::map<QString, Setter>& setters()
         t[QStringLiteral("spaces")] = option<SpaceStyle>(
             [](RulesFile& r, SpaceStyle v) { r.rules.spaces = v; }, QStringLiteral("spaces"));
         addFlag("lowercaseExtension", &RenameRules::lowercaseExtension);
-        t[QStringLiteral("order")] = option<SortOrder>(
-            [](RulesFile& r, SortOrder v) { r.order = v; }, QStringLiteral("order"));
+        t[QStringLiteral("order")] =
+            option<SortOrder>([](RulesFile& r, SortOrder v) { r.order = v; }, QStringLiteral("order"));
         return t;
     }();
     return table;
 }
 
-}  // namespace
+} // namespace
 
 std::variant<RulesFile, QString> parseRules(const QByteArray& json)
 {

@@ -19,7 +19,8 @@
 #include <variant>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int usageError = 2;
 
@@ -118,11 +119,21 @@ void appendJsonString(QByteArray& out, const QString& text)
     const QByteArray utf8 = text.toUtf8();
     for (char c : utf8) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char escaped[8];
@@ -183,7 +194,8 @@ void printMessage(const std::optional<QString>& message)
     write(out);
 }
 
-class Timings {
+class Timings
+{
 public:
     explicit Timings(bool enabled) : m_enabled(enabled) { m_timer.start(); }
     void lap(const char* what)
@@ -210,7 +222,7 @@ void addAndWait(RenameModel& model, const std::vector<FileUrl>& paths)
         loop.exec();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -227,7 +239,7 @@ int main(int argc, char** argv)
     const Options& options = std::get<Options>(parsed);
 
     Timings timings(options.time);
-    initializeImageMetadata();  // on this thread, before collection reads any photo
+    initializeImageMetadata(); // on this thread, before collection reads any photo
     Lang::shared().install(options.lang, Lang::loadTable(options.lang));
     RenameModel& model = RenameModel::shared();
 
@@ -238,7 +250,7 @@ int main(int argc, char** argv)
 
     addAndWait(model, options.paths);
     timings.lap("add");
-    if (model.message())  // the limit of one add
+    if (model.message()) // the limit of one add
         printError(*model.message());
 
     model.setRules(options.settings.rules);

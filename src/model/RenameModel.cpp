@@ -13,7 +13,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 RenameModel::Chooser& installedChooser()
 {
@@ -65,7 +66,7 @@ QString appliedMessage(qsizetype count)
 #endif
 }
 
-}  // namespace
+} // namespace
 
 RenameModel& RenameModel::shared()
 {
@@ -139,9 +140,15 @@ void RenameModel::remove(const FileUrl& url)
     setFiles(std::move(kept));
 }
 
-void RenameModel::clear() { setFiles({}); }
+void RenameModel::clear()
+{
+    setFiles({});
+}
 
-void RenameModel::resetRules() { setRules(RenameRules{}); }
+void RenameModel::resetRules()
+{
+    setRules(RenameRules{});
+}
 
 Collected RenameModel::collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding)
 {
@@ -173,7 +180,10 @@ void RenameModel::add(const std::vector<FileUrl>& urls)
     });
 }
 
-void RenameModel::waitForCollections() { collectionPool().waitForDone(); }
+void RenameModel::waitForCollections()
+{
+    collectionPool().waitForDone();
+}
 
 void RenameModel::mergeCollected(Collected collected)
 {
@@ -191,7 +201,10 @@ void RenameModel::mergeCollected(Collected collected)
         setMessage(LN(QStringLiteral("Chỉ lấy %d file đầu tiên."), maxFilesPerAdd));
 }
 
-void RenameModel::setChooser(Chooser chooser) { installedChooser() = std::move(chooser); }
+void RenameModel::setChooser(Chooser chooser)
+{
+    installedChooser() = std::move(chooser);
+}
 
 void RenameModel::chooseFiles()
 {

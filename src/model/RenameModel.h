@@ -13,7 +13,8 @@
 // order, the status message, the undo log and the busy flag of adding. Every
 // assignment of one of the six properties emits its change signal, also when the
 // value does not change. Main thread only.
-class RenameModel : public QObject {
+class RenameModel : public QObject
+{
     Q_OBJECT
 public:
     static constexpr qsizetype maxFilesPerAdd = 20000;

@@ -2,9 +2,11 @@
 
 #include <QFile>
 
-namespace {
+namespace
+{
 
-class ApplyUndoTest : public ModelTest {
+class ApplyUndoTest : public ModelTest
+{
 protected:
     // The files, made on disk and listed in the given order, each with its date.
     void listFiles(const QStringList& names)
@@ -63,7 +65,7 @@ TEST_F(ApplyUndoTest, ApplyRenamesListAndDiskKeepsDatesAndResetsRules)
 TEST_F(ApplyUndoTest, ApplyDoesNothingWhenThePlanCannotBeApplied)
 {
     listFiles(strings({"a.txt", "b.txt"}));
-    makeFile(QStringLiteral("x-b.txt"));  // an outside file in the way of b.txt
+    makeFile(QStringLiteral("x-b.txt")); // an outside file in the way of b.txt
     const MoveList log{{urlOf(QStringLiteral("n.txt")), urlOf(QStringLiteral("o.txt"))}};
     model.setUndoLog(log);
     const std::vector<RenameFile> files = model.files();
@@ -108,7 +110,8 @@ TEST_F(ApplyUndoTest, FailedApplyKeepsNamesListRulesAndTheEarlierUndoLog)
     model.apply();
 
     ASSERT_TRUE(model.message().has_value());
-    EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Không đổi tên được: "))) << model.message()->toStdString();
+    EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Không đổi tên được: ")))
+        << model.message()->toStdString();
     EXPECT_TRUE(model.message()->endsWith(QStringLiteral(". Các file đã được giữ nguyên tên cũ.")));
     EXPECT_EQ(model.files(), files);
     EXPECT_EQ(model.rules(), rules);
@@ -138,7 +141,7 @@ TEST_F(ApplyUndoTest, UndoRightAfterApplyRestoresNamesAndASecondUndoDoesNothing)
         EXPECT_EQ(model.files()[i].date, renamed[i].date);
     EXPECT_EQ(model.message(), QStringLiteral("Đã trả lại tên cũ cho 3 file."));
     EXPECT_TRUE(model.undoLog().empty());
-    EXPECT_EQ(model.rules(), RenameRules{});  // undo does not bring the rules back
+    EXPECT_EQ(model.rules(), RenameRules{}); // undo does not bring the rules back
 
     QSignalSpy message(&model, &RenameModel::messageChanged);
     QSignalSpy files(&model, &RenameModel::filesChanged);
@@ -175,7 +178,8 @@ TEST_F(ApplyUndoTest, UndoFailsWholeWhenOneRenamedFileIsGone)
     model.undo();
 
     ASSERT_TRUE(model.message().has_value());
-    EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Không hoàn tác được: "))) << model.message()->toStdString();
+    EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Không hoàn tác được: ")))
+        << model.message()->toStdString();
     EXPECT_EQ(entries(), strings({"x-a.txt", "x-c.txt"}));
     expectContents(strings({"a.txt", "c.txt"}), strings({"x-a.txt", "x-c.txt"}));
     EXPECT_EQ(model.undoLog(), log);
@@ -207,4 +211,4 @@ TEST_F(ApplyUndoTest, ExchangedNamesAreExchangedBack)
     EXPECT_EQ(entries(), strings({"1.txt", "2.txt"}));
 }
 
-}  // namespace
+} // namespace

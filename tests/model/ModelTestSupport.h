@@ -14,7 +14,8 @@
 
 // A model under test with Vietnamese in force (the texts are then their own keys) and
 // a fresh folder of files on disk.
-class ModelTest : public ::testing::Test {
+class ModelTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

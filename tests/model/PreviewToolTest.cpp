@@ -13,7 +13,8 @@
 
 #include <random>
 
-namespace {
+namespace
+{
 
 QStringList strings(std::initializer_list<const char*> texts)
 {
@@ -25,11 +26,12 @@ QStringList strings(std::initializer_list<const char*> texts)
 
 struct ToolRun {
     int exitCode = -1;
-    QList<QJsonObject> lines;  // stdout, one JSON object per line
-    QString errors;            // stderr
+    QList<QJsonObject> lines; // stdout, one JSON object per line
+    QString errors;           // stderr
 };
 
-class PreviewToolTest : public ::testing::Test {
+class PreviewToolTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -77,9 +79,15 @@ protected:
         return r;
     }
 
-    QString path(const QString& name) const { return dir.filePath(name); }
+    QString path(const QString& name) const
+    {
+        return dir.filePath(name);
+    }
 
-    void makeFile(const QString& name, const QByteArray& bytes) const { TestSupport::writeFile(path(name), bytes); }
+    void makeFile(const QString& name, const QByteArray& bytes) const
+    {
+        TestSupport::writeFile(path(name), bytes);
+    }
 
     QString rulesFile(const QByteArray& json) const
     {
@@ -90,13 +98,13 @@ protected:
 
     QStringList entries() const
     {
-        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                          QDir::Name);
+        return QDir(dir.path())
+            .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     QTemporaryDir dir;
-    QTemporaryDir data;     // the child's XDG_DATA_HOME
-    QTemporaryDir scratch;  // rules files
+    QTemporaryDir data;    // the child's XDG_DATA_HOME
+    QTemporaryDir scratch; // rules files
 };
 
 TEST_F(PreviewToolTest, PrintsThePlanInOrderWithProblemsAndTheSummary)
@@ -108,8 +116,8 @@ TEST_F(PreviewToolTest, PrintsThePlanInOrderWithProblemsAndTheSummary)
     const QString rules = rulesFile(R"({"find": "c", "replace": "taken", "spaces": "Đổi thành -",
                                         "lowercaseExtension": true, "order": "Theo tên"})");
 
-    ToolRun r = run({QStringLiteral("--rules"), rules, path(QStringLiteral("c.txt")), path(QStringLiteral("b photo.JPG")),
-                 path(QStringLiteral("a photo.jpg"))});
+    ToolRun r = run({QStringLiteral("--rules"), rules, path(QStringLiteral("c.txt")),
+                     path(QStringLiteral("b photo.JPG")), path(QStringLiteral("a photo.jpg"))});
 
     ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
     ASSERT_EQ(r.lines.size(), 4);
@@ -123,7 +131,8 @@ TEST_F(PreviewToolTest, PrintsThePlanInOrderWithProblemsAndTheSummary)
     const QJsonObject& c = r.lines[2];
     EXPECT_EQ(c[QLatin1String("new")].toString(), QStringLiteral("taken.txt"));
     EXPECT_EQ(c[QLatin1String("problem")].toString(), QStringLiteral("Đã có file tên này trong thư mục"));
-    EXPECT_EQ(r.lines[3], QJsonObject({{QStringLiteral("canApply"), false}, {QStringLiteral("problemCount"), 1}}));
+    EXPECT_EQ(r.lines[3],
+              QJsonObject({{QStringLiteral("canApply"), false}, {QStringLiteral("problemCount"), 1}}));
 }
 
 TEST_F(PreviewToolTest, BadRulesFileIsAnErrorWithExitCodeTwo)
@@ -145,12 +154,14 @@ TEST_F(PreviewToolTest, BadRulesFileIsAnErrorWithExitCodeTwo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ToolRun r = run({QStringLiteral("--rules"), rulesFile(c.json), QStringLiteral("--apply"), path(QStringLiteral("a.txt"))});
+        ToolRun r = run({QStringLiteral("--rules"), rulesFile(c.json), QStringLiteral("--apply"),
+                         path(QStringLiteral("a.txt"))});
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.lines.isEmpty());
         EXPECT_FALSE(r.errors.trimmed().isEmpty());
     }
-    ToolRun missing = run({QStringLiteral("--rules"), scratch.filePath(QStringLiteral("none.json")), path(QStringLiteral("a.txt"))});
+    ToolRun missing = run({QStringLiteral("--rules"), scratch.filePath(QStringLiteral("none.json")),
+                           path(QStringLiteral("a.txt"))});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_TRUE(missing.errors.contains(QStringLiteral("none.json"))) << missing.errors.toStdString();
     EXPECT_EQ(entries(), strings({"a.txt"}));
@@ -163,7 +174,8 @@ TEST_F(PreviewToolTest, ApplyThenUndoPrintsBothMessagesAndLeavesTheFolderAsItWas
     const QString rules = rulesFile(R"({"numbering": true, "numberPosition": "Thay cả tên", "numberStart": 7,
                                         "prefix": "IMG_"})");
 
-    ToolRun r = run({QStringLiteral("--rules"), rules, QStringLiteral("--apply"), QStringLiteral("--undo"), dir.path()});
+    ToolRun r = run(
+        {QStringLiteral("--rules"), rules, QStringLiteral("--apply"), QStringLiteral("--undo"), dir.path()});
 
     ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
     ASSERT_EQ(r.lines.size(), 5);
@@ -175,7 +187,8 @@ TEST_F(PreviewToolTest, ApplyThenUndoPrintsBothMessagesAndLeavesTheFolderAsItWas
     const QString applied = QStringLiteral("Đã đổi tên 2 file. Bấm Ctrl+Z nếu muốn hoàn tác.");
 #endif
     EXPECT_EQ(r.lines[3][QLatin1String("message")].toString(), applied);
-    EXPECT_EQ(r.lines[4][QLatin1String("message")].toString(), QStringLiteral("Đã trả lại tên cũ cho 2 file."));
+    EXPECT_EQ(r.lines[4][QLatin1String("message")].toString(),
+              QStringLiteral("Đã trả lại tên cũ cho 2 file."));
     EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("a.txt"))), QByteArray("a"));
 
@@ -205,7 +218,7 @@ TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> part(1, fileCount - 1);
     const std::vector<Moment> moments = {Moment::journalWritten, Moment::phase1, Moment::phase1,
-                                         Moment::phase2, Moment::phase2, Moment::finished};
+                                         Moment::phase2,         Moment::phase2, Moment::finished};
 
     for (Moment moment : moments) {
         const int threshold = part(random);
@@ -239,7 +252,7 @@ TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
         bool killed = false;
         while (!child.waitForFinished(2)) {
             if (moment != Moment::finished && reached()) {
-                child.kill();  // SIGKILL: no handler, no clean-up
+                child.kill(); // SIGKILL: no handler, no clean-up
                 killed = true;
                 ASSERT_TRUE(child.waitForFinished(60000));
                 break;
@@ -262,7 +275,8 @@ TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
         }
         for (int i = 0; i < fileCount; ++i) {
             const QString name = (finished ? QStringLiteral("new-") : QString()) + original(i);
-            ASSERT_EQ(TestSupport::readFile(folder + QLatin1Char('/') + name), bytes(i)) << name.toStdString();
+            ASSERT_EQ(TestSupport::readFile(folder + QLatin1Char('/') + name), bytes(i))
+                << name.toStdString();
         }
         if (moment == Moment::journalWritten || moment == Moment::phase1) {
             EXPECT_FALSE(finished);
@@ -278,4 +292,4 @@ TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
     }
 }
 
-}  // namespace
+} // namespace

@@ -5,7 +5,8 @@
 #include <functional>
 #include <memory>
 
-namespace {
+namespace
+{
 
 RenameFile fileAt(const FileUrl& url, int secondsSinceEpoch)
 {
@@ -177,7 +178,8 @@ TEST_F(ModelTest, OverlappingAddsListEachSharedFileOnce)
         ASSERT_TRUE(files.wait(60000));
 
     const QStringList names = namesOf(model.files());
-    EXPECT_TRUE(names == strings({"a.txt", "b.txt", "c.txt"}) || names == strings({"b.txt", "c.txt", "a.txt"}))
+    EXPECT_TRUE(names == strings({"a.txt", "b.txt", "c.txt"}) ||
+                names == strings({"b.txt", "c.txt", "a.txt"}))
         << names.join(QLatin1Char(',')).toStdString();
     // One flag, not a count: the first merge clears it although the second add still runs.
     EXPECT_EQ(loading.count(), 4);
@@ -191,7 +193,7 @@ TEST_F(ModelTest, AddDoesNotBringBackAFileRemovedWhileItCollected)
     RenameModel model;
     model.setFiles({fileAt(a, 1)});
     model.add({urlOf(QStringLiteral("in"))});
-    model.remove(a);  // before the result can come back: that needs the event loop
+    model.remove(a); // before the result can come back: that needs the event loop
     QSignalSpy files(&model, &RenameModel::filesChanged);
     ASSERT_TRUE(files.wait(60000));
     EXPECT_EQ(namesOf(model.files()), strings({"b.txt"}));
@@ -205,7 +207,7 @@ TEST_F(ModelTest, ResultOfAnAddIsDroppedWhenTheModelIsGone)
     model->add({urlOf(QStringLiteral("a.txt"))});
     model.reset();
     RenameModel::waitForCollections();
-    QCoreApplication::sendPostedEvents();  // delivers the orphaned result
+    QCoreApplication::sendPostedEvents(); // delivers the orphaned result
     EXPECT_TRUE(watch.isNull());
 }
 
@@ -253,7 +255,7 @@ TEST_F(ModelTest, ChooseFilesAddsWhatTheChooserConfirms)
 
     RenameModel model;
     QSignalSpy loading(&model, &RenameModel::loadingChanged);
-    model.chooseFiles();  // cancelled
+    model.chooseFiles(); // cancelled
     EXPECT_EQ(shownMessage, QStringLiteral("Chọn file, hoặc chọn thư mục để lấy mọi file bên trong."));
     EXPECT_EQ(loading.count(), 0);
 
@@ -265,4 +267,4 @@ TEST_F(ModelTest, ChooseFilesAddsWhatTheChooserConfirms)
     RenameModel::setChooser({});
 }
 
-}  // namespace
+} // namespace
