@@ -5,7 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace
+{
 
 void installEnglish()
 {
@@ -58,4 +59,4 @@ void lookup_singular(benchmark::State& state)
 }
 BENCHMARK(lookup_singular);
 
-}  // namespace
+} // namespace

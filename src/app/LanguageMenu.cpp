@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+namespace
+{
 
 // A globe drawn in the button's text colour, for systems without an icon theme.
 QIcon drawnGlobe(const QColor& colour)
@@ -24,7 +25,8 @@ QIcon drawnGlobe(const QColor& colour)
         painter.drawLine(QPointF(ball.center().x(), ball.top()), QPointF(ball.center().x(), ball.bottom()));
         painter.drawLine(QPointF(ball.left(), ball.center().y()), QPointF(ball.right(), ball.center().y()));
         const qreal band = ball.height() * 0.22;
-        painter.drawLine(QPointF(ball.left() + band * 0.5, ball.top() + band), QPointF(ball.right() - band * 0.5, ball.top() + band));
+        painter.drawLine(QPointF(ball.left() + band * 0.5, ball.top() + band),
+                         QPointF(ball.right() - band * 0.5, ball.top() + band));
         painter.drawLine(QPointF(ball.left() + band * 0.5, ball.bottom() - band),
                          QPointF(ball.right() - band * 0.5, ball.bottom() - band));
         icon.addPixmap(pixmap);
@@ -52,7 +54,8 @@ QActionGroup* addChoices(QMenu* menu, QObject* owner)
         action->setCheckable(true);
         action->setData(AppLanguages::rawValue(language));
         group->addAction(action);
-        QObject::connect(action, &QAction::triggered, owner, [language] { Lang::shared().setChoice(language); });
+        QObject::connect(action, &QAction::triggered, owner,
+                         [language] { Lang::shared().setChoice(language); });
     }
     return group;
 }
@@ -78,7 +81,7 @@ QString noteText()
 #endif
 }
 
-}  // namespace
+} // namespace
 
 LanguageMenu::LanguageMenu(QWidget* parent) : QToolButton(parent)
 {
@@ -105,7 +108,8 @@ LanguageMenu::LanguageMenu(QWidget* parent) : QToolButton(parent)
 void LanguageMenu::retitle()
 {
     // The label names the language in force, so that "system" shows what it became.
-    setText(Lang::shared().code() == QLatin1String("vi") ? QStringLiteral("Tiếng Việt") : QStringLiteral("English"));
+    setText(Lang::shared().code() == QLatin1String("vi") ? QStringLiteral("Tiếng Việt")
+                                                         : QStringLiteral("English"));
     setToolTip(L(QStringLiteral("Ngôn ngữ")));
     m_note->setText(noteText());
     retitleChoices(m_choices);

@@ -10,7 +10,8 @@ class QActionGroup;
 // The footer's language button: the globe with the name of the language in force,
 // and a menu of the three choices, a separator and a note that the system's own
 // menus and dialogs follow only after a restart.
-class LanguageMenu : public QToolButton {
+class LanguageMenu : public QToolButton
+{
     Q_OBJECT
 public:
     explicit LanguageMenu(QWidget* parent = nullptr);
@@ -24,7 +25,8 @@ private:
 
 // The "Ngôn ngữ" submenu of the menu bar: the three choices, the current one checked.
 // On macOS it asks to be placed in the application menu.
-class LanguageCommands : public QMenu {
+class LanguageCommands : public QMenu
+{
     Q_OBJECT
 public:
     explicit LanguageCommands(QWidget* parent = nullptr);

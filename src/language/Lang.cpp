@@ -10,7 +10,8 @@
 #include <QThread>
 #include <QVariantMap>
 
-namespace {
+namespace
+{
 
 const QString kChoiceKey = QStringLiteral("OlvoLanguage");
 const QString kPlatformLanguagesKey = QStringLiteral("AppleLanguages");
@@ -74,9 +75,10 @@ bool looksLikeXml(const QByteArray& bytes)
     return head.startsWith("<?xml") || head.startsWith("<plist") || head.startsWith("<!DOCTYPE");
 }
 
-}  // namespace
+} // namespace
 
-namespace AppLanguages {
+namespace AppLanguages
+{
 
 QString rawValue(AppLanguage language)
 {
@@ -113,7 +115,7 @@ QString title(AppLanguage language)
     return L(QStringLiteral("Theo hệ thống"));
 }
 
-}  // namespace AppLanguages
+} // namespace AppLanguages
 
 Lang& Lang::shared()
 {
@@ -128,7 +130,10 @@ Lang& Lang::shared()
     return *instance;
 }
 
-Lang::Lang() : m_code(QStringLiteral("vi")) { startUp(); }
+Lang::Lang() : m_code(QStringLiteral("vi"))
+{
+    startUp();
+}
 
 void Lang::startUp()
 {
@@ -145,9 +150,15 @@ QString Lang::code() const
     return m_code;
 }
 
-QString Lang::locale() const { return localeFor(code()); }
+QString Lang::locale() const
+{
+    return localeFor(code());
+}
 
-QString Lang::translate(const QString& key) const { return table(key).value_or(key); }
+QString Lang::translate(const QString& key) const
+{
+    return table(key).value_or(key);
+}
 
 std::optional<QString> Lang::table(const QString& key) const
 {
@@ -160,7 +171,10 @@ std::optional<QString> Lang::table(const QString& key) const
     return *it;
 }
 
-AppLanguage Lang::choice() const { return m_choice; }
+AppLanguage Lang::choice() const
+{
+    return m_choice;
+}
 
 void Lang::setChoice(AppLanguage choice)
 {
@@ -225,7 +239,10 @@ void Lang::install(const QString& code, QHash<QString, QString> table)
     }
 }
 
-QString L(const QString& key) { return Lang::shared().translate(key); }
+QString L(const QString& key)
+{
+    return Lang::shared().translate(key);
+}
 
 QString L(const QString& key, std::initializer_list<FormatArg> args)
 {

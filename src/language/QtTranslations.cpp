@@ -15,7 +15,8 @@ bool installQtTranslations(QCoreApplication& app)
     if (code == QLatin1String("en"))
         return false;
     auto* translator = new QTranslator(&app);
-    if (!translator->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!translator->load(QStringLiteral("qtbase_") + code,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }

@@ -2,7 +2,8 @@
 
 #include <QStringDecoder>
 
-namespace {
+namespace
+{
 
 std::optional<QString> decode(const QByteArray& bytes)
 {
@@ -30,7 +31,8 @@ std::optional<QString> decode(const QByteArray& bytes)
     return text;
 }
 
-class Reader {
+class Reader
+{
 public:
     explicit Reader(const QString& text) : m_text(text), m_size(text.size()) {}
 
@@ -60,10 +62,7 @@ public:
 
 private:
     bool atEnd() const { return m_pos >= m_size; }
-    QChar peek(qsizetype ahead = 0) const
-    {
-        return m_pos + ahead < m_size ? m_text[m_pos + ahead] : QChar();
-    }
+    QChar peek(qsizetype ahead = 0) const { return m_pos + ahead < m_size ? m_text[m_pos + ahead] : QChar(); }
 
     // Skips white space and comments; false on a comment that never closes.
     bool skipBlank()
@@ -109,7 +108,7 @@ private:
         if (peek() == u';')
             ++m_pos;
         else if (!atEnd())
-            return false;  // a missing ';' is forgiven only after the last entry
+            return false; // a missing ';' is forgiven only after the last entry
         table.insert(*key, *value);
         return true;
     }
@@ -133,8 +132,8 @@ private:
     static bool isWordChar(QChar c)
     {
         const char16_t u = c.unicode();
-        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-            || u == u'_' || u == u'$' || u == u'+' || u == u'/' || u == u':' || u == u'.' || u == u'-';
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+               u == u'_' || u == u'$' || u == u'+' || u == u'/' || u == u':' || u == u'.' || u == u'-';
     }
 
     static int hexValue(QChar c)
@@ -151,7 +150,7 @@ private:
 
     std::optional<QString> readQuoted()
     {
-        ++m_pos;  // the opening quote
+        ++m_pos; // the opening quote
         QString out;
         while (true) {
             // Copy the plain run up to the next quote or backslash in one go.
@@ -161,12 +160,12 @@ private:
             out += QStringView(m_text).sliced(m_pos, run - m_pos);
             m_pos = run;
             if (atEnd())
-                return std::nullopt;  // the text never closes
+                return std::nullopt; // the text never closes
             if (peek() == u'"') {
                 ++m_pos;
                 return out;
             }
-            ++m_pos;  // the backslash
+            ++m_pos; // the backslash
             if (atEnd())
                 return std::nullopt;
             readEscape(out);
@@ -178,13 +177,27 @@ private:
         const QChar c = peek();
         ++m_pos;
         switch (c.unicode()) {
-        case u'n': out += u'\n'; return;
-        case u't': out += u'\t'; return;
-        case u'r': out += u'\r'; return;
-        case u'a': out += QChar(7); return;
-        case u'b': out += QChar(8); return;
-        case u'f': out += QChar(12); return;
-        case u'v': out += QChar(11); return;
+        case u'n':
+            out += u'\n';
+            return;
+        case u't':
+            out += u'\t';
+            return;
+        case u'r':
+            out += u'\r';
+            return;
+        case u'a':
+            out += QChar(7);
+            return;
+        case u'b':
+            out += QChar(8);
+            return;
+        case u'f':
+            out += QChar(12);
+            return;
+        case u'v':
+            out += QChar(11);
+            return;
         case u'U':
         case u'u': {
             char16_t unit = 0;
@@ -209,7 +222,7 @@ private:
             out += QChar(char16_t(value));
             return;
         }
-        out += c;  // \" \\ \' and any other character stand for themselves
+        out += c; // \" \\ \' and any other character stand for themselves
     }
 
     const QString& m_text;
@@ -217,7 +230,7 @@ private:
     qsizetype m_pos = 0;
 };
 
-}  // namespace
+} // namespace
 
 std::optional<QHash<QString, QString>> parseStringsFile(const QByteArray& bytes)
 {

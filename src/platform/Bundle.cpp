@@ -10,7 +10,8 @@
 #include <QVariantList>
 #include <QXmlStreamReader>
 
-namespace {
+namespace
+{
 
 QMutex overrideLock;
 QString resourcesOverride;
@@ -36,8 +37,8 @@ QString executableFolder()
 
 bool isPlainComponent(const QString& text)
 {
-    return !text.contains(u'/') && !text.contains(u'\\') && text != QLatin1String("..")
-        && text != QLatin1String(".");
+    return !text.contains(u'/') && !text.contains(u'\\') && text != QLatin1String("..") &&
+           text != QLatin1String(".");
 }
 
 std::optional<QVariant> readValue(QXmlStreamReader& xml, int depth);
@@ -134,9 +135,10 @@ std::optional<QByteArray> readWhole(const QString& path)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
-namespace Bundle {
+namespace Bundle
+{
 
 QString resourcesPath()
 {
@@ -173,8 +175,8 @@ QVariantMap infoDictionary()
 std::optional<FileUrl> urlForResource(const QString& name, const QString& extension,
                                       const QString& localization)
 {
-    if (name.isEmpty() || !isPlainComponent(name) || !isPlainComponent(extension)
-        || !isPlainComponent(localization))
+    if (name.isEmpty() || !isPlainComponent(name) || !isPlainComponent(extension) ||
+        !isPlainComponent(localization))
         return std::nullopt;
     const QString file = extension.isEmpty() ? name : name + u'.' + extension;
     const QString root = resourcesPath();
@@ -220,4 +222,4 @@ std::optional<QVariantMap> readDictionary(const FileUrl& url)
     return root->toMap();
 }
 
-}  // namespace Bundle
+} // namespace Bundle

@@ -11,7 +11,8 @@
 // The application's bundle: the Info dictionary and the localized resources that
 // sit at <folder of the executable>/../share/nomira, in the build tree as in the
 // installed layout.
-namespace Bundle {
+namespace Bundle
+{
 
 // The resources folder in use (no trailing slash).
 QString resourcesPath();
@@ -36,4 +37,4 @@ std::optional<QVariant> parsePropertyList(const QByteArray& xml);
 // read or its root is anything else.
 std::optional<QVariantMap> readDictionary(const FileUrl& url);
 
-}  // namespace Bundle
+} // namespace Bundle

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 // A translated table or a rule may hold any width; a runaway one must not turn a
 // number into megabytes of zeros.
 constexpr qsizetype kMaxWidth = 1024;
 
 struct Directive {
-    qsizetype end = 0;  // index just past the conversion character
+    qsizetype end = 0; // index just past the conversion character
     bool zeroPad = false;
     qsizetype width = 0;
     QChar conversion;
@@ -31,8 +32,8 @@ bool parseDirective(const QString& format, qsizetype start, Directive& out)
         width = std::min<qsizetype>(width * 10 + (format[i].unicode() - u'0'), kMaxWidth);
         ++i;
     }
-    while (i < n && (format[i] == u'l' || format[i] == u'q' || format[i] == u'h' || format[i] == u'z'
-                     || format[i] == u't' || format[i] == u'j'))
+    while (i < n && (format[i] == u'l' || format[i] == u'q' || format[i] == u'h' || format[i] == u'z' ||
+                     format[i] == u't' || format[i] == u'j'))
         ++i;
     if (i >= n)
         return false;
@@ -69,7 +70,7 @@ QString formatText(const QString& text, const Directive& d)
     return pad > 0 ? QString(pad, u' ') + text : text;
 }
 
-}  // namespace
+} // namespace
 
 QString formatPrintf(const QString& format, std::span<const FormatArg> args, const QString& locale)
 {

@@ -7,7 +7,8 @@
 #include <CoreFoundation/CoreFoundation.h>
 #endif
 
-namespace Settings {
+namespace Settings
+{
 
 std::optional<QString> text(const QString& key)
 {
@@ -40,7 +41,10 @@ std::optional<QStringList> textList(const QString& key)
     }
 }
 
-bool contains(const QString& key) { return QSettings().contains(key); }
+bool contains(const QString& key)
+{
+    return QSettings().contains(key);
+}
 
 // Each write is synced at once: the settings are few and rarely written, and a
 // crash must not lose the user's language.
@@ -98,4 +102,4 @@ std::optional<QStringList> globalTextList(const QString& key)
 #endif
 }
 
-}  // namespace Settings
+} // namespace Settings

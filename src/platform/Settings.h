@@ -7,7 +7,8 @@
 // The user's settings in the application's own domain (QSettings with the
 // organisation and application names of QCoreApplication), plus a read of the
 // system-wide domain where the platform has one.
-namespace Settings {
+namespace Settings
+{
 
 // The text stored under `key`; absent when there is none or it is not text.
 std::optional<QString> text(const QString& key);
@@ -24,4 +25,4 @@ void remove(const QString& key);
 // on systems without one, or when the key holds no such list.
 std::optional<QStringList> globalTextList(const QString& key);
 
-}  // namespace Settings
+} // namespace Settings

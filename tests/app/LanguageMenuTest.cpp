@@ -1,19 +1,22 @@
-#include "../language/LangSupport.h"
 #include "app/LanguageMenu.h"
+#include "../language/LangSupport.h"
 
 #include <QAction>
 #include <QSignalSpy>
 
-namespace {
+namespace
+{
 
-class LanguageMenuTest : public LanguageTest {
+class LanguageMenuTest : public LanguageTest
+{
 protected:
     void SetUp() override
     {
         LanguageTest::SetUp();
-        writeTable(QStringLiteral("en"), "\"Ngôn ngữ\" = \"Language\";\n\"Theo hệ thống\" = \"System Language\";\n"
-                                         "\"Menu và hộp thoại của hệ thống đổi ngôn ngữ sau khi mở lại app.\" = \"Note.\";\n"
-                                         "\"Menu và hộp thoại của macOS đổi ngôn ngữ sau khi mở lại app.\" = \"Note.\";\n");
+        writeTable(QStringLiteral("en"),
+                   "\"Ngôn ngữ\" = \"Language\";\n\"Theo hệ thống\" = \"System Language\";\n"
+                   "\"Menu và hộp thoại của hệ thống đổi ngôn ngữ sau khi mở lại app.\" = \"Note.\";\n"
+                   "\"Menu và hộp thoại của macOS đổi ngôn ngữ sau khi mở lại app.\" = \"Note.\";\n");
         setSystemLanguage("vi_VN");
         Lang::shared().startUp();
     }
@@ -52,8 +55,9 @@ TEST_F(LanguageMenuTest, FooterButtonShowsTheLanguageInForceAndTheChoices)
     ASSERT_NE(button.menu(), nullptr);
     const QList<QAction*> actions = button.menu()->actions();
     ASSERT_EQ(actions.size(), 5);
-    EXPECT_EQ(titles(actions).mid(0, 4), (QStringList{QStringLiteral("Theo hệ thống"), QStringLiteral("Tiếng Việt"),
-                                                       QStringLiteral("English"), QStringLiteral("---")}));
+    EXPECT_EQ(titles(actions).mid(0, 4),
+              (QStringList{QStringLiteral("Theo hệ thống"), QStringLiteral("Tiếng Việt"),
+                           QStringLiteral("English"), QStringLiteral("---")}));
     EXPECT_FALSE(actions[4]->isEnabled());
     EXPECT_TRUE(actions[4]->text().startsWith(QStringLiteral("Menu và hộp thoại của ")));
     EXPECT_EQ(checked(*button.menu()), QStringLiteral("language-system"));
@@ -72,8 +76,9 @@ TEST_F(LanguageMenuTest, PickingAnEntryRetitlesBothMenusAtOnce)
     LanguageMenu button;
     LanguageCommands commands;
     EXPECT_EQ(commands.title(), QStringLiteral("Ngôn ngữ"));
-    EXPECT_EQ(titles(commands.actions()), (QStringList{QStringLiteral("Theo hệ thống"), QStringLiteral("Tiếng Việt"),
-                                                       QStringLiteral("English")}));
+    EXPECT_EQ(titles(commands.actions()),
+              (QStringList{QStringLiteral("Theo hệ thống"), QStringLiteral("Tiếng Việt"),
+                           QStringLiteral("English")}));
 
     entry(*button.menu(), "en")->trigger();
     EXPECT_EQ(Lang::shared().choice(), AppLanguage::en);
@@ -102,4 +107,4 @@ TEST_F(LanguageMenuTest, PickingTheCheckedEntryRunsTheSwitchAgain)
     EXPECT_EQ(checked(commands), QStringLiteral("language-en"));
 }
 
-}  // namespace
+} // namespace

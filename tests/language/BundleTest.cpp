@@ -5,14 +5,15 @@
 #include <TestSupport.h>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray plist(const QByteArray& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">"
-        + body + "</plist>";
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">" +
+           body + "</plist>";
 }
 
 TEST(Bundle, InfoDictionaryOfTheBuiltBundle)
@@ -22,22 +23,23 @@ TEST(Bundle, InfoDictionaryOfTheBuiltBundle)
     EXPECT_EQ(info.value(QStringLiteral("CFBundleName")).toString(), QStringLiteral("Nomira"));
     EXPECT_TRUE(info.contains(QStringLiteral("CFBundleVersion")));
     EXPECT_TRUE(info.contains(QStringLiteral("OlvoUpdateFeedURL")));
-    EXPECT_TRUE(Bundle::urlForResource(QStringLiteral("Localizable"), QStringLiteral("strings"), QStringLiteral("en")));
+    EXPECT_TRUE(Bundle::urlForResource(QStringLiteral("Localizable"), QStringLiteral("strings"),
+                                       QStringLiteral("en")));
 }
 
 TEST(Bundle, ReadsEveryPropertyListType)
 {
-    const auto root = Bundle::parsePropertyList(plist(
-        "<dict>"
-        "<key>s</key><string>Tiếng Việt &amp; more</string>"
-        "<key>i</key><integer>-9223372036854775808</integer>"
-        "<key>r</key><real>2.5</real>"
-        "<key>t</key><true/><key>f</key><false/>"
-        "<key>d</key><date>2024-03-01T10:20:30Z</date>"
-        "<key>b</key><data>\n  QUJD\n</data>"
-        "<key>a</key><array><string>x</string><integer>1</integer><array/></array>"
-        "<key>n</key><dict><key>k</key><string>v</string></dict>"
-        "</dict>"));
+    const auto root = Bundle::parsePropertyList(
+        plist("<dict>"
+              "<key>s</key><string>Tiếng Việt &amp; more</string>"
+              "<key>i</key><integer>-9223372036854775808</integer>"
+              "<key>r</key><real>2.5</real>"
+              "<key>t</key><true/><key>f</key><false/>"
+              "<key>d</key><date>2024-03-01T10:20:30Z</date>"
+              "<key>b</key><data>\n  QUJD\n</data>"
+              "<key>a</key><array><string>x</string><integer>1</integer><array/></array>"
+              "<key>n</key><dict><key>k</key><string>v</string></dict>"
+              "</dict>"));
     ASSERT_TRUE(root.has_value());
     const QVariantMap map = root->toMap();
     EXPECT_EQ(map[QStringLiteral("s")], QVariant(QStringLiteral("Tiếng Việt & more")));
@@ -45,7 +47,8 @@ TEST(Bundle, ReadsEveryPropertyListType)
     EXPECT_EQ(map[QStringLiteral("r")], QVariant(2.5));
     EXPECT_EQ(map[QStringLiteral("t")], QVariant(true));
     EXPECT_EQ(map[QStringLiteral("f")], QVariant(false));
-    EXPECT_EQ(map[QStringLiteral("d")].toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30), Qt::UTC));
+    EXPECT_EQ(map[QStringLiteral("d")].toDateTime(),
+              QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30), Qt::UTC));
     EXPECT_EQ(map[QStringLiteral("b")], QVariant(QByteArray("ABC")));
     const QVariantList array = map[QStringLiteral("a")].toList();
     ASSERT_EQ(array.size(), 3);
@@ -82,15 +85,19 @@ TEST(Bundle, ResourcesOfAnOverriddenFolder)
     TestSupport::writeFile(dir.path() + QStringLiteral("/Shared.txt"), "x");
     TestSupport::writeFile(dir.path() + QStringLiteral("/Info.plist"), plist("<array/>"));
 
-    const auto table = Bundle::urlForResource(QStringLiteral("Localizable"), QStringLiteral("strings"), QStringLiteral("en"));
+    const auto table = Bundle::urlForResource(QStringLiteral("Localizable"), QStringLiteral("strings"),
+                                              QStringLiteral("en"));
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(table->path(), dir.path() + QStringLiteral("/en.lproj/Localizable.strings"));
-    EXPECT_FALSE(Bundle::urlForResource(QStringLiteral("Localizable"), QStringLiteral("strings"), QStringLiteral("fr")));
-    EXPECT_TRUE(Bundle::urlForResource(QStringLiteral("Shared"), QStringLiteral("txt"), QStringLiteral("fr")));
-    EXPECT_FALSE(Bundle::urlForResource(QStringLiteral("Localizable"), QStringLiteral("strings"), QStringLiteral("../en.lproj")));
+    EXPECT_FALSE(Bundle::urlForResource(QStringLiteral("Localizable"), QStringLiteral("strings"),
+                                        QStringLiteral("fr")));
+    EXPECT_TRUE(
+        Bundle::urlForResource(QStringLiteral("Shared"), QStringLiteral("txt"), QStringLiteral("fr")));
+    EXPECT_FALSE(Bundle::urlForResource(QStringLiteral("Localizable"), QStringLiteral("strings"),
+                                        QStringLiteral("../en.lproj")));
     // A root that is not a dictionary gives the empty Info dictionary.
     EXPECT_TRUE(Bundle::infoDictionary().isEmpty());
     Bundle::setResourcesPathOverride(QString());
 }
 
-}  // namespace
+} // namespace

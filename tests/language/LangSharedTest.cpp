@@ -5,7 +5,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Its own program, so that nothing has made the shared object before this test.
 TEST(LangShared, FirstUseFromWorkerThreadsMakesOneObjectOnTheMainThread)
@@ -28,4 +29,4 @@ TEST(LangShared, FirstUseFromWorkerThreadsMakesOneObjectOnTheMainThread)
         EXPECT_FALSE(text.isEmpty());
 }
 
-}  // namespace
+} // namespace

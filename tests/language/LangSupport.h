@@ -15,7 +15,8 @@
 // A test bundle in a temporary folder, the application's settings in another, and the
 // language variables of the environment under the test's control; all restored
 // afterwards.
-class LanguageTest : public ::testing::Test {
+class LanguageTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -28,9 +29,8 @@ protected:
         ASSERT_TRUE(QSettings().fileName().startsWith(m_settings.path()));
         Bundle::setResourcesPathOverride(m_bundle.path());
         for (const char* name : kVariables) {
-            m_savedEnvironment[name] = qEnvironmentVariableIsSet(name)
-                ? std::optional<QByteArray>(qgetenv(name))
-                : std::nullopt;
+            m_savedEnvironment[name] =
+                qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
             qunsetenv(name);
         }
         QSettings().clear();

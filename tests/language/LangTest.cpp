@@ -1,29 +1,31 @@
-#include "LangSupport.h"
 #include "language/Lang.h"
+#include "LangSupport.h"
 
 #include <QSignalSpy>
 #include <QThread>
 #include <atomic>
 #include <thread>
 
-namespace {
+namespace
+{
 
-const QByteArray kEnglishTable = QByteArray(
-    "/* test table */\n"
-    "\"Đổi tên\" = \"Rename\";\n"
-    "\"Theo hệ thống\" = \"System\";\n"
-    "\"%d/%d file sẽ đổi tên\" = \"%d of %d files will be renamed\";\n"
-    "\"%d tên cần sửa\" = \"%d names to fix\";\n"
-    "\"%d tên cần sửa#one\" = \"%d name to fix\";\n"
-    "\"Chỉ lấy %d file đầu tiên.\" = \"Only the first %d files were added.\";\n");
+const QByteArray kEnglishTable =
+    QByteArray("/* test table */\n"
+               "\"Đổi tên\" = \"Rename\";\n"
+               "\"Theo hệ thống\" = \"System\";\n"
+               "\"%d/%d file sẽ đổi tên\" = \"%d of %d files will be renamed\";\n"
+               "\"%d tên cần sửa\" = \"%d names to fix\";\n"
+               "\"%d tên cần sửa#one\" = \"%d name to fix\";\n"
+               "\"Chỉ lấy %d file đầu tiên.\" = \"Only the first %d files were added.\";\n");
 
 QHash<QString, QString> englishTable()
 {
-    return {{QStringLiteral("Đổi tên"), QStringLiteral("Rename")},
-            {QStringLiteral("%d/%d file sẽ đổi tên"), QStringLiteral("%d of %d files will be renamed")},
-            {QStringLiteral("%d tên cần sửa"), QStringLiteral("%d names to fix")},
-            {QStringLiteral("%d tên cần sửa#one"), QStringLiteral("%d name to fix")},
-            {QStringLiteral("Chỉ lấy %d file đầu tiên."), QStringLiteral("Only the first %d files were added.")}};
+    return {
+        {QStringLiteral("Đổi tên"), QStringLiteral("Rename")},
+        {QStringLiteral("%d/%d file sẽ đổi tên"), QStringLiteral("%d of %d files will be renamed")},
+        {QStringLiteral("%d tên cần sửa"), QStringLiteral("%d names to fix")},
+        {QStringLiteral("%d tên cần sửa#one"), QStringLiteral("%d name to fix")},
+        {QStringLiteral("Chỉ lấy %d file đầu tiên."), QStringLiteral("Only the first %d files were added.")}};
 }
 
 using LookupTest = LanguageTest;
@@ -48,7 +50,8 @@ TEST_F(LookupTest, EnglishTableWithFallbackToTheKey)
     EXPECT_EQ(Lang::shared().table(QStringLiteral("Đổi tên")), QStringLiteral("Rename"));
     EXPECT_EQ(L(QStringLiteral("Không có trong bảng")), QStringLiteral("Không có trong bảng"));
     EXPECT_FALSE(Lang::shared().table(QStringLiteral("Không có trong bảng")).has_value());
-    EXPECT_EQ(L(QStringLiteral("%d/%d file sẽ đổi tên"), {3, 5}), QStringLiteral("3 of 5 files will be renamed"));
+    EXPECT_EQ(L(QStringLiteral("%d/%d file sẽ đổi tên"), {3, 5}),
+              QStringLiteral("3 of 5 files will be renamed"));
     EXPECT_EQ(L(QStringLiteral("Đã có %@ %@"), {QStringLiteral("a"), QStringLiteral("b")}),
               QStringLiteral("Đã có a b"));
     Lang::shared().install(QStringLiteral("vi"), {});
@@ -104,7 +107,7 @@ using TableLoadingTest = LanguageTest;
 TEST_F(TableLoadingTest, LoadsTheBundleTableAndRefusesBadFiles)
 {
     writeTable(QStringLiteral("en"), kEnglishTable);
-    writeTable(QStringLiteral("vi"), kEnglishTable);  // never opened
+    writeTable(QStringLiteral("vi"), kEnglishTable); // never opened
     EXPECT_TRUE(Lang::loadTable(QStringLiteral("vi")).isEmpty());
     const auto table = Lang::loadTable(QStringLiteral("en"));
     EXPECT_EQ(table.value(QStringLiteral("Đổi tên")), QStringLiteral("Rename"));
@@ -126,10 +129,10 @@ TEST_F(TableLoadingTest, LoadsTheBundleTableAndRefusesBadFiles)
         EXPECT_TRUE(Lang::loadTable(QStringLiteral("en")).isEmpty()) << name;
     }
 
-    writeTable(QStringLiteral("en"),
-               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
-               "<key>Đổi tên</key><string>Rename</string></dict></plist>");
-    EXPECT_EQ(Lang::loadTable(QStringLiteral("en")).value(QStringLiteral("Đổi tên")), QStringLiteral("Rename"));
+    writeTable(QStringLiteral("en"), "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                     "<key>Đổi tên</key><string>Rename</string></dict></plist>");
+    EXPECT_EQ(Lang::loadTable(QStringLiteral("en")).value(QStringLiteral("Đổi tên")),
+              QStringLiteral("Rename"));
 }
 
 TEST_F(TableLoadingTest, EnglishWithoutATableStaysVietnameseButKeepsTheCode)
@@ -147,7 +150,8 @@ TEST_F(TableLoadingTest, RefusedTableFallsBackToVietnamese)
     EXPECT_EQ(L(QStringLiteral("Đổi tên")), QStringLiteral("Đổi tên"));
 }
 
-class ChoiceTest : public LanguageTest {
+class ChoiceTest : public LanguageTest
+{
 protected:
     void SetUp() override
     {
@@ -313,4 +317,4 @@ TEST_F(ChoiceTest, TitlesAndRawValues)
     EXPECT_FALSE(AppLanguages::fromRawValue(QStringLiteral("EN")).has_value());
 }
 
-}  // namespace
+} // namespace

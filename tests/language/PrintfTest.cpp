@@ -4,7 +4,8 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Case {
     const char* name;
@@ -16,27 +17,40 @@ struct Case {
 TEST(Printf, FillsDirectivesInOrder)
 {
     const std::vector<Case> cases = {
-        {"two integers", QStringLiteral("%d/%d file sẽ đổi tên"), {3, 5}, QStringLiteral("3/5 file sẽ đổi tên")},
-        {"two texts", QStringLiteral("Đã có %@ %@"), {QStringLiteral("ảnh.jpg"), QStringLiteral("x")},
+        {"two integers",
+         QStringLiteral("%d/%d file sẽ đổi tên"),
+         {3, 5},
+         QStringLiteral("3/5 file sẽ đổi tên")},
+        {"two texts",
+         QStringLiteral("Đã có %@ %@"),
+         {QStringLiteral("ảnh.jpg"), QStringLiteral("x")},
          QStringLiteral("Đã có ảnh.jpg x")},
         {"mixed kinds", QStringLiteral("%@: %d"), {QStringLiteral("a"), 7}, QStringLiteral("a: 7")},
         {"zero padded", QStringLiteral("IMG_%03d"), {7}, QStringLiteral("IMG_007")},
         {"padding never cuts", QStringLiteral("%02d"), {100}, QStringLiteral("100")},
         {"sign counts toward the width", QStringLiteral("%04d"), {-5}, QStringLiteral("-005")},
         {"width 12", QStringLiteral("%012d"), {42}, QStringLiteral("000000000042")},
-        {"64-bit max", QStringLiteral("%d"), {std::numeric_limits<qint64>::max()},
+        {"64-bit max",
+         QStringLiteral("%d"),
+         {std::numeric_limits<qint64>::max()},
          QStringLiteral("9223372036854775807")},
-        {"64-bit min", QStringLiteral("%03d"), {std::numeric_limits<qint64>::min()},
+        {"64-bit min",
+         QStringLiteral("%03d"),
+         {std::numeric_limits<qint64>::min()},
          QStringLiteral("-9223372036854775808")},
         {"long modifiers", QStringLiteral("%ld %lld %i"), {1, 2, 3}, QStringLiteral("1 2 3")},
         {"percent sign", QStringLiteral("100%% của %d"), {4}, QStringLiteral("100% của 4")},
         {"missing argument stays", QStringLiteral("%d và %d"), {1}, QStringLiteral("1 và %d")},
-        {"wrong kind stays and uses its argument", QStringLiteral("%d %@"), {QStringLiteral("a"), QStringLiteral("b")},
+        {"wrong kind stays and uses its argument",
+         QStringLiteral("%d %@"),
+         {QStringLiteral("a"), QStringLiteral("b")},
          QStringLiteral("%d b")},
         {"unknown directive stays", QStringLiteral("%s %x %"), {1}, QStringLiteral("%s %x %")},
         {"no directives", QStringLiteral("Đổi tên"), {}, QStringLiteral("Đổi tên")},
-        {"argument text holding a directive is not expanded", QStringLiteral("%@ %d"),
-         {QStringLiteral("%d"), 9}, QStringLiteral("%d 9")},
+        {"argument text holding a directive is not expanded",
+         QStringLiteral("%@ %d"),
+         {QStringLiteral("%d"), 9},
+         QStringLiteral("%d 9")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatPrintf(c.format, c.args, QStringLiteral("en_US")), c.expected) << c.name;
@@ -47,9 +61,10 @@ TEST(Printf, FillsDirectivesInOrder)
 TEST(Printf, RunawayWidthIsBounded)
 {
     const std::vector<FormatArg> args{1};
-    const QString out = formatPrintf(QStringLiteral("%099999999999999999999d"), args, QStringLiteral("en_US"));
+    const QString out =
+        formatPrintf(QStringLiteral("%099999999999999999999d"), args, QStringLiteral("en_US"));
     EXPECT_LE(out.size(), 4096);
     EXPECT_TRUE(out.endsWith(u'1'));
 }
 
-}  // namespace
+} // namespace

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <random>
 
-namespace {
+namespace
+{
 
 using Table = QHash<QString, QString>;
 
-QByteArray utf8(const char* text) { return QByteArray(text); }
+QByteArray utf8(const char* text)
+{
+    return QByteArray(text);
+}
 
 TEST(StringsFile, ReadsEntriesCommentsAndEscapes)
 {
@@ -20,24 +24,36 @@ TEST(StringsFile, ReadsEntriesCommentsAndEscapes)
     const std::vector<Case> cases = {
         {"empty file", utf8(""), {}},
         {"only comments", utf8("/* a */\n// b\n"), {}},
-        {"one entry", utf8("\"Đổi tên\" = \"Rename\";"), {{QStringLiteral("Đổi tên"), QStringLiteral("Rename")}}},
+        {"one entry",
+         utf8("\"Đổi tên\" = \"Rename\";"),
+         {{QStringLiteral("Đổi tên"), QStringLiteral("Rename")}}},
         {"comments between tokens",
          utf8("/* head */ \"a\" /* x */ = // y\n \"b\" ; // tail\n\"c\"=\"d\";"),
          {{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c"), QStringLiteral("d")}}},
-        {"comment markers inside quotes are text", utf8("\"/* a */\" = \"// b\";"),
+        {"comment markers inside quotes are text",
+         utf8("\"/* a */\" = \"// b\";"),
          {{QStringLiteral("/* a */"), QStringLiteral("// b")}}},
-        {"escapes", utf8(R"("k" = "a\nb\tc\rd\"e\\f\'g";)"),
+        {"escapes",
+         utf8(R"("k" = "a\nb\tc\rd\"e\\f\'g";)"),
          {{QStringLiteral("k"), QStringLiteral("a\nb\tc\rd\"e\\f'g")}}},
-        {"unicode escapes", utf8(R"("\U0110\u00e0" = "\UD83D\UDE00";)"),
+        {"unicode escapes",
+         utf8(R"("\U0110\u00e0" = "\UD83D\UDE00";)"),
          {{QStringLiteral("Đà"), QStringLiteral("😀")}}},
         {"octal escape", utf8(R"("k" = "\101\0";)"), {{QStringLiteral("k"), QString::fromUtf16(u"A\0", 2)}}},
-        {"unquoted words", utf8("key_1 = value.2-x;"), {{QStringLiteral("key_1"), QStringLiteral("value.2-x")}}},
+        {"unquoted words",
+         utf8("key_1 = value.2-x;"),
+         {{QStringLiteral("key_1"), QStringLiteral("value.2-x")}}},
         {"key standing for itself", utf8("\"OK\";"), {{QStringLiteral("OK"), QStringLiteral("OK")}}},
         {"braced dictionary", utf8("{ \"a\" = \"b\"; }"), {{QStringLiteral("a"), QStringLiteral("b")}}},
         {"last semicolon forgiven", utf8("\"a\" = \"b\""), {{QStringLiteral("a"), QStringLiteral("b")}}},
-        {"later entry wins", utf8("\"a\" = \"1\"; \"a\" = \"2\";"), {{QStringLiteral("a"), QStringLiteral("2")}}},
-        {"utf-8 byte-order mark", utf8("\xEF\xBB\xBF\"a\" = \"b\";"), {{QStringLiteral("a"), QStringLiteral("b")}}},
-        {"directives kept", utf8("\"%d tên cần sửa#one\" = \"%d name to fix\";"),
+        {"later entry wins",
+         utf8("\"a\" = \"1\"; \"a\" = \"2\";"),
+         {{QStringLiteral("a"), QStringLiteral("2")}}},
+        {"utf-8 byte-order mark",
+         utf8("\xEF\xBB\xBF\"a\" = \"b\";"),
+         {{QStringLiteral("a"), QStringLiteral("b")}}},
+        {"directives kept",
+         utf8("\"%d tên cần sửa#one\" = \"%d name to fix\";"),
          {{QStringLiteral("%d tên cần sửa#one"), QStringLiteral("%d name to fix")}}},
     };
     for (const Case& c : cases) {
@@ -89,7 +105,8 @@ TEST(StringsFile, RefusesWhatItCannotReadWhole)
 // crash or a read past the end (run under the sanitizers to see the latter).
 TEST(StringsFile, SurvivesTruncationAndNoise)
 {
-    const QByteArray good = utf8("/* x */ \"Đã có %@ %@\" = \"%@ %@ already exists\";\n\"a\\U00e0\\101\" = b;\n");
+    const QByteArray good =
+        utf8("/* x */ \"Đã có %@ %@\" = \"%@ %@ already exists\";\n\"a\\U00e0\\101\" = b;\n");
     for (qsizetype n = 0; n <= good.size(); ++n)
         (void)parseStringsFile(good.left(n));
     std::mt19937 random(7);
@@ -103,4 +120,4 @@ TEST(StringsFile, SurvivesTruncationAndNoise)
     }
 }
 
-}  // namespace
+} // namespace

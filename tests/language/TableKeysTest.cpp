@@ -12,17 +12,19 @@
 #include <map>
 #include <set>
 
-namespace {
+namespace
+{
 
 struct Use {
     QString key;
-    QString where;  // file:line, for the failure message
+    QString where; // file:line, for the failure message
 };
 
 // A small scanner of C++ source: skips comments and unrelated literals, and after
 // L( / LN( followed by QStringLiteral( or TR_KEY( reads the adjacent string literals
 // as one key.
-class KeyScanner {
+class KeyScanner
+{
 public:
     KeyScanner(const QString& text, const QString& file) : m_text(text), m_file(file) {}
 
@@ -41,7 +43,8 @@ public:
             while (m_pos < m_text.size() && isIdentPart(m_text[m_pos]))
                 ++m_pos;
             const QStringView ident = QStringView(m_text).sliced(start, m_pos - start);
-            const bool precededByMember = start > 0 && (m_text[start - 1] == u'.' || m_text[start - 1] == u'>');
+            const bool precededByMember =
+                start > 0 && (m_text[start - 1] == u'.' || m_text[start - 1] == u'>');
             if (precededByMember)
                 continue;
             if (ident == u"TR_KEY") {
@@ -217,7 +220,8 @@ TEST(EnglishTable, ReadsWholeAndIsTheOneInTheBundle)
     const auto table = sourceTable();
     ASSERT_FALSE(table.isEmpty()) << "the English table does not parse";
     Bundle::setResourcesPathOverride(QString());
-    EXPECT_EQ(Lang::loadTable(QStringLiteral("en")), table) << "the bundle's copy is stale: re-run the configure step";
+    EXPECT_EQ(Lang::loadTable(QStringLiteral("en")), table)
+        << "the bundle's copy is stale: re-run the configure step";
 }
 
 TEST(EnglishTable, HasEveryKeyOfTheSourceWithItsDirectives)
@@ -231,7 +235,8 @@ TEST(EnglishTable, HasEveryKeyOfTheSourceWithItsDirectives)
             continue;
         const auto it = table.constFind(use.key);
         if (it == table.cend()) {
-            ADD_FAILURE() << "no English for \"" << use.key.toStdString() << "\" (" << use.where.toStdString() << ")";
+            ADD_FAILURE() << "no English for \"" << use.key.toStdString() << "\" (" << use.where.toStdString()
+                          << ")";
             continue;
         }
         EXPECT_EQ(directives(*it), directives(use.key))
@@ -284,4 +289,4 @@ TEST(EnglishTable, ScannerReadsSplitLiteralsAndSkipsComments)
                                           QStringLiteral("kept"), QStringLiteral("global")}));
 }
 
-}  // namespace
+} // namespace
