@@ -1,0 +1,77 @@
+// One keystroke in the "find" field of a window listing many files, until the table
+// has repainted: the plan is computed, handed to the table and the footer, and the
+// visible rows are painted.
+#include "app/MainWindow.h"
+#include "model/RenameModel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+// Real files, so that the plan's check of taken names goes to the disk as in use.
+const std::vector<RenameFile>& sampleFiles(int count)
+{
+    static std::map<int, std::vector<RenameFile>> made;
+    static std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    auto it = made.find(count);
+    if (it != made.end())
+        return it->second;
+    dirs.push_back(std::make_unique<QTemporaryDir>());
+    const QDir dir(dirs.back()->path());
+    std::vector<RenameFile> files;
+    files.reserve(static_cast<size_t>(count));
+    const QDateTime date = QDateTime::currentDateTime();
+    for (int i = 0; i < count; ++i) {
+        const QString path = dir.filePath(QStringLiteral("IMG_%1 Đà Lạt.JPG").arg(i, 6, 10, QLatin1Char('0')));
+        QFile(path).open(QIODevice::WriteOnly);
+        files.push_back({FileUrl::fromPath(path), date});
+    }
+    return made.emplace(count, std::move(files)).first->second;
+}
+
+void sendKey(QWidget* target, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void BM_FindKeystroke(benchmark::State& state)
+{
+    RenameModel model;
+    MainWindow window(model);
+    window.resize(1100, 700);
+    window.show();
+    model.setFiles(sampleFiles(static_cast<int>(state.range(0))));
+    QCoreApplication::processEvents();
+    auto* find = window.findChild<QLineEdit*>(QStringLiteral("findField"));
+    auto* table = window.findChild<QTableView*>(QStringLiteral("previewTable"));
+    find->setFocus();
+    bool typed = false;
+    for (auto _ : state) {
+        // Alternate a letter and its deletion so every keystroke changes the names.
+        if (typed)
+            sendKey(find, Qt::Key_Backspace, QString());
+        else
+            sendKey(find, Qt::Key_I, QStringLiteral("i"));
+        typed = !typed;
+        QCoreApplication::processEvents();
+        window.refreshNow();
+        table->viewport()->repaint();
+    }
+    state.counters["rows"] = static_cast<double>(table->model()->rowCount());
+}
+
+}  // namespace
+
+BENCHMARK(BM_FindKeystroke)->Name("window/find_keystroke")->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
