@@ -8,6 +8,8 @@
 
 namespace {
 
+struct JsonMember;
+
 // A JSON value that keeps each number as the text it was written with: the build
 // number must be compared exactly, and a double cannot hold every 64-bit integer.
 struct JsonValue {
@@ -16,18 +18,25 @@ struct JsonValue {
     QString string;
     QByteArray number;
     std::vector<JsonValue> items;
-    std::vector<std::pair<QString, JsonValue>> members;
+    std::vector<JsonMember> members;
 
-    // With a name given twice, the last one counts, as in most JSON readers.
-    const JsonValue* member(QStringView name) const
-    {
-        for (auto it = members.rbegin(); it != members.rend(); ++it) {
-            if (it->first == name)
-                return &it->second;
-        }
-        return nullptr;
-    }
+    const JsonValue* member(QStringView name) const;
 };
+
+struct JsonMember {
+    QString name;
+    JsonValue value;
+};
+
+// With a name given twice, the last one counts, as in most JSON readers.
+const JsonValue* JsonValue::member(QStringView name) const
+{
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        if (it->name == name)
+            return &it->value;
+    }
+    return nullptr;
+}
 
 // Strict RFC 8259 reader. Deep nesting is refused rather than recursed into, since
 // the feed comes from the network.
@@ -125,7 +134,7 @@ private:
             JsonValue member;
             if (!value(member, depth + 1))
                 return false;
-            out.members.emplace_back(std::move(name), std::move(member));
+            out.members.push_back(JsonMember{std::move(name), std::move(member)});
             skipSpace();
             if (peek() == ',') {
                 ++m_pos;
@@ -247,8 +256,9 @@ private:
                 continue;
             }
             ++m_pos;
-            const char e = peek();
-            ++m_pos;
+            if (atEnd())
+                return false;
+            const char e = m_text[m_pos++];
             switch (e) {
             case '"': utf8.append('"'); break;
             case '\\': utf8.append('\\'); break;

@@ -105,6 +105,10 @@ TEST(FeedDecode, ErrorNamesWhereItFailed)
     error = std::get<FeedError>(Feed::decode("{\"apps\": ]"));
     EXPECT_EQ(error.kind, FeedError::Kind::syntax);
     EXPECT_EQ(error.offset, 9);
+
+    // Cut off inside an escape: the offset still points into the document.
+    error = std::get<FeedError>(Feed::decode("{\"apps\":\"\\"));
+    EXPECT_EQ(error.offset, 10);
 }
 
 Feed::Version v(const char* version, qint64 build, std::optional<QStringList> notes = {},
