@@ -94,9 +94,10 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 
 // For file systems that refuse the flag: link(2) fails with EEXIST on a taken name,
 // so this form can never replace anything either. Folders cannot be linked.
-bool linkThenUnlink(const QString& from, const QString& to, const QByteArray& f, const QByteArray& t,
-                    QString* error)
+bool linkThenUnlink(const QString& from, const QString& to, QString* error)
 {
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
     struct stat st;
     if (::lstat(f.constData(), &st) != 0) {
         *error = describeMove(from, to, errno);
@@ -131,6 +132,16 @@ void setMoveHookForTesting(MoveHook hook)
     g_hook = std::move(hook);
 }
 
+bool moveByLinking(const QString& from, const QString& to, QString* error)
+{
+#ifdef Q_OS_WIN
+    *error = describeMove(from, to, ERROR_NOT_SUPPORTED);
+    return false;
+#else
+    return linkThenUnlink(from, to, error);
+#endif
+}
+
 QString describeError(const QString& path, int errorNumber)
 {
     return QStringLiteral("%1: %2").arg(displayName(path), systemText(errorNumber));
@@ -157,7 +168,7 @@ bool moveItem(const QString& from, const QString& to, QString* error)
         return true;
     int err = errno;
     if (err == EINVAL || err == ENOSYS || err == ENOTSUP)
-        return linkThenUnlink(from, to, f, t, error);
+        return linkThenUnlink(from, to, error);
     *error = describeMove(from, to, err);
     return false;
 #endif

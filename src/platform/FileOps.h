@@ -23,6 +23,12 @@ namespace FileOps {
 // crash test can kill a batch in the middle. Harmless when unset.
 bool moveItem(const QString& from, const QString& to, QString* error);
 
+// The fallback of moveItem() for file systems that refuse the no-replace flag: a
+// hard link to the new name (which fails on a taken name), then the old name
+// removed. Folders cannot be moved this way. Public so that it can be tested on a
+// file system that accepts the flag. Not on Windows, whose move needs no fallback.
+bool moveByLinking(const QString& from, const QString& to, QString* error);
+
 // Test seam: when set, the hook is asked before every move; an error text it returns
 // fails that move (nothing is moved) with that text. An empty function removes it.
 using MoveHook = std::function<std::optional<QString>(const QString& from, const QString& to)>;

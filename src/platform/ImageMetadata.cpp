@@ -35,11 +35,20 @@ std::optional<QString> dateFrom(const Exiv2::ExifData& exif)
 
 std::optional<QString> readWithExiv2(const QByteArray& path)
 {
+    Exiv2::Image::AutoPtr image;
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(std::string(path.constData(), size_t(path.size())));
+        image = Exiv2::ImageFactory::open(std::string(path.constData(), size_t(path.size())));
         if (!image.get())
             return std::nullopt;
         image->readMetadata();
+    } catch (...) {
+        // A file cut short after its Exif block (a copy broken off, a camera card
+        // pulled out) throws at the missing part; the Exif block read before it is
+        // whole and still says when the picture was taken.
+    }
+    if (!image.get())
+        return std::nullopt;
+    try {
         return dateFrom(image->exifData());
     } catch (...) {
         return std::nullopt;

@@ -1,0 +1,149 @@
+#include "platform/FileOps.h"
+#include "platform/Uuid.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+TEST(FileOps, MovesNeverReplaceAndSayWhichFileAndWhy)
+{
+    using Move = bool (*)(const QString&, const QString&, QString*);
+    const std::vector<std::pair<const char*, Move>> forms = {{"no-replace rename", &FileOps::moveItem},
+                                                             {"link fallback", &FileOps::moveByLinking}};
+    for (const auto& [name, move] : forms) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.txt"));
+        const QString b = dir.filePath(QStringLiteral("b.txt"));
+        TestSupport::writeFile(a, "A");
+        TestSupport::writeFile(b, "B");
+
+        QString error;
+        EXPECT_FALSE(move(a, b, &error));
+        EXPECT_EQ(read(a), "A");
+        EXPECT_EQ(read(b), "B");
+        EXPECT_EQ(error, a + QStringLiteral(" → b.txt: ") + QString::fromStdString(std::generic_category().message(EEXIST)));
+
+        const QString c = dir.filePath(QStringLiteral("Ảnh c.txt"));
+        EXPECT_TRUE(move(a, c, &error)) << error.toStdString();
+        EXPECT_EQ(read(c), "A");
+        EXPECT_FALSE(QFile::exists(a));
+
+        EXPECT_FALSE(move(a, dir.filePath(QStringLiteral("d.txt")), &error)) << "the source is gone";
+        EXPECT_TRUE(error.contains(QString::fromStdString(std::generic_category().message(ENOENT))));
+    }
+}
+
+TEST(FileOps, FoldersMoveWithTheFlagButNeverByLinking)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    QDir().mkpath(folder);
+    QString error;
+    EXPECT_FALSE(FileOps::moveByLinking(folder, dir.filePath(QStringLiteral("moved")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(FileOps::moveItem(folder, dir.filePath(QStringLiteral("moved")), &error));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("moved"))).isDir());
+}
+
+TEST(FileOps, TheMoveHookFailsChosenMovesWithoutMovingAnything)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a"));
+    TestSupport::writeFile(a, "A");
+    FileOps::setMoveHookForTesting([](const QString&, const QString&) { return QStringLiteral("refused"); });
+    QString error;
+    EXPECT_FALSE(FileOps::moveItem(a, dir.filePath(QStringLiteral("b")), &error));
+    FileOps::setMoveHookForTesting({});
+    EXPECT_EQ(error, QStringLiteral("refused"));
+    EXPECT_TRUE(QFile::exists(a));
+}
+
+TEST(FileOps, ListsDirectEntriesWithoutHiddenOnesAndKnowsFolders)
+{
+    QTemporaryDir dir;
+    TestSupport::writeFile(dir.filePath(QStringLiteral("file.txt")), "x");
+    TestSupport::writeFile(dir.filePath(QStringLiteral(".hidden")), "x");
+    TestSupport::writeFile(dir.filePath(QStringLiteral("sub/inner.txt")), "x");
+    ::symlink("sub", QFile::encodeName(dir.filePath(QStringLiteral("link"))).constData());
+
+    auto entries = FileOps::listDirectory(dir.path());
+    ASSERT_TRUE(entries);
+    std::map<QString, std::optional<bool>> kinds;
+    for (const auto& entry : *entries)
+        kinds[entry.name] = entry.isDirectory;
+    std::map<QString, std::optional<bool>> expected{
+        {QStringLiteral("file.txt"), false}, {QStringLiteral("sub"), true}, {QStringLiteral("link"), false}};
+    EXPECT_EQ(kinds, expected);
+
+    QString error;
+    EXPECT_FALSE(FileOps::listDirectory(dir.filePath(QStringLiteral("missing")), &error));
+    EXPECT_TRUE(error.startsWith(dir.filePath(QStringLiteral("missing")) + QStringLiteral(": ")));
+    EXPECT_FALSE(FileOps::listDirectory(dir.filePath(QStringLiteral("file.txt"))));
+}
+
+TEST(FileOps, ItemDatesAndExistenceOfEntries)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f"));
+    TestSupport::writeFile(file, "x");
+    FileOps::ItemDates dates = FileOps::itemDates(file);
+    ASSERT_TRUE(dates.modification);
+    EXPECT_EQ(*dates.modification, QFileInfo(file).lastModified());
+    if (dates.creation) {
+        EXPECT_LE(qAbs(dates.creation->msecsTo(*dates.modification)), 1000);
+    }
+
+    FileOps::ItemDates none = FileOps::itemDates(dir.filePath(QStringLiteral("missing")));
+    EXPECT_FALSE(none.creation);
+    EXPECT_FALSE(none.modification);
+
+    const QString dangling = dir.filePath(QStringLiteral("dangling"));
+    ::symlink("nowhere", QFile::encodeName(dangling).constData());
+    EXPECT_TRUE(FileOps::entryExists(dangling)) << "the link itself is there";
+    EXPECT_FALSE(FileOps::entryExists(dir.filePath(QStringLiteral("missing"))));
+}
+
+TEST(FileOps, DurableWritesReplaceWholeAndStayPrivate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.json"));
+    QString error;
+    ASSERT_TRUE(FileOps::writeFileDurably(path, "first", &error)) << error.toStdString();
+    ASSERT_TRUE(FileOps::writeFileDurably(path, "second", &error)) << error.toStdString();
+    EXPECT_EQ(read(path), "second");
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("journal.json")});
+
+    EXPECT_FALSE(FileOps::writeFileDurably(dir.filePath(QStringLiteral("no/such/folder/j")), "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(FileOps, UuidTextIsUpperCaseWithoutBraces)
+{
+    const QRegularExpression form(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QString a = newUuidString();
+    EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
+    EXPECT_NE(a, newUuidString());
+}

@@ -1,0 +1,1 @@
+nomira_add_test(platform_fs SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileOpsTest.cpp LIBS nomira_platform)
