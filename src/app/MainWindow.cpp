@@ -6,6 +6,8 @@
 #include "app/PlanTableModel.h"
 #include "app/PreviewTable.h"
 #include "app/RulesPanel.h"
+#include "app/UpdateAlert.h"
+#include "app/UpdateBanner.h"
 #include "language/Lang.h"
 #include "model/RenameModel.h"
 
@@ -141,6 +143,9 @@ MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent
 
     buildMenus();
     m_footer->setLanguageMenu(new LanguageMenu);
+    setBanner(new UpdateBanner(central));
+    // Starts the periodic update checks when the window first shows.
+    attachUpdateAlert(this);
 
     for (auto signal : {&RenameModel::filesChanged, &RenameModel::rulesChanged, &RenameModel::orderChanged,
                         &RenameModel::messageChanged, &RenameModel::undoLogChanged, &RenameModel::loadingChanged})
@@ -164,6 +169,8 @@ void MainWindow::buildMenus()
     m_appMenu->setObjectName(QStringLiteral("applicationMenu"));
     m_appMenu->setTitle(QStringLiteral("Nomira"));
     menuBar()->addMenu(m_appMenu);
+    m_appMenu->addAction(makeCheckForUpdatesAction(m_appMenu));
+    m_appMenu->addSeparator();
     m_appMenu->addMenu(new LanguageCommands(m_appMenu));
 
     m_fileMenu = menuBar()->addMenu(QString());
