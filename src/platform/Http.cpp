@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 namespace Http {
@@ -47,6 +48,15 @@ bool isSecureOrLocal(const QUrl& url)
 
 void get(const QUrl& url, QObject* context, Completion done)
 {
+    if (!isSecureOrLocal(url)) {
+        // Answered on a later turn all the same, so that callers see one behaviour.
+        QTimer::singleShot(0, context, [done = std::move(done)] {
+            Result result;
+            result.failure = Failure::insecureAddress;
+            done(result);
+        });
+        return;
+    }
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);

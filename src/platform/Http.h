@@ -27,6 +27,7 @@ enum class Failure {
     none,
     transfer,          // no connection, time-out, TLS failure, cut off in the middle
     insecureRedirect,  // the server sent us to an address isSecureOrLocal refuses
+    insecureAddress,   // asked for such an address in the first place: nothing was sent
 };
 
 struct Result {

@@ -36,6 +36,21 @@ std::optional<QUrl> signatureURL(const QUrl& feed)
     return url;
 }
 
+// What a failed request says in "Không kiểm tra được cập nhật: %@".
+QString failureDescription(const Http::Result& result)
+{
+    switch (result.failure) {
+    case Http::Failure::insecureRedirect:
+        return L(QStringLiteral("Máy chủ chuyển hướng sang một địa chỉ không an toàn."));
+    case Http::Failure::insecureAddress:
+        return L(QStringLiteral("Chưa cấu hình địa chỉ kiểm tra cập nhật."));
+    case Http::Failure::none:
+    case Http::Failure::transfer:
+        break;
+    }
+    return result.errorDescription;
+}
+
 std::optional<QString> strictUtf8(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -209,9 +224,7 @@ void UpdateChecker::runCheck(bool manual, std::function<void()> finished)
     }
     Http::get(*feed, this, [this, manual, url = *feed, end](const Http::Result& result) {
         if (!result.response) {
-            fail(manual, result.failure == Http::Failure::insecureRedirect
-                             ? L(QStringLiteral("Máy chủ chuyển hướng sang một địa chỉ không an toàn."))
-                             : result.errorDescription);
+            fail(manual, failureDescription(result));
             end();
         } else if (result.response->status != 200) {
             fail(manual, L(QStringLiteral("Máy chủ trả lời không hợp lệ (mã %d)."), {result.response->status}));
@@ -285,10 +298,7 @@ void UpdateChecker::isTrusted(const QByteArray& data, const QUrl& feedURL, Trust
     }
     Http::get(*address, this, [data, key = *key, done](const Http::Result& result) {
         if (!result.response) {
-            done(Trust::transferFailed,
-                 result.failure == Http::Failure::insecureRedirect
-                     ? L(QStringLiteral("Máy chủ chuyển hướng sang một địa chỉ không an toàn."))
-                     : result.errorDescription);
+            done(Trust::transferFailed, failureDescription(result));
             return;
         }
         if (result.response->status != 200) {

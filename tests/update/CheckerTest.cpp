@@ -1,9 +1,11 @@
 #include "FeedServer.h"
 
 #include "language/Lang.h"
+#include "platform/Http.h"
 #include "update/Updater.h"
 
 #include <QSignalSpy>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -440,6 +442,25 @@ TEST(UpdateCheckerBundle, SharedCheckerReadsTheBuildSettingsAsConfigured)
         EXPECT_EQ(checker.message(), QStringLiteral("Chưa cấu hình địa chỉ kiểm tra cập nhật."));
         checker.setMessage(std::nullopt);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpGet, RefusesPlainHttpOffThisMachineWithoutSendingAnything)
+{
+    QObject context;
+    std::optional<Http::Result> result;
+    Http::get(QUrl(QStringLiteral("http://updates.example.com/feed.json")), &context,
+              [&](const Http::Result& r) { result = r; });
+    EXPECT_FALSE(result.has_value()) << "answered before get returned";
+    const QDeadlineTimer deadline(5000);
+    while (!result && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->failure, Http::Failure::insecureAddress);
+    EXPECT_FALSE(result->response.has_value());
 }
 
 }  // namespace
