@@ -7,8 +7,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=$(realpath -m "${1:-$root/docs/screenshot.png}")
 lang=${NOMIRA_SCREENSHOT_LANG:-vi}
 
-"$root/tools/setup.sh" >/dev/null
-cmake --build "$root/build" --target nomira_screenshot
+# NOMIRA_BUILD_DIR: an existing build folder to use instead of ./build.
+build=${NOMIRA_BUILD_DIR:-$root/build}
+[ -n "${NOMIRA_BUILD_DIR:-}" ] || "$root/tools/setup.sh" >/dev/null
+cmake --build "$build" --target nomira_screenshot
 
 sample=$(mktemp -d)
 trap 'rm -rf "$sample"' EXIT
@@ -24,7 +26,7 @@ paths=()
 for n in "${names[@]}"; do paths+=("$dir/$n"); done
 
 mkdir -p "$(dirname "$out")"
-run=("$root/build/bin/nomira_screenshot" "$out" --lang "$lang" --find "IMG_" --replace "Đà Lạt " --lowercase-ext "${paths[@]}")
+run=("$build/bin/nomira_screenshot" "$out" --lang "$lang" --find "IMG_" --replace "Đà Lạt " --lowercase-ext "${paths[@]}")
 if command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 1400x900x24" "${run[@]}"
 else
