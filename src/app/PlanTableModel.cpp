@@ -3,11 +3,26 @@
 #include "app/Icons.h"
 #include "language/Lang.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 
 PlanTableModel::PlanTableModel(QObject* parent) : QAbstractTableModel(parent)
 {
     setPalette(Qt::black, Qt::white, QFont());
+}
+
+// DejaVu and many Linux fonts have no medium face and draw it regular; the changed
+// names then take the next heavier face so that they still stand out.
+static bool hasMediumFace(const QFont& font)
+{
+    const QString family = QFontInfo(font).family();
+    const QStringList styles = QFontDatabase::styles(family);
+    for (const QString& style : styles) {
+        const int weight = QFontDatabase::weight(family, style);
+        if (weight >= QFont::Medium && weight < QFont::Bold)
+            return true;
+    }
+    return false;
 }
 
 static bool sameRows(const RenamePlan& a, const RenamePlan& b)
@@ -39,10 +54,7 @@ void PlanTableModel::setPalette(const QColor& text, const QColor& base, const QF
     m_secondary = Icons::secondaryText(text, base);
     m_regular = font;
     m_medium = font;
-    m_medium.setWeight(QFont::Medium);
-    // DejaVu and many Linux fonts have no medium face; demi-bold reads the same there.
-    if (QFontInfo(m_medium).weight() < QFont::Medium)
-        m_medium.setWeight(QFont::DemiBold);
+    m_medium.setWeight(hasMediumFace(font) ? QFont::Medium : QFont::DemiBold);
     if (!m_plan.items.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
 }

@@ -128,6 +128,23 @@ void SingleInstance::read(QLocalSocket* socket)
     emit pathsReceived(paths);
 }
 
+QString SingleInstance::fullServerName() const { return m_server->fullServerName(); }
+
+QByteArray SingleInstance::request(const QStringList& paths)
+{
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out << paths;
+    }
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << quint32(payload.size());
+    }
+    return bytes + payload;
+}
+
 bool SingleInstance::sendToRunning(const QString& name, const QStringList& paths, int timeoutMs)
 {
     QLocalSocket socket;
@@ -135,18 +152,7 @@ bool SingleInstance::sendToRunning(const QString& name, const QStringList& paths
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    QByteArray payload;
-    {
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        out << paths;
-    }
-    QByteArray request;
-    {
-        QDataStream out(&request, QIODevice::WriteOnly);
-        out << quint32(payload.size());
-    }
-    request += payload;
-    socket.write(request);
+    socket.write(request(paths));
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     // The running instance answers once it has taken the paths.

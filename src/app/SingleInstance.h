@@ -25,6 +25,11 @@ public:
 
     // Starts listening. False when another instance holds the name.
     bool listen();
+    // The name as the socket layer knows it (on Linux, the abstract address).
+    QString fullServerName() const;
+
+    // The bytes a launch sends: a 4-byte length, then the serialized path list.
+    static QByteArray request(const QStringList& paths);
 
     // Command-line arguments as absolute paths: file URLs as given by a desktop entry's
     // %U, other arguments relative to the working folder. Other URLs are left out.
