@@ -1,0 +1,56 @@
+// The open panel takes folders as chosen items, together with files.
+#include "app/OpenPanel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<QString> paths(const std::vector<FileUrl>& urls)
+{
+    std::vector<QString> out;
+    for (const FileUrl& url : urls)
+        out.push_back(url.path());
+    return out;
+}
+
+TEST(OpenPanelTest, AcceptsFoldersTogetherWithFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Ảnh")));
+    QFile(dir.filePath(QStringLiteral("a.txt"))).open(QIODevice::WriteOnly);
+
+    struct Case {
+        const char* name;
+        QString typed;
+        std::vector<QString> chosen;
+    };
+    const std::vector<Case> cases{
+        {"folder and file", QStringLiteral("\"Ảnh\" \"a.txt\""), {dir.filePath(QStringLiteral("Ảnh")), dir.filePath(QStringLiteral("a.txt"))}},
+        {"folder alone", QStringLiteral("\"Ảnh\""), {dir.filePath(QStringLiteral("Ảnh"))}},
+        {"file alone", QStringLiteral("\"a.txt\""), {dir.filePath(QStringLiteral("a.txt"))}},
+    };
+    for (const Case& c : cases) {
+        OpenPanel panel(nullptr, QStringLiteral("Pick"));
+        panel.setDirectory(dir.path());
+        auto* name = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(c.typed);
+        panel.accept();
+        EXPECT_EQ(panel.result(), QDialog::Accepted) << c.name;
+        EXPECT_EQ(paths(panel.chosen()), c.chosen) << c.name;
+    }
+
+    OpenPanel panel(nullptr, QStringLiteral("Chọn file, hoặc chọn thư mục để lấy mọi file bên trong."));
+    auto* message = panel.findChild<QLabel*>(QStringLiteral("openPanelMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Chọn file, hoặc chọn thư mục để lấy mọi file bên trong."));
+    EXPECT_TRUE(panel.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(panel.fileMode(), QFileDialog::ExistingFiles);
+}
+
+}  // namespace
