@@ -1,0 +1,142 @@
+// Files on disk: the two-phase batch move (journal included) beside the floor of the
+// same number of bare no-replace renames, and the collection of a folder of photos
+// with their Exif dates.
+#include "files/BatchJournal.h"
+#include "files/BatchMove.h"
+#include "files/Collection.h"
+#include "platform/FileOps.h"
+#include "platform/ImageMetadata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <sys/syscall.h>
+#endif
+
+namespace {
+
+QString fileName(const char* stem, int i)
+{
+    return QStringLiteral("%1%2.jpg").arg(QLatin1String(stem)).arg(i, 6, 10, QLatin1Char('0'));
+}
+
+// A folder of `count` empty files named IMG_000000.jpg … and a journal folder.
+struct BatchFolder {
+    QTemporaryDir dir;
+    QString folder;
+    explicit BatchFolder(int count)
+    {
+        folder = dir.filePath(QStringLiteral("files"));
+        QDir().mkpath(folder);
+        QDir().mkpath(dir.filePath(QStringLiteral("journal")));
+        BatchJournal::setDirectory(dir.filePath(QStringLiteral("journal")));
+        for (int i = 0; i < count; ++i) {
+            int fd = ::open(QFile::encodeName(folder + u'/' + fileName("IMG_", i)).constData(),
+                            O_WRONLY | O_CREAT, 0644);
+            ::close(fd);
+        }
+    }
+    ~BatchFolder() { BatchJournal::setDirectory({}); }
+
+    RenamePlan plan(int count, const char* fromStem, const char* toStem) const
+    {
+        RenamePlan plan;
+        plan.items.reserve(size_t(count));
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < count; ++i)
+            plan.items.push_back({RenameFile{FileUrl::fromPath(folder + u'/' + fileName(fromStem, i)), now},
+                                  fileName(toStem, i), std::nullopt});
+        return plan;
+    }
+};
+
+void applyTwoPhase(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    BatchFolder files(count);
+    const RenamePlan forth = files.plan(count, "IMG_", "photo-");
+    const RenamePlan back = files.plan(count, "photo-", "IMG_");
+    for (auto _ : state) {
+        RenameEngine::ApplyResult result = RenameEngine::apply(forth);
+        if (!result.ok())
+            state.SkipWithError("the batch failed");
+        state.PauseTiming();
+        RenameEngine::apply(back);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The floor: every file renamed twice with the bare system call, as phase 1 and
+// phase 2 do, with the paths encoded beforehand and nothing else around it.
+int bareRename(const QByteArray& from, const QByteArray& to)
+{
+#ifdef Q_OS_LINUX
+    return int(::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 1 /* RENAME_NOREPLACE */));
+#else
+    return ::rename(from.constData(), to.constData());
+#endif
+}
+
+void applyFloor(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    BatchFolder files(count);
+    std::vector<QByteArray> from, temp, to;
+    for (int i = 0; i < count; ++i) {
+        from.push_back(QFile::encodeName(files.folder + u'/' + fileName("IMG_", i)));
+        temp.push_back(QFile::encodeName(files.folder + u'/' + fileName(".tmp-", i)));
+        to.push_back(QFile::encodeName(files.folder + u'/' + fileName("photo-", i)));
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < from.size(); ++i)
+            bareRename(from[i], temp[i]);
+        for (size_t i = 0; i < from.size(); ++i)
+            bareRename(temp[i], to[i]);
+        state.PauseTiming();
+        for (size_t i = 0; i < from.size(); ++i)
+            bareRename(to[i], from[i]);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void collectPhotos(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    initializeImageMetadata();
+    QTemporaryDir dir;
+    // One committed photo fixture, found beside this source file.
+    QFile source(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath()
+                 + QStringLiteral("/../tests/fixtures/dates/exif-date.jpg"));
+    if (!source.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("fixture missing");
+        return;
+    }
+    const QByteArray photo = source.readAll();
+    for (int i = 0; i < count; ++i) {
+        QFile file(dir.filePath(fileName("DSC_", i)));
+        file.open(QIODevice::WriteOnly);
+        file.write(photo);
+    }
+    const std::vector<FileUrl> input{FileUrl::fromPath(dir.path())};
+    collectFiles(input, {}, 20000);  // warm the page cache
+    for (auto _ : state) {
+        Collected result = collectFiles(input, {}, 20000);
+        benchmark::DoNotOptimize(result.files.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+}  // namespace
+
+BENCHMARK(applyTwoPhase)->Name("apply/two-phase+journal")->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(applyFloor)->Name("apply/floor-renameat2-twice")->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(collectPhotos)->Name("collect/jpeg-exif")->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
