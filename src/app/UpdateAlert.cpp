@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QWidget>
 
-QAction* makeCheckForUpdatesAction(QObject* parent) { return makeCheckForUpdatesAction(UpdateChecker::shared(), parent); }
+QAction* makeCheckForUpdatesAction(QObject* parent)
+{
+    return makeCheckForUpdatesAction(UpdateChecker::shared(), parent);
+}
 
 QAction* makeCheckForUpdatesAction(UpdateChecker& checker, QObject* parent)
 {
@@ -27,9 +30,15 @@ QAction* makeCheckForUpdatesAction(UpdateChecker& checker, QObject* parent)
     return action;
 }
 
-UpdateAlert* attachUpdateAlert(QWidget* window) { return attachUpdateAlert(window, UpdateChecker::shared()); }
+UpdateAlert* attachUpdateAlert(QWidget* window)
+{
+    return attachUpdateAlert(window, UpdateChecker::shared());
+}
 
-UpdateAlert* attachUpdateAlert(QWidget* window, UpdateChecker& checker) { return new UpdateAlert(window, checker); }
+UpdateAlert* attachUpdateAlert(QWidget* window, UpdateChecker& checker)
+{
+    return new UpdateAlert(window, checker);
+}
 
 UpdateAlert::UpdateAlert(QWidget* window, UpdateChecker& checker)
     : QObject(window), m_window(window), m_checker(checker)
@@ -41,7 +50,10 @@ UpdateAlert::UpdateAlert(QWidget* window, UpdateChecker& checker)
     sync();
 }
 
-QMessageBox* UpdateAlert::box() const { return m_box; }
+QMessageBox* UpdateAlert::box() const
+{
+    return m_box;
+}
 
 bool UpdateAlert::eventFilter(QObject* watched, QEvent* event)
 {

@@ -21,7 +21,8 @@ class UpdateAlert;
 UpdateAlert* attachUpdateAlert(QWidget* window);
 UpdateAlert* attachUpdateAlert(QWidget* window, UpdateChecker& checker);
 
-class UpdateAlert : public QObject {
+class UpdateAlert : public QObject
+{
     Q_OBJECT
 public:
     UpdateAlert(QWidget* window, UpdateChecker& checker);

@@ -11,15 +11,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 constexpr int kMargin = 10;
 constexpr int kRadius = 10;
 constexpr int kRowSpacing = 12;
 constexpr int kColumnSpacing = 4;
-constexpr int kIconSize = 20;  // the title-3 text size
-}  // namespace
+constexpr int kIconSize = 20; // the title-3 text size
+} // namespace
 
-QColor UpdateBannerPanel::tint() { return QColor(0x00, 0x7a, 0xff); }
+QColor UpdateBannerPanel::tint()
+{
+    return QColor(0x00, 0x7a, 0xff);
+}
 
 void UpdateBannerPanel::paintEvent(QPaintEvent*)
 {
@@ -69,8 +73,8 @@ UpdateBanner::UpdateBanner(UpdateChecker& checker, QWidget* parent) : QWidget(pa
     m_detail = new QLabel(panel);
     m_detail->setObjectName(QStringLiteral("updateDetail"));
     QPalette dimmed = m_detail->palette();
-    dimmed.setColor(QPalette::WindowText, Icons::secondaryText(dimmed.color(QPalette::WindowText),
-                                                               dimmed.color(QPalette::Window)));
+    dimmed.setColor(QPalette::WindowText,
+                    Icons::secondaryText(dimmed.color(QPalette::WindowText), dimmed.color(QPalette::Window)));
     m_detail->setPalette(dimmed);
     column->addWidget(m_headline);
     column->addWidget(m_detail);
@@ -80,12 +84,12 @@ UpdateBanner::UpdateBanner(UpdateChecker& checker, QWidget* parent) : QWidget(pa
     m_download = new QPushButton(panel);
     m_download->setObjectName(QStringLiteral("updateDownloadButton"));
 #ifdef Q_OS_MACOS
-    m_download->setDefault(true);  // the accent-coloured push button
+    m_download->setDefault(true); // the accent-coloured push button
 #else
-    m_download->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #007aff; color: white; border: none; border-radius: 6px; padding: 5px 14px; }"
-        "QPushButton:hover { background: #1a88ff; }"
-        "QPushButton:pressed { background: #0062cc; }"));
+    m_download->setStyleSheet(QStringLiteral("QPushButton { background: #007aff; color: white; border: none; "
+                                             "border-radius: 6px; padding: 5px 14px; }"
+                                             "QPushButton:hover { background: #1a88ff; }"
+                                             "QPushButton:pressed { background: #0062cc; }"));
 #endif
     row->addWidget(m_download, 0, Qt::AlignVCenter);
     connect(m_download, &QPushButton::clicked, &m_checker, &UpdateChecker::openDownloadPage);

@@ -10,7 +10,8 @@ class UpdateChecker;
 // The compact banner above the window's content: shown while the checker knows of a
 // newer build, with a button that opens its download page. Hidden otherwise, and
 // then it takes no room at all.
-class UpdateBanner : public QWidget {
+class UpdateBanner : public QWidget
+{
     Q_OBJECT
 public:
     explicit UpdateBanner(QWidget* parent = nullptr);
@@ -28,12 +29,13 @@ private:
 };
 
 // The tinted rounded panel the banner's row sits on.
-class UpdateBannerPanel : public QFrame {
+class UpdateBannerPanel : public QFrame
+{
     Q_OBJECT
 public:
     using QFrame::QFrame;
 
-    static QColor tint();  // the system blue
+    static QColor tint(); // the system blue
 
 protected:
     void paintEvent(QPaintEvent* event) override;

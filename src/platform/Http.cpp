@@ -8,9 +8,11 @@
 #include <QTimer>
 #include <memory>
 
-namespace Http {
+namespace Http
+{
 
-namespace {
+namespace
+{
 
 constexpr int transferTimeoutMs = 15000;
 
@@ -29,11 +31,11 @@ QNetworkAccessManager* manager()
 bool isStatusError(QNetworkReply::NetworkError error)
 {
     const int code = error;
-    return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
-           || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+    return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError) ||
+           (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
 }
 
-}  // namespace
+} // namespace
 
 bool isSecureOrLocal(const QUrl& url)
 {
@@ -60,7 +62,8 @@ void get(const QUrl& url, QObject* context, Completion done)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setTransferTimeout(transferTimeoutMs);
 
     QNetworkReply* reply = manager()->get(request);
@@ -91,4 +94,4 @@ void get(const QUrl& url, QObject* context, Completion done)
     });
 }
 
-}  // namespace Http
+} // namespace Http

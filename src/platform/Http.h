@@ -11,7 +11,8 @@ class QObject;
 // One-shot GET requests for the update check: the local cache is never used to
 // answer, a transfer that stalls for 15 seconds fails, redirects are followed, and
 // nothing is added to the request beyond what the network stack always sends.
-namespace Http {
+namespace Http
+{
 
 // An address we are willing to fetch: https on any host, plain http only on this
 // machine ("localhost" or "127.0.0.1"), nothing else. Redirects are held to the
@@ -25,15 +26,15 @@ struct Response {
 
 enum class Failure {
     none,
-    transfer,          // no connection, time-out, TLS failure, cut off in the middle
-    insecureRedirect,  // the server sent us to an address isSecureOrLocal refuses
-    insecureAddress,   // asked for such an address in the first place: nothing was sent
+    transfer,         // no connection, time-out, TLS failure, cut off in the middle
+    insecureRedirect, // the server sent us to an address isSecureOrLocal refuses
+    insecureAddress,  // asked for such an address in the first place: nothing was sent
 };
 
 struct Result {
-    std::optional<Response> response;  // present whenever an HTTP answer arrived, whatever its status
+    std::optional<Response> response; // present whenever an HTTP answer arrived, whatever its status
     Failure failure = Failure::none;
-    QString errorDescription;  // the network stack's own description of a transfer failure
+    QString errorDescription; // the network stack's own description of a transfer failure
 };
 
 using Completion = std::function<void(const Result&)>;
@@ -43,4 +44,4 @@ using Completion = std::function<void(const Result&)>;
 // Main thread only.
 void get(const QUrl& url, QObject* context, Completion done);
 
-}  // namespace Http
+} // namespace Http

@@ -4,7 +4,8 @@
 
 #include <mutex>
 
-namespace Signature {
+namespace Signature
+{
 
 std::optional<QByteArray> decodeBase64(const QString& text)
 {
@@ -16,7 +17,8 @@ std::optional<QByteArray> decodeBase64(const QString& text)
         if (c.unicode() > 0x7f)
             return std::nullopt;
     }
-    auto decoded = QByteArray::fromBase64Encoding(trimmed.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded =
+        QByteArray::fromBase64Encoding(trimmed.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return std::move(*decoded);
@@ -38,4 +40,4 @@ bool verify(QByteArrayView message, QByteArrayView signature, QByteArrayView pub
                                        reinterpret_cast<const unsigned char*>(publicKey.data())) == 0;
 }
 
-}  // namespace Signature
+} // namespace Signature

@@ -7,7 +7,8 @@
 
 // Ed25519 (RFC 8032, pure) detached-signature checks and the strict Base64 that
 // carries keys and signatures.
-namespace Signature {
+namespace Signature
+{
 
 inline constexpr qsizetype publicKeyBytes = 32;
 inline constexpr qsizetype signatureBytes = 64;
@@ -22,4 +23,4 @@ std::optional<QByteArray> decodeBase64(const QString& text);
 // (small order, not canonical), verifies as false.
 bool verify(QByteArrayView message, QByteArrayView signature, QByteArrayView publicKey);
 
-}  // namespace Signature
+} // namespace Signature

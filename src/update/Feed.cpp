@@ -6,7 +6,8 @@
 #include <QStringDecoder>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct JsonMember;
 
@@ -40,7 +41,8 @@ const JsonValue* JsonValue::member(QStringView name) const
 
 // Strict RFC 8259 reader. Deep nesting is refused rather than recursed into, since
 // the feed comes from the network.
-class JsonReader {
+class JsonReader
+{
 public:
     explicit JsonReader(QByteArrayView text) : m_text(text) {}
 
@@ -116,7 +118,7 @@ private:
 
     bool object(JsonValue& out, int depth)
     {
-        ++m_pos;  // {
+        ++m_pos; // {
         skipSpace();
         if (peek() == '}') {
             ++m_pos;
@@ -150,7 +152,7 @@ private:
 
     bool array(JsonValue& out, int depth)
     {
-        ++m_pos;  // [
+        ++m_pos; // [
         skipSpace();
         if (peek() == ']') {
             ++m_pos;
@@ -238,7 +240,7 @@ private:
     // code points they stand for (a lone surrogate is refused).
     bool string(QString& out)
     {
-        ++m_pos;  // opening quote
+        ++m_pos; // opening quote
         QByteArray utf8;
         for (;;) {
             if (atEnd())
@@ -260,14 +262,30 @@ private:
                 return false;
             const char e = m_text[m_pos++];
             switch (e) {
-            case '"': utf8.append('"'); break;
-            case '\\': utf8.append('\\'); break;
-            case '/': utf8.append('/'); break;
-            case 'b': utf8.append('\b'); break;
-            case 'f': utf8.append('\f'); break;
-            case 'n': utf8.append('\n'); break;
-            case 'r': utf8.append('\r'); break;
-            case 't': utf8.append('\t'); break;
+            case '"':
+                utf8.append('"');
+                break;
+            case '\\':
+                utf8.append('\\');
+                break;
+            case '/':
+                utf8.append('/');
+                break;
+            case 'b':
+                utf8.append('\b');
+                break;
+            case 'f':
+                utf8.append('\f');
+                break;
+            case 'n':
+                utf8.append('\n');
+                break;
+            case 'r':
+                utf8.append('\r');
+                break;
+            case 't':
+                utf8.append('\t');
+                break;
             case 'u': {
                 auto unit = hexUnit();
                 if (!unit)
@@ -301,7 +319,8 @@ private:
 
 // Walks the decoded tree into the feed records, remembering where it is so that a
 // failure names the member at fault.
-class FeedBuilder {
+class FeedBuilder
+{
 public:
     std::optional<FeedError> error;
 
@@ -334,7 +353,8 @@ private:
         return value.type == type || fail(path);
     }
 
-    const JsonValue* required(const JsonValue& object, QStringView name, const QString& path, JsonValue::Type type)
+    const JsonValue* required(const JsonValue& object, QStringView name, const QString& path,
+                              JsonValue::Type type)
     {
         const JsonValue* member = object.member(name);
         if (!member || member->type != type) {
@@ -350,7 +370,8 @@ private:
             return std::nullopt;
         const JsonValue* id = required(value, u"id", path + QStringLiteral(".id"), JsonValue::Type::string);
         const JsonValue* versions =
-            id ? required(value, u"versions", path + QStringLiteral(".versions"), JsonValue::Type::array) : nullptr;
+            id ? required(value, u"versions", path + QStringLiteral(".versions"), JsonValue::Type::array)
+               : nullptr;
         if (!versions)
             return std::nullopt;
         Feed::App result{id->string, {}};
@@ -367,8 +388,11 @@ private:
     {
         if (!expect(value, JsonValue::Type::object, path))
             return std::nullopt;
-        const JsonValue* text = required(value, u"version", path + QStringLiteral(".version"), JsonValue::Type::string);
-        const JsonValue* build = text ? required(value, u"build", path + QStringLiteral(".build"), JsonValue::Type::number) : nullptr;
+        const JsonValue* text =
+            required(value, u"version", path + QStringLiteral(".version"), JsonValue::Type::string);
+        const JsonValue* build =
+            text ? required(value, u"build", path + QStringLiteral(".build"), JsonValue::Type::number)
+                 : nullptr;
         if (!build)
             return std::nullopt;
         const auto number = FeedNumbers::exactInteger(build->number);
@@ -383,7 +407,8 @@ private:
     }
 
     // An optional array of strings: absent and null both leave it absent.
-    bool lines(const JsonValue& object, QStringView name, const QString& path, std::optional<QStringList>& out)
+    bool lines(const JsonValue& object, QStringView name, const QString& path,
+               std::optional<QStringList>& out)
     {
         const JsonValue* member = object.member(name);
         if (!member || member->type == JsonValue::Type::null)
@@ -394,7 +419,8 @@ private:
         QStringList result;
         result.reserve(qsizetype(member->items.size()));
         for (size_t i = 0; i < member->items.size(); ++i) {
-            if (!expect(member->items[i], JsonValue::Type::string, memberPath + QStringLiteral("[%1]").arg(i)))
+            if (!expect(member->items[i], JsonValue::Type::string,
+                        memberPath + QStringLiteral("[%1]").arg(i)))
                 return false;
             result.append(member->items[i].string);
         }
@@ -403,9 +429,10 @@ private:
     }
 };
 
-}  // namespace
+} // namespace
 
-namespace FeedNumbers {
+namespace FeedNumbers
+{
 
 std::optional<qint64> exactInteger(QByteArrayView literal)
 {
@@ -418,7 +445,7 @@ std::optional<qint64> exactInteger(QByteArrayView literal)
     QByteArray digits;
     while (pos < literal.size() && literal[pos] >= '0' && literal[pos] <= '9')
         digits.append(literal[pos++]);
-    qint64 scale = 0;  // the value is digits × 10^scale
+    qint64 scale = 0; // the value is digits × 10^scale
     if (pos < literal.size() && literal[pos] == '.') {
         ++pos;
         while (pos < literal.size() && literal[pos] >= '0' && literal[pos] <= '9') {
@@ -473,13 +500,14 @@ std::optional<qint64> exactInteger(QByteArrayView literal)
     return negative ? value : -value;
 }
 
-}  // namespace FeedNumbers
+} // namespace FeedNumbers
 
 QString FeedError::description() const
 {
     if (kind == Kind::syntax)
         return L(QStringLiteral("Dữ liệu cập nhật không phải JSON hợp lệ (vị trí %d)."), {offset});
-    return L(QStringLiteral("Dữ liệu cập nhật không đúng định dạng ở mục %@."), {path.isEmpty() ? QStringLiteral("/") : path});
+    return L(QStringLiteral("Dữ liệu cập nhật không đúng định dạng ở mục %@."),
+             {path.isEmpty() ? QStringLiteral("/") : path});
 }
 
 std::variant<Feed, FeedError> Feed::decode(QByteArrayView body)

@@ -11,7 +11,7 @@
 struct UpdateAvailable {
     QString version;
     qint64 build = 0;
-    QStringList notes;  // chosen for the interface language; may be empty
+    QStringList notes; // chosen for the interface language; may be empty
 
     friend bool operator==(const UpdateAvailable&, const UpdateAvailable&) = default;
 };
@@ -21,8 +21,8 @@ struct UpdateAvailable {
 struct FeedError {
     enum class Kind { syntax, structure };
     Kind kind = Kind::syntax;
-    qsizetype offset = 0;  // syntax: byte offset where reading stopped
-    QString path;          // structure: the member at fault, e.g. apps[0].versions[2].build
+    qsizetype offset = 0; // syntax: byte offset where reading stopped
+    QString path;         // structure: the member at fault, e.g. apps[0].versions[2].build
 
     QString description() const;
     friend bool operator==(const FeedError&, const FeedError&) = default;
@@ -32,10 +32,10 @@ struct FeedError {
 // (exact member names and JSON types, members we do not know ignored).
 struct Feed {
     struct Version {
-        QString version;  // only shown, never compared
+        QString version; // only shown, never compared
         qint64 build = 0;
-        std::optional<QStringList> notes;     // absent and empty differ
-        std::optional<QStringList> notes_en;  // NOLINT(readability-identifier-naming): the member's name
+        std::optional<QStringList> notes;    // absent and empty differ
+        std::optional<QStringList> notes_en; // NOLINT(readability-identifier-naming): the member's name
 
         friend bool operator==(const Version&, const Version&) = default;
     };
@@ -56,7 +56,7 @@ struct Feed {
     enum class Outcome { noInformation, upToDate, newer };
     struct Selection {
         Outcome outcome = Outcome::noInformation;
-        std::optional<UpdateAvailable> available;  // present for newer only
+        std::optional<UpdateAvailable> available; // present for newer only
     };
     // The first entry whose id equals appID exactly; its highest build (the first
     // listed wins a tie); compared signed with the running build; notes picked by
@@ -64,10 +64,11 @@ struct Feed {
     Selection select(const QString& appID, qint64 currentBuild, const QString& languageCode) const;
 };
 
-namespace FeedNumbers {
+namespace FeedNumbers
+{
 // The value of a JSON number literal when it is a whole number within signed 64
 // bits, computed from its decimal text so that nothing is lost to a double
 // ("9223372036854775807", "12.0" and "1e2" are whole; "12.5" and
 // "9223372036854775808" are not). `literal` must follow the JSON number grammar.
 std::optional<qint64> exactInteger(QByteArrayView literal);
-}  // namespace FeedNumbers
+} // namespace FeedNumbers

@@ -10,7 +10,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 const QString kNameKey = QStringLiteral("CFBundleName");
 const QString kVersionKey = QStringLiteral("CFBundleShortVersionString");
@@ -60,7 +61,7 @@ std::optional<QString> strictUtf8(const QByteArray& bytes)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 UpdateChecker& UpdateChecker::shared()
 {
@@ -97,7 +98,10 @@ QString UpdateChecker::appName() const
     return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("Olvo");
 }
 
-QString UpdateChecker::appID() const { return Text::lowercased(appName()); }
+QString UpdateChecker::appID() const
+{
+    return Text::lowercased(appName());
+}
 
 QString UpdateChecker::currentVersion() const
 {
@@ -105,7 +109,10 @@ QString UpdateChecker::currentVersion() const
     return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("0");
 }
 
-qint64 UpdateChecker::currentBuild() const { return parseBuild(text(kBuildKey)); }
+qint64 UpdateChecker::currentBuild() const
+{
+    return parseBuild(text(kBuildKey));
+}
 
 qint64 UpdateChecker::parseBuild(const QString& text)
 {
@@ -182,13 +189,14 @@ void UpdateChecker::start()
     // schedule holds nothing alive.
     m_loop = new QTimer(this);
     m_loop->setSingleShot(true);
-    connect(m_loop, &QTimer::timeout, this, [this] {
-        runCheck(false, [this] { m_loop->start(m_period); });
-    });
+    connect(m_loop, &QTimer::timeout, this, [this] { runCheck(false, [this] { m_loop->start(m_period); }); });
     m_loop->start(0);
 }
 
-void UpdateChecker::check(bool manual) { runCheck(manual, {}); }
+void UpdateChecker::check(bool manual)
+{
+    runCheck(manual, {});
+}
 
 void UpdateChecker::openDownloadPage()
 {
@@ -227,7 +235,8 @@ void UpdateChecker::runCheck(bool manual, std::function<void()> finished)
             fail(manual, failureDescription(result));
             end();
         } else if (result.response->status != 200) {
-            fail(manual, L(QStringLiteral("Máy chủ trả lời không hợp lệ (mã %d)."), {result.response->status}));
+            fail(manual,
+                 L(QStringLiteral("Máy chủ trả lời không hợp lệ (mã %d)."), {result.response->status}));
             end();
         } else {
             onFeed(manual, url, result.response->body, end);
@@ -235,7 +244,8 @@ void UpdateChecker::runCheck(bool manual, std::function<void()> finished)
     });
 }
 
-void UpdateChecker::onFeed(bool manual, const QUrl& feedURL, const QByteArray& body, std::function<void()> finished)
+void UpdateChecker::onFeed(bool manual, const QUrl& feedURL, const QByteArray& body,
+                           std::function<void()> finished)
 {
     isTrusted(body, feedURL, [this, manual, body, finished](Trust trust, const QString& error) {
         if (trust == Trust::transferFailed) {

@@ -18,7 +18,8 @@ class QTimer;
 // six hours, and on demand; publishes the newer release it found (`available`) and
 // the outcome of a manual check (`message`). Main thread only. Every assignment of a
 // published field is announced, also one that keeps the value.
-class UpdateChecker : public QObject {
+class UpdateChecker : public QObject
+{
     Q_OBJECT
 public:
     using Available = UpdateAvailable;

@@ -14,26 +14,29 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray feedWithBuild(qint64 build)
 {
-    return R"({"apps":[{"id":"nomira","versions":[{"version":"2.0","build":)" + QByteArray::number(build)
-           + R"(,"notes":["Sửa lỗi nhỏ"]}]}]})";
+    return R"({"apps":[{"id":"nomira","versions":[{"version":"2.0","build":)" + QByteArray::number(build) +
+           R"(,"notes":["Sửa lỗi nhỏ"]}]}]})";
 }
 
-class UpdateWidgetsTest : public ::testing::Test {
+class UpdateWidgetsTest : public ::testing::Test
+{
 protected:
     void SetUp() override { Lang::shared().install(QStringLiteral("vi"), {}); }
     void TearDown() override { Lang::shared().install(QStringLiteral("vi"), {}); }
 
     FeedServer server;
     TestKeys keys = TestKeys::generate();
-    UpdateChecker checker{{{QStringLiteral("CFBundleName"), QStringLiteral("Nomira")},
-                           {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.4")},
-                           {QStringLiteral("CFBundleVersion"), QStringLiteral("10")},
-                           {QStringLiteral("OlvoUpdateFeedURL"), server.url(QStringLiteral("/u/feed.json")).toString()},
-                           {QStringLiteral("OlvoUpdatePublicKey"), keys.publicKeyBase64()}}};
+    UpdateChecker checker{
+        {{QStringLiteral("CFBundleName"), QStringLiteral("Nomira")},
+         {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.4")},
+         {QStringLiteral("CFBundleVersion"), QStringLiteral("10")},
+         {QStringLiteral("OlvoUpdateFeedURL"), server.url(QStringLiteral("/u/feed.json")).toString()},
+         {QStringLiteral("OlvoUpdatePublicKey"), keys.publicKeyBase64()}}};
 
     void publish(const QByteArray& feed)
     {
@@ -55,8 +58,7 @@ protected:
     }
 };
 
-template <typename T>
-T* child(QWidget& root, const char* name)
+template <typename T> T* child(QWidget& root, const char* name)
 {
     return root.findChild<T*>(QString::fromLatin1(name));
 }
@@ -109,10 +111,12 @@ TEST_F(UpdateWidgetsTest, BannerAndCommandFollowTheInterfaceLanguage)
     runCheck(false);
     EXPECT_EQ(action->text(), QStringLiteral("Kiểm tra cập nhật…"));
 
-    Lang::shared().install(QStringLiteral("en"), {{QStringLiteral("Đã có %@ %@"), QStringLiteral("%@ %@ is available")},
-                                                  {QStringLiteral("Bạn đang dùng bản %@."), QStringLiteral("You’re using version %@.")},
-                                                  {QStringLiteral("Tải bản mới"), QStringLiteral("Download")},
-                                                  {QStringLiteral("Kiểm tra cập nhật…"), QStringLiteral("Check for Updates…")}});
+    Lang::shared().install(
+        QStringLiteral("en"),
+        {{QStringLiteral("Đã có %@ %@"), QStringLiteral("%@ %@ is available")},
+         {QStringLiteral("Bạn đang dùng bản %@."), QStringLiteral("You’re using version %@.")},
+         {QStringLiteral("Tải bản mới"), QStringLiteral("Download")},
+         {QStringLiteral("Kiểm tra cập nhật…"), QStringLiteral("Check for Updates…")}});
     emit Lang::shared().changed();
     EXPECT_EQ(child<QLabel>(banner, "updateHeadline")->text(), QStringLiteral("Nomira 2.0 is available"));
     EXPECT_EQ(child<QLabel>(banner, "updateDetail")->text(), QStringLiteral("You’re using version 1.4."));
@@ -145,7 +149,7 @@ TEST_F(UpdateWidgetsTest, ManualOutcomesShowInOneAlertUntilDismissed)
     UpdateAlert* alert = attachUpdateAlert(&window, checker);
     window.show();
     QSignalSpy finished(&checker, &UpdateChecker::checkFinished);
-    waitForChecks(finished, 1);  // the periodic check says nothing
+    waitForChecks(finished, 1); // the periodic check says nothing
     EXPECT_EQ(alert->box(), nullptr);
 
     // Two quick commands: two checks, one alert showing the latest outcome.
@@ -187,4 +191,4 @@ TEST_F(UpdateWidgetsTest, NewerBuildFoundByHandRaisesNoAlert)
     EXPECT_EQ(alert->box(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -4,11 +4,12 @@
 #include "platform/Http.h"
 #include "update/Updater.h"
 
-#include <QSignalSpy>
 #include <QDeadlineTimer>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QString kFailurePrefix = QStringLiteral("Không kiểm tra được cập nhật: ");
 const QString kUntrusted = QStringLiteral("Thông tin cập nhật không có chữ ký hợp lệ nên bị bỏ qua.");
@@ -17,11 +18,12 @@ const QString kUpToDate = QStringLiteral("Bạn đang dùng bản mới nhất (
 
 QByteArray feedWithBuild(qint64 build, const char* id = "nomira")
 {
-    return QByteArray(R"({"apps":[{"id":")") + id + R"(","versions":[{"version":"2.0","build":)"
-           + QByteArray::number(build) + R"(,"notes":["Sửa lỗi"],"notes_en":["Fixes"]}]}]})";
+    return QByteArray(R"({"apps":[{"id":")") + id + R"(","versions":[{"version":"2.0","build":)" +
+           QByteArray::number(build) + R"(,"notes":["Sửa lỗi"],"notes_en":["Fixes"]}]}]})";
 }
 
-class CheckerTest : public ::testing::Test {
+class CheckerTest : public ::testing::Test
+{
 protected:
     void SetUp() override { Lang::shared().install(QStringLiteral("vi"), {}); }
 
@@ -172,7 +174,7 @@ TEST_F(CheckerTest, FailuresKeepTheBannerAndReportOnlyManualChecks)
         const char* name;
         FeedServer::Reply feed;
         FeedServer::Reply sig;
-        QString message;  // exact, or a prefix when it ends with ": "
+        QString message; // exact, or a prefix when it ends with ": "
     };
     const auto signedBy = [this](const QByteArray& body) {
         return FeedServer::Reply{200, keys.signatureBase64(body), {}, false};
@@ -185,10 +187,14 @@ TEST_F(CheckerTest, FailuresKeepTheBannerAndReportOnlyManualChecks)
         {"feed transfer cut", {200, good, {}, true}, signedBy(good), kFailurePrefix},
         {"signature transfer cut", {200, good, {}, false}, {200, {}, {}, true}, kFailurePrefix},
         {"feed redirected off the machine",
-         {302, {}, {{"Location", "http://updates.example.com/feed.json"}}, false}, signedBy(good), kFailurePrefix},
+         {302, {}, {{"Location", "http://updates.example.com/feed.json"}}, false},
+         signedBy(good),
+         kFailurePrefix},
         {"signed but not decodable", {200, undecodable, {}, false}, signedBy(undecodable), kFailurePrefix},
-        {"no entry for this application", {200, feedWithBuild(12, "other"), {}, false},
-         signedBy(feedWithBuild(12, "other")), kNoInformation},
+        {"no entry for this application",
+         {200, feedWithBuild(12, "other"), {}, false},
+         signedBy(feedWithBuild(12, "other")),
+         kNoInformation},
     };
     for (const auto& c : cases) {
         for (const bool manual : {false, true}) {
@@ -336,8 +342,8 @@ TEST(UpdateCheckerInfo, BuildNumberFollowsTheStrictIntegerRule)
         {QStringLiteral("+"), 0},
         {QStringLiteral("-"), 0},
         {QStringLiteral(""), 0},
-        {QStringLiteral("4\u0662"), 0},  // an Arabic-Indic digit is not ASCII
-        {42, 0},                          // not text
+        {QStringLiteral("4\u0662"), 0}, // an Arabic-Indic digit is not ASCII
+        {42, 0},                        // not text
         {QVariant(), 0},
     };
     for (const auto& [value, expected] : cases) {
@@ -376,7 +382,7 @@ TEST(UpdateCheckerInfo, FeedAddressIsHttpsOrLocalHttp)
         {QStringLiteral("/updates/feed.json"), false},
         {QStringLiteral("https://updates example.com/feed.json"), false},
         {QStringLiteral(""), false},
-        {QByteArray("https://updates.example.com/feed.json"), false},  // not text
+        {QByteArray("https://updates.example.com/feed.json"), false}, // not text
     };
     for (const auto& [value, accepted] : cases) {
         UpdateChecker checker({{QStringLiteral("OlvoUpdateFeedURL"), value}});
@@ -391,11 +397,13 @@ TEST(UpdateCheckerInfo, DownloadPageLivesBesideTheFeed)
         QString feed, name, version, page;
     };
     const Case cases[] = {
-        {QStringLiteral("https://example.com/updates/feed.json"), QStringLiteral("Demo"), QStringLiteral("1.4"),
-         QStringLiteral("https://example.com/updates/apps/demo/?installed=demo:1.4")},
+        {QStringLiteral("https://example.com/updates/feed.json"), QStringLiteral("Demo"),
+         QStringLiteral("1.4"), QStringLiteral("https://example.com/updates/apps/demo/?installed=demo:1.4")},
         {QStringLiteral("http://localhost:8080/updates/feed.json?channel=beta#top"), QStringLiteral("Demo"),
-         QStringLiteral("1.4"), QStringLiteral("http://localhost:8080/updates/apps/demo/?installed=demo:1.4")},
-        {QStringLiteral("https://example.com/feed.json"), QStringLiteral("My App"), QStringLiteral("1.0 beta&x=1"),
+         QStringLiteral("1.4"),
+         QStringLiteral("http://localhost:8080/updates/apps/demo/?installed=demo:1.4")},
+        {QStringLiteral("https://example.com/feed.json"), QStringLiteral("My App"),
+         QStringLiteral("1.0 beta&x=1"),
          QStringLiteral("https://example.com/apps/my%20app/?installed=my%20app:1.0%20beta%26x%3D1")},
     };
     for (const auto& c : cases) {
@@ -414,23 +422,26 @@ TEST(UpdateCheckerInfo, OpenDownloadPageOpensOnlyAnAddressWeHave)
     none.setUrlOpener([&](const QUrl& url) { opened.append(url); });
     none.openDownloadPage();
     EXPECT_TRUE(opened.isEmpty());
-    UpdateChecker configured({{QStringLiteral("OlvoUpdateFeedURL"), QStringLiteral("https://example.com/u/feed.json")},
-                              {QStringLiteral("CFBundleName"), QStringLiteral("Demo")}});
+    UpdateChecker configured(
+        {{QStringLiteral("OlvoUpdateFeedURL"), QStringLiteral("https://example.com/u/feed.json")},
+         {QStringLiteral("CFBundleName"), QStringLiteral("Demo")}});
     configured.setUrlOpener([&](const QUrl& url) { opened.append(url); });
     configured.openDownloadPage();
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/u/apps/demo/?installed=demo:0"))});
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 TEST(UpdateCheckerBundle, SharedCheckerReadsTheBuildSettingsAsConfigured)
 {
     Lang::shared().install(QStringLiteral("vi"), {});
     UpdateChecker& checker = UpdateChecker::shared();
     EXPECT_EQ(&checker, &UpdateChecker::shared());
-    EXPECT_EQ(checker.info().value(QStringLiteral("OlvoUpdateFeedURL")).toString(), QStringLiteral(NOMIRA_TEST_FEED_URL));
+    EXPECT_EQ(checker.info().value(QStringLiteral("OlvoUpdateFeedURL")).toString(),
+              QStringLiteral(NOMIRA_TEST_FEED_URL));
     EXPECT_EQ(checker.info().value(QStringLiteral("OlvoUpdatePublicKey")).toString(),
               QStringLiteral(NOMIRA_TEST_PUBLIC_KEY));
     EXPECT_EQ(checker.appName(), QStringLiteral("Nomira"));
@@ -444,9 +455,10 @@ TEST(UpdateCheckerBundle, SharedCheckerReadsTheBuildSettingsAsConfigured)
     }
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 TEST(HttpGet, RefusesPlainHttpOffThisMachineWithoutSendingAnything)
 {
@@ -463,4 +475,4 @@ TEST(HttpGet, RefusesPlainHttpOffThisMachineWithoutSendingAnything)
     EXPECT_FALSE(result->response.has_value());
 }
 
-}  // namespace
+} // namespace

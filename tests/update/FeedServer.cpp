@@ -23,9 +23,15 @@ QUrl FeedServer::url(const QString& target) const
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(target));
 }
 
-void FeedServer::set(const QString& target, Reply reply) { m_replies.insert(target, std::move(reply)); }
+void FeedServer::set(const QString& target, Reply reply)
+{
+    m_replies.insert(target, std::move(reply));
+}
 
-void FeedServer::remove(const QString& target) { m_replies.remove(target); }
+void FeedServer::remove(const QString& target)
+{
+    m_replies.remove(target);
+}
 
 void FeedServer::release()
 {

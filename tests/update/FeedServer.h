@@ -12,14 +12,15 @@ class QTcpSocket;
 
 // A small HTTP/1.1 server on 127.0.0.1 that answers GET requests with canned
 // responses, one connection per request, and records what it was asked.
-class FeedServer : public QObject {
+class FeedServer : public QObject
+{
     Q_OBJECT
 public:
     struct Reply {
         int status = 200;
         QByteArray body;
         QList<std::pair<QByteArray, QByteArray>> headers;
-        bool drop = false;  // close the connection without answering
+        bool drop = false; // close the connection without answering
     };
 
     FeedServer();
@@ -32,8 +33,8 @@ public:
     void hold(bool on) { m_hold = on; }
     void release();
 
-    QStringList requests;           // request targets, in arrival order
-    QList<QByteArray> rawRequests;  // whole request heads
+    QStringList requests;          // request targets, in arrival order
+    QList<QByteArray> rawRequests; // whole request heads
     int count(const QString& target) const { return int(requests.count(target)); }
 
 signals:
@@ -56,7 +57,7 @@ struct TestKeys {
     QByteArray secretKey;
 
     static TestKeys generate();
-    QByteArray sign(const QByteArray& message) const;  // raw 64 bytes
+    QByteArray sign(const QByteArray& message) const; // raw 64 bytes
     QString publicKeyBase64() const { return QString::fromLatin1(publicKey.toBase64()); }
     QByteArray signatureBase64(const QByteArray& message) const { return sign(message).toBase64(); }
 };

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray oneVersion(const QByteArray& versionMembers)
 {
@@ -21,7 +22,8 @@ TEST(FeedDecode, AcceptsOrRefusesTheWholeDocument)
         {"smallest document", oneVersion(R"("version":"1.0","build":1)"), true},
         {"empty apps", R"({"apps":[]})", true},
         {"empty versions", R"({"apps":[{"id":"x","versions":[]}]})", true},
-        {"extra members ignored", R"({"x":1,"apps":[{"id":"x","y":[],"versions":[{"version":"1","build":1,"z":{}}]}]})", true},
+        {"extra members ignored",
+         R"({"x":1,"apps":[{"id":"x","y":[],"versions":[{"version":"1","build":1,"z":{}}]}]})", true},
         {"null notes", oneVersion(R"("version":"1","build":1,"notes":null,"notes_en":null)"), true},
         {"not JSON", "<html>", false},
         {"trailing garbage", R"({"apps":[]} x)", false},
@@ -51,7 +53,8 @@ TEST(FeedDecode, AcceptsOrRefusesTheWholeDocument)
         {"lone surrogate escape", oneVersion(R"("version":"\ud800","build":1)"), false},
         {"leading zero", oneVersion(R"("version":"1","build":012)"), false},
         {"bare fraction point", oneVersion(R"("version":"1","build":1.)"), false},
-        {"deep nesting", "{\"apps\":[], \"x\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}", false},
+        {"deep nesting", "{\"apps\":[], \"x\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
+         false},
     };
     for (const auto& c : cases) {
         const auto result = Feed::decode(c.json);
@@ -64,7 +67,7 @@ TEST(FeedDecode, BuildIsReadExactly)
     const std::pair<QByteArray, qint64> cases[] = {
         {"9223372036854775807", std::numeric_limits<qint64>::max()},
         {"-9223372036854775808", std::numeric_limits<qint64>::min()},
-        {"9007199254740993", 9007199254740993LL},  // not representable as a double
+        {"9007199254740993", 9007199254740993LL}, // not representable as a double
         {"-42", -42},
         {"12.0", 12},
         {"1e2", 100},
@@ -88,7 +91,8 @@ TEST(FeedDecode, KeepsTextsOrderAndAbsentVersusEmptyNotes)
     const Feed feed = std::get<Feed>(result);
     ASSERT_EQ(feed.apps.size(), 2);
     EXPECT_EQ(feed.apps[1].id, QStringLiteral("a\u0301"));
-    const Feed::Version expected0{QStringLiteral("2.0"), 9, QStringList{QStringLiteral("Sửa lỗi"), QStringLiteral("Nhanh hơn")},
+    const Feed::Version expected0{QStringLiteral("2.0"), 9,
+                                  QStringList{QStringLiteral("Sửa lỗi"), QStringLiteral("Nhanh hơn")},
                                   QStringList{}};
     EXPECT_EQ(feed.apps[1].versions[0], expected0);
     EXPECT_FALSE(feed.apps[1].versions[1].notes.has_value());
@@ -139,10 +143,10 @@ TEST(FeedSelect, FollowsEntryBuildAndNotesRules)
         {"other application only", Feed{{app("other", {v("9", 9)})}}, 1, "vi", O::noInformation, {}},
         {"entry without versions", Feed{{app("nomira", {})}}, 1, "vi", O::noInformation, {}},
         {"id differs in case", Feed{{app("Nomira", {v("9", 9)})}}, 1, "vi", O::noInformation, {}},
-        {"first entry of a repeated id wins", Feed{{app("nomira", {v("2", 2)}), app("nomira", {v("9", 9)})}}, 1, "vi",
-         O::newer, UpdateAvailable{QStringLiteral("2"), 2, {}}},
-        {"highest build, unsorted list", Feed{{app("nomira", {v("a", 5), v("b", 9), v("c", 7)})}}, 1, "vi", O::newer,
-         UpdateAvailable{QStringLiteral("b"), 9, {}}},
+        {"first entry of a repeated id wins", Feed{{app("nomira", {v("2", 2)}), app("nomira", {v("9", 9)})}},
+         1, "vi", O::newer, UpdateAvailable{QStringLiteral("2"), 2, {}}},
+        {"highest build, unsorted list", Feed{{app("nomira", {v("a", 5), v("b", 9), v("c", 7)})}}, 1, "vi",
+         O::newer, UpdateAvailable{QStringLiteral("b"), 9, {}}},
         {"tie: first listed wins", Feed{{app("nomira", {v("2.0", 9), v("2.0.1", 9)})}}, 1, "vi", O::newer,
          UpdateAvailable{QStringLiteral("2.0"), 9, {}}},
         {"equal build is up to date", Feed{{app("nomira", {v("9", 9)})}}, 9, "vi", O::upToDate, {}},
@@ -152,8 +156,8 @@ TEST(FeedSelect, FollowsEntryBuildAndNotesRules)
         {"build 0 vs feed 0", Feed{{app("nomira", {v("0", 0)})}}, 0, "vi", O::upToDate, {}},
         {"build 0 vs feed 1", Feed{{app("nomira", {v("1", 1)})}}, 0, "vi", O::newer,
          UpdateAvailable{QStringLiteral("1"), 1, {}}},
-        {"negative builds compare signed", Feed{{app("nomira", {v("a", -5), v("b", -2)})}}, -3, "vi", O::newer,
-         UpdateAvailable{QStringLiteral("b"), -2, {}}},
+        {"negative builds compare signed", Feed{{app("nomira", {v("a", -5), v("b", -2)})}}, -3, "vi",
+         O::newer, UpdateAvailable{QStringLiteral("b"), -2, {}}},
         {"English picks notes_en", Feed{{app("nomira", {v("9", 9, vi, en)})}}, 1, "en", O::newer,
          UpdateAvailable{QStringLiteral("9"), 9, en}},
         {"English falls back to notes", Feed{{app("nomira", {v("9", 9, vi)})}}, 1, "en", O::newer,
@@ -162,11 +166,12 @@ TEST(FeedSelect, FollowsEntryBuildAndNotesRules)
          UpdateAvailable{QStringLiteral("9"), 9, {}}},
         {"Vietnamese picks notes", Feed{{app("nomira", {v("9", 9, vi, en)})}}, 1, "vi", O::newer,
          UpdateAvailable{QStringLiteral("9"), 9, vi}},
-        {"empty notes_en is present", Feed{{app("nomira", {v("9", 9, vi, QStringList{})})}}, 1, "en", O::newer,
-         UpdateAvailable{QStringLiteral("9"), 9, {}}},
+        {"empty notes_en is present", Feed{{app("nomira", {v("9", 9, vi, QStringList{})})}}, 1, "en",
+         O::newer, UpdateAvailable{QStringLiteral("9"), 9, {}}},
     };
     for (const auto& c : cases) {
-        const auto selection = c.feed.select(QStringLiteral("nomira"), c.currentBuild, QString::fromLatin1(c.language));
+        const auto selection =
+            c.feed.select(QStringLiteral("nomira"), c.currentBuild, QString::fromLatin1(c.language));
         EXPECT_EQ(selection.outcome, c.outcome) << c.name;
         EXPECT_EQ(selection.available, c.available) << c.name;
     }
@@ -175,7 +180,8 @@ TEST(FeedSelect, FollowsEntryBuildAndNotesRules)
 TEST(FeedSelect, IdsCompareByCanonicalEquivalence)
 {
     const Feed feed{{Feed::App{QStringLiteral("cafe\u0301"), {v("9", 9)}}}};
-    EXPECT_EQ(feed.select(QStringLiteral("caf\u00e9"), 1, QStringLiteral("vi")).outcome, Feed::Outcome::newer);
+    EXPECT_EQ(feed.select(QStringLiteral("caf\u00e9"), 1, QStringLiteral("vi")).outcome,
+              Feed::Outcome::newer);
 }
 
-}  // namespace
+} // namespace
