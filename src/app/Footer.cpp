@@ -14,7 +14,7 @@ Footer::Footer(QWidget* parent) : QWidget(parent)
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(12, 12, 12, 12);
 
-    m_add = new QPushButton(Icons::icon(Icons::Symbol::plus), QString(), this);
+    m_add = new QPushButton(this);
     m_add->setObjectName(QStringLiteral("addButton"));
     m_clear = new QPushButton(this);
     m_clear->setObjectName(QStringLiteral("clearButton"));
@@ -98,6 +98,7 @@ void Footer::retitle()
 
 void Footer::styleCounter()
 {
+    m_add->setIcon(Icons::tinted(Icons::Symbol::plus, palette().color(QPalette::ButtonText)));
     QPalette pal = palette();
     const QColor color = m_state.problems > 0
         ? Icons::warningColor()

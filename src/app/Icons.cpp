@@ -133,6 +133,23 @@ QIcon icon(Symbol symbol)
     return result;
 }
 
+QIcon tinted(Symbol symbol, const QColor& color)
+{
+    const QIcon source = icon(symbol);
+    QIcon result;
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        QPixmap pm = source.pixmap(size, size);
+        if (pm.isNull())
+            continue;
+        QPainter p(&pm);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(pm.rect(), color);
+        p.end();
+        result.addPixmap(pm);
+    }
+    return result;
+}
+
 QColor warningColor() { return QColor(0xf0, 0x8a, 0x00); }
 
 QColor secondaryText(const QColor& text, const QColor& base)

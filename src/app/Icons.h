@@ -11,6 +11,9 @@ namespace Icons {
 enum class Symbol { plus, globe, warning, remove, documents, download, app };
 
 QIcon icon(Symbol symbol);
+// A one-colour symbol (plus, globe, documents) redrawn in the given colour, so that it
+// follows the palette, light or dark.
+QIcon tinted(Symbol symbol, const QColor& color);
 
 // Colours shared by the icons and the texts drawn beside them.
 QColor warningColor();  // the orange of problems

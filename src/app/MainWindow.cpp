@@ -55,7 +55,10 @@ QWidget* makeEmptyState(QWidget* parent, QLabel** text, QPushButton** button)
     v->addStretch(1);
     auto* glyph = new QLabel(w);
     glyph->setObjectName(QStringLiteral("emptyGlyph"));
-    glyph->setPixmap(Icons::icon(Icons::Symbol::documents).pixmap(56, 56));
+    const QPalette pal = w->palette();
+    glyph->setPixmap(Icons::tinted(Icons::Symbol::documents,
+                                   Icons::secondaryText(pal.color(QPalette::WindowText), pal.color(QPalette::Window)))
+                         .pixmap(56, 56));
     glyph->setAlignment(Qt::AlignCenter);
     v->addWidget(glyph);
     *text = new QLabel(w);
