@@ -5,6 +5,7 @@
 #include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -33,18 +34,19 @@ std::optional<QString> dateFrom(const Exiv2::ExifData& exif)
     return std::nullopt;
 }
 
-std::optional<QString> readWithExiv2(const QByteArray& path)
+// Reads the metadata the way the image type knows how; a file cut short after its
+// Exif block (a copy broken off, a camera card pulled out) throws at the missing part,
+// but the Exif block read before it is whole and still says when the picture was
+// taken.
+std::optional<QString> readWith(Exiv2::Image::AutoPtr (*open)(const void*), const void* source)
 {
     Exiv2::Image::AutoPtr image;
     try {
-        image = Exiv2::ImageFactory::open(std::string(path.constData(), size_t(path.size())));
+        image = open(source);
         if (!image.get())
             return std::nullopt;
         image->readMetadata();
     } catch (...) {
-        // A file cut short after its Exif block (a copy broken off, a camera card
-        // pulled out) throws at the missing part; the Exif block read before it is
-        // whole and still says when the picture was taken.
     }
     if (!image.get())
         return std::nullopt;
@@ -55,16 +57,52 @@ std::optional<QString> readWithExiv2(const QByteArray& path)
     }
 }
 
-// An ISO base media file ("ftyp" box first): HEIC, HEIF, AVIF and their kin.
-bool looksLikeIsoMedia(const QByteArray& path)
+std::optional<QString> readFileWithExiv2(const QByteArray& path)
+{
+    return readWith(
+        [](const void* p) {
+            const auto* bytes = static_cast<const QByteArray*>(p);
+            return Exiv2::ImageFactory::open(std::string(bytes->constData(), size_t(bytes->size())));
+        },
+        &path);
+}
+
+std::optional<QString> readBytesWithExiv2(const std::vector<Exiv2::byte>& bytes)
+{
+    return readWith(
+        [](const void* p) {
+            const auto* data = static_cast<const std::vector<Exiv2::byte>*>(p);
+            return Exiv2::ImageFactory::open(data->data(), long(data->size()));
+        },
+        &bytes);
+}
+
+// The first bytes of the file: nearly every photo keeps its Exif block there, and
+// Exiv2 finds it in memory at a third of the cost of its file reader, which opens the
+// file several times and seeks for every type it tries. Nothing when the file cannot
+// be read at all.
+constexpr size_t headSize = 64 * 1024;
+
+std::optional<std::vector<Exiv2::byte>> readHead(const QByteArray& path, bool* whole)
 {
     std::FILE* file = std::fopen(path.constData(), "rb");
     if (!file)
-        return false;
-    char head[12] = {};
-    size_t got = std::fread(head, 1, sizeof head, file);
+        return std::nullopt;
+    std::vector<Exiv2::byte> head(headSize + 1);
+    const size_t got = std::fread(head.data(), 1, head.size(), file);
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    return got == sizeof head && std::memcmp(head + 4, "ftyp", 4) == 0;
+    if (failed)
+        return std::nullopt;
+    *whole = got <= headSize;
+    head.resize(std::min(got, headSize));
+    return head;
+}
+
+// An ISO base media file ("ftyp" box first): HEIC, HEIF, AVIF and their kin.
+bool looksLikeIsoMedia(const std::vector<Exiv2::byte>& head)
+{
+    return head.size() >= 12 && std::memcmp(head.data() + 4, "ftyp", 4) == 0;
 }
 
 struct HeifContextDeleter {
@@ -136,9 +174,18 @@ std::optional<QString> exifDateTimeOriginal(const QString& path)
 {
     initializeImageMetadata();
     const QByteArray encoded = QFile::encodeName(path);
-    if (auto date = readWithExiv2(encoded))
+    bool whole = false;
+    const std::optional<std::vector<Exiv2::byte>> head = readHead(encoded, &whole);
+    if (!head || head->empty())
+        return std::nullopt;
+    if (auto date = readBytesWithExiv2(*head))
         return date;
-    if (looksLikeIsoMedia(encoded))
+    // Exif further in: the whole file through Exiv2's own reader.
+    if (!whole) {
+        if (auto date = readFileWithExiv2(encoded))
+            return date;
+    }
+    if (looksLikeIsoMedia(*head))
         return readWithLibheif(encoded);
     return std::nullopt;
 }
