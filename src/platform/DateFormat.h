@@ -13,7 +13,11 @@
 // than formatting with it). It is not thread-safe: one per thread.
 class DateFormatter {
 public:
-    explicit DateFormatter(const QString& pattern);
+    // Patterns made only of numeric fields (y, M, d, H, m, s, S) and literal text are
+    // written without ICU's general machinery, with the same result; `icuOnly` turns
+    // that off (for checking one against the other).
+    enum class Mode { fastest, icuOnly };
+    explicit DateFormatter(const QString& pattern, Mode mode = Mode::fastest);
     ~DateFormatter();
     DateFormatter(const DateFormatter&) = delete;
     DateFormatter& operator=(const DateFormatter&) = delete;

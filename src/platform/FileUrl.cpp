@@ -45,6 +45,27 @@ QString FileUrl::lastPathComponent() const
     return m_path.mid(c.start, c.end - c.start);
 }
 
+QStringView FileUrl::lastPathComponentView() const
+{
+    if (m_path.isEmpty())
+        return {};
+    Component c = lastComponent(m_path);
+    return QStringView(m_path).mid(c.start, c.end - c.start);
+}
+
+QStringView FileUrl::folderPathView() const
+{
+    if (m_path.isEmpty())
+        return {};
+    Component c = lastComponent(m_path);
+    if (c.start == 0)
+        return u"/";
+    qsizetype end = c.start;
+    while (end > 1 && m_path.at(end - 1) == u'/')
+        --end;
+    return QStringView(m_path).left(end);
+}
+
 QString FileUrl::pathExtension() const { return extensionOf(lastPathComponent()); }
 
 FileUrl FileUrl::deletingPathExtension() const
@@ -62,13 +83,7 @@ FileUrl FileUrl::deletingLastPathComponent() const
 {
     if (m_path.isEmpty())
         return {};
-    Component c = lastComponent(m_path);
-    if (c.start == 0)
-        return fromPath(QStringLiteral("/"));
-    qsizetype end = c.start;
-    while (end > 1 && m_path.at(end - 1) == u'/')
-        --end;
-    return fromPath(m_path.left(end));
+    return fromPath(folderPathView().toString());
 }
 
 FileUrl FileUrl::appendingPathComponent(const QString& component) const

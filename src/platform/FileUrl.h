@@ -18,6 +18,10 @@ public:
     bool isEmpty() const { return m_path.isEmpty(); }
 
     QString lastPathComponent() const;
+    // The same two pieces as views into path(), for hot loops that only compare them:
+    // the last component, and the folder (what deletingLastPathComponent() leaves).
+    QStringView lastPathComponentView() const;
+    QStringView folderPathView() const;
     QString pathExtension() const;
     FileUrl deletingPathExtension() const;
     FileUrl deletingLastPathComponent() const;

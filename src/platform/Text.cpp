@@ -80,6 +80,10 @@ bool hasAsciiLower(QStringView text)
 // Full case folding of one character, appended to `out`.
 void appendFolded(char32_t c, std::u16string& out)
 {
+    if (c < 0x80) {
+        out.push_back(c >= U'A' && c <= U'Z' ? char16_t(c + 32) : char16_t(c));
+        return;
+    }
     UChar in[2];
     int32_t inLength = 0;
     U16_APPEND_UNSAFE(in, inLength, c);
@@ -97,7 +101,16 @@ void appendFolded(char32_t c, std::u16string& out)
 // it, and a hit counts only when it covers whole characters of the original.
 QString replaceIgnoringCase(const QString& text, const QString& find, const QString& with)
 {
-    std::u16string foldedFind;
+    // Reused between calls: a plan runs this for every name of the list.
+    thread_local std::u16string foldedFind;
+    thread_local std::u16string folded;
+    thread_local std::vector<qsizetype> origin;  // folded index -> original index of its character
+    thread_local std::vector<char> starts;       // folded index begins a character's folding
+    foldedFind.clear();
+    folded.clear();
+    origin.clear();
+    starts.clear();
+
     for (qsizetype i = 0; i < find.size();) {
         char32_t c;
         U16_NEXT(chars(find), i, find.size(), c);
@@ -106,10 +119,6 @@ QString replaceIgnoringCase(const QString& text, const QString& find, const QStr
     if (foldedFind.empty())
         return text;
 
-    std::u16string folded;
-    std::vector<qsizetype> origin;  // folded index -> original index of its character
-    std::vector<bool> starts;       // folded index begins a character's folding
-    folded.reserve(size_t(text.size()));
     for (qsizetype i = 0; i < text.size();) {
         qsizetype at = i;
         char32_t c;
@@ -127,6 +136,7 @@ QString replaceIgnoringCase(const QString& text, const QString& find, const QStr
     QString out;
     qsizetype copied = 0;  // original text consumed so far
     size_t from = 0;
+    bool replaced = false;
     while (from < folded.size()) {
         size_t hit = folded.find(foldedFind, from);
         if (hit == std::u16string::npos)
@@ -140,8 +150,9 @@ QString replaceIgnoringCase(const QString& text, const QString& find, const QStr
         out += with;
         copied = origin[end];
         from = end;
+        replaced = true;
     }
-    if (copied == 0 && out.isEmpty())
+    if (!replaced)
         return text;
     out += QStringView(text).mid(copied);
     return out;

@@ -48,6 +48,35 @@ TEST_F(DateFormat, PatternsInTheFixedLocaleAndCurrentZone)
     EXPECT_EQ(DateFormatter(u"yyyy"_s).format(QDateTime()), QString());
 }
 
+TEST_F(DateFormat, NumericShortcutWritesWhatIcuWrites)
+{
+    // Numeric patterns skip ICU's general formatter; the text must not change, in a
+    // zone with daylight saving and around its switches too.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    const QString patterns[] = {u"yyyy-MM-dd HH.mm.ss"_s, u"y M d H m s S"_s, u"yy yyy yyyyy SS SSS"_s,
+                                u"'at' HH:mm ''quoted'' 'it''s'"_s, u"yyyyMMdd_HHmmss"_s, u"ngày dd/MM"_s,
+                                u"MMM d"_s, u"h:mm a"_s};
+    const qint64 starts[] = {
+        QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch(),   // spring forward
+        QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch(),  // fall back
+        QDateTime(QDate(1969, 12, 31), QTime(23, 0), Qt::UTC).toMSecsSinceEpoch(),  // before the epoch
+        QDateTime(QDate(2000, 2, 28), QTime(22, 0), Qt::UTC).toMSecsSinceEpoch(),   // a leap day
+        QDateTime(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(),
+        QDateTime(QDate(1500, 6, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(),     // Julian: ICU's own
+    };
+    for (const QString& pattern : patterns) {
+        DateFormatter fast(pattern);
+        DateFormatter reference(pattern, DateFormatter::Mode::icuOnly);
+        for (qint64 start : starts)
+            for (qint64 step = 0; step < 200; ++step) {
+                const QDateTime when = QDateTime::fromMSecsSinceEpoch(start + step * 1234567 + step % 7, Qt::UTC);
+                ASSERT_EQ(fast.format(when), reference.format(when)) << pattern.toStdString() << " at " << when.toString(Qt::ISODateWithMs).toStdString();
+            }
+    }
+}
+
 TEST_F(DateFormat, StrictParsing)
 {
     const QString exif = u"yyyy:MM:dd HH:mm:ss"_s;
