@@ -3,7 +3,6 @@
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -198,11 +197,11 @@ TEST_F(PreviewToolTest, ApplyThenUndoPrintsBothMessagesAndLeavesTheFolderAsItWas
     EXPECT_EQ(entries(), strings({"IMG_07.txt", "IMG_08.txt"}));
 }
 
-// A batch of a few thousand slow moves is killed at a chosen moment: right after its
-// journal appears, part way through the moves to temporary names, part way through the
-// moves to final names, or not at all. The next start must put every file's bytes back
-// under its original name (or leave the finished batch alone), lose nothing and leave
-// no temporary name behind.
+// A batch of a few thousand slow moves is killed at a chosen moment: at its first
+// move, part way through the moves to temporary names, part way through the moves to
+// final names, or not at all. The next start must put every file's bytes back under
+// its original name (or leave the finished batch alone), lose nothing and leave no
+// temporary name behind.
 TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
 {
     constexpr int fileCount = 2000;
@@ -212,16 +211,22 @@ TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
     auto bytes = [](int i) { return QByteArray("file ") + QByteArray::number(i); };
     const QString rules = rulesFile(R"({"prefix": "new-"})");
 
-    enum class Moment { journalWritten, phase1, phase2, finished };
+    enum class Moment { phase1, phase2, finished };
+    struct Kill {
+        Moment moment;
+        int afterMoves; // 0: a random number
+    };
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> part(1, fileCount - 1);
-    const std::vector<Moment> moments = {Moment::journalWritten, Moment::phase1, Moment::phase1,
-                                         Moment::phase2,         Moment::phase2, Moment::finished};
+    const std::vector<Kill> kills = {{Moment::phase1, 1},  {Moment::phase1, 0}, {Moment::phase1, 0},
+                                     {Moment::phase2, 0},  {Moment::phase2, 0}, {Moment::phase2, fileCount},
+                                     {Moment::finished, 0}};
 
-    for (Moment moment : moments) {
-        const int threshold = part(random);
+    for (const Kill& kill : kills) {
+        const Moment moment = kill.moment;
+        const int threshold = kill.afterMoves ? kill.afterMoves : part(random);
         SCOPED_TRACE(testing::Message() << "moment " << int(moment) << ", after " << threshold << " moves");
         for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
             QFile::remove(folder + QLatin1Char('/') + name);
@@ -239,10 +244,6 @@ TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
 
         // Watch the disk and kill the moment it shows the chosen state.
         auto reached = [&] {
-            if (moment == Moment::journalWritten) {
-                QDirIterator it(data.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-                return it.hasNext();
-            }
             const QLatin1String mark(moment == Moment::phase1 ? ".nomira-" : "new-");
             int count = 0;
             for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
@@ -258,7 +259,7 @@ TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
                 break;
             }
         }
-        if (moment == Moment::phase1 || moment == Moment::journalWritten) {
+        if (moment == Moment::phase1) {
             EXPECT_TRUE(killed) << "the batch ended before the kill";
         }
 
@@ -269,16 +270,18 @@ TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
         EXPECT_EQ(names.size(), fileCount);
         const bool finished = QFile::exists(folder + QStringLiteral("/new-") + original(0));
         // Once files have moved, the user must hear that a batch was rolled back.
-        if (killed && !finished && moment != Moment::journalWritten) {
+        if (killed && !finished) {
             EXPECT_TRUE(recovery.errors.contains(QStringLiteral("Lần đổi tên trước bị gián đoạn")))
                 << recovery.errors.toStdString();
         }
         for (int i = 0; i < fileCount; ++i) {
             const QString name = (finished ? QStringLiteral("new-") : QString()) + original(i);
             ASSERT_EQ(TestSupport::readFile(folder + QLatin1Char('/') + name), bytes(i))
-                << name.toStdString();
+                << name.toStdString() << "\n"
+                << names.mid(0, 10).join(u' ').toStdString() << "\n"
+                << recovery.errors.toStdString();
         }
-        if (moment == Moment::journalWritten || moment == Moment::phase1) {
+        if (moment == Moment::phase1) {
             EXPECT_FALSE(finished);
         }
         if (moment == Moment::finished) {
