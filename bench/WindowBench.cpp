@@ -15,7 +15,8 @@
 #include <map>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Real files, so that the plan's check of taken names goes to the disk as in use.
 const std::vector<RenameFile>& sampleFiles(int count)
@@ -31,7 +32,8 @@ const std::vector<RenameFile>& sampleFiles(int count)
     files.reserve(static_cast<size_t>(count));
     const QDateTime date = QDateTime::currentDateTime();
     for (int i = 0; i < count; ++i) {
-        const QString path = dir.filePath(QStringLiteral("IMG_%1 Đà Lạt.JPG").arg(i, 6, 10, QLatin1Char('0')));
+        const QString path =
+            dir.filePath(QStringLiteral("IMG_%1 Đà Lạt.JPG").arg(i, 6, 10, QLatin1Char('0')));
         QFile(path).open(QIODevice::WriteOnly);
         files.push_back({FileUrl::fromPath(path), date});
     }
@@ -72,6 +74,10 @@ void BM_FindKeystroke(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(table->model()->rowCount());
 }
 
-}  // namespace
+} // namespace
 
-BENCHMARK(BM_FindKeystroke)->Name("window/find_keystroke")->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindKeystroke)
+    ->Name("window/find_keystroke")
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);

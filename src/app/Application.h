@@ -6,7 +6,8 @@
 
 // The application object: it also receives the files that macOS asks Nomira to open
 // (Finder's "Open With", a drop on the Dock icon) and hands them on in one list.
-class Application : public QApplication {
+class Application : public QApplication
+{
     Q_OBJECT
 public:
     Application(int& argc, char** argv);

@@ -7,11 +7,13 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace {
+namespace
+{
 
 // Drawn over the file area's children (the table paints its own background), and
 // transparent to the mouse so drags still reach the area.
-class Highlight : public QWidget {
+class Highlight : public QWidget
+{
 public:
     using QWidget::QWidget;
 
@@ -40,7 +42,7 @@ bool carriesFiles(const QMimeData* mime)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 FileArea::FileArea(Adder adder, QWidget* parent) : QWidget(parent), m_adder(std::move(adder))
 {

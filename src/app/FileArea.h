@@ -9,7 +9,8 @@
 // The left side of the window: the drop target for files and folders from the file
 // manager. It takes file URLs only and highlights while such a drag is over it; each
 // dropped item is handed on by itself, in a later turn of the event loop.
-class FileArea : public QWidget {
+class FileArea : public QWidget
+{
     Q_OBJECT
 public:
     using Adder = std::function<void(const std::vector<FileUrl>&)>;

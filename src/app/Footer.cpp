@@ -100,9 +100,9 @@ void Footer::styleCounter()
 {
     m_add->setIcon(Icons::tinted(Icons::Symbol::plus, palette().color(QPalette::ButtonText)));
     QPalette pal = palette();
-    const QColor color = m_state.problems > 0
-        ? Icons::warningColor()
-        : Icons::secondaryText(pal.color(QPalette::WindowText), pal.color(QPalette::Window));
+    const QColor color = m_state.problems > 0 ? Icons::warningColor()
+                                              : Icons::secondaryText(pal.color(QPalette::WindowText),
+                                                                     pal.color(QPalette::Window));
     pal.setColor(QPalette::WindowText, color);
     m_counterText->setPalette(pal);
 }

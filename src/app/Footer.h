@@ -8,7 +8,8 @@ class QPushButton;
 
 // The bar under the preview: add, clear and undo on the left, the language menu, the
 // counter and the apply button on the right.
-class Footer : public QWidget {
+class Footer : public QWidget
+{
     Q_OBJECT
 public:
     struct State {

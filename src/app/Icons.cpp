@@ -11,19 +11,28 @@ static void initIconResources()
     Q_INIT_RESOURCE(icons);
 }
 
-namespace Icons {
-namespace {
+namespace Icons
+{
+namespace
+{
 
 QString resourceName(Symbol symbol)
 {
     switch (symbol) {
-    case Symbol::plus: return QStringLiteral(":/icons/plus.svg");
-    case Symbol::globe: return QStringLiteral(":/icons/globe.svg");
-    case Symbol::warning: return QStringLiteral(":/icons/warning.svg");
-    case Symbol::remove: return QStringLiteral(":/icons/remove.svg");
-    case Symbol::documents: return QStringLiteral(":/icons/documents.svg");
-    case Symbol::download: return QStringLiteral(":/icons/download.svg");
-    case Symbol::app: return QStringLiteral(":/icons/nomira.svg");
+    case Symbol::plus:
+        return QStringLiteral(":/icons/plus.svg");
+    case Symbol::globe:
+        return QStringLiteral(":/icons/globe.svg");
+    case Symbol::warning:
+        return QStringLiteral(":/icons/warning.svg");
+    case Symbol::remove:
+        return QStringLiteral(":/icons/remove.svg");
+    case Symbol::documents:
+        return QStringLiteral(":/icons/documents.svg");
+    case Symbol::download:
+        return QStringLiteral(":/icons/download.svg");
+    case Symbol::app:
+        return QStringLiteral(":/icons/nomira.svg");
     }
     return {};
 }
@@ -116,7 +125,7 @@ QIcon painted(Symbol symbol)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 QIcon icon(Symbol symbol)
 {
@@ -150,13 +159,17 @@ QIcon tinted(Symbol symbol, const QColor& color)
     return result;
 }
 
-QColor warningColor() { return QColor(0xf0, 0x8a, 0x00); }
+QColor warningColor()
+{
+    return QColor(0xf0, 0x8a, 0x00);
+}
 
 QColor secondaryText(const QColor& text, const QColor& base)
 {
     // Halfway between text and background reads as the platform's secondary label.
-    return QColor::fromRgbF((text.redF() * 0.55f + base.redF() * 0.45f), (text.greenF() * 0.55f + base.greenF() * 0.45f),
+    return QColor::fromRgbF((text.redF() * 0.55f + base.redF() * 0.45f),
+                            (text.greenF() * 0.55f + base.greenF() * 0.45f),
                             (text.blueF() * 0.55f + base.blueF() * 0.45f));
 }
 
-}  // namespace Icons
+} // namespace Icons

@@ -6,7 +6,8 @@
 // The few symbols the window needs, drawn for this application so that it looks the
 // same with or without an icon theme. Each comes from our SVG resources; where the
 // SVG cannot be rendered (no SVG image plugin), a painted version stands in.
-namespace Icons {
+namespace Icons
+{
 
 enum class Symbol { plus, globe, warning, remove, documents, download, app };
 
@@ -16,7 +17,7 @@ QIcon icon(Symbol symbol);
 QIcon tinted(Symbol symbol, const QColor& color);
 
 // Colours shared by the icons and the texts drawn beside them.
-QColor warningColor();  // the orange of problems
+QColor warningColor(); // the orange of problems
 QColor secondaryText(const QColor& text, const QColor& base);
 
-}  // namespace Icons
+} // namespace Icons

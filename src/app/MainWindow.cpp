@@ -23,10 +23,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 // A hairline between the parts of the window.
-class Divider : public QWidget {
+class Divider : public QWidget
+{
 public:
     explicit Divider(Qt::Orientation orientation, QWidget* parent = nullptr) : QWidget(parent)
     {
@@ -56,9 +58,10 @@ QWidget* makeEmptyState(QWidget* parent, QLabel** text, QPushButton** button)
     auto* glyph = new QLabel(w);
     glyph->setObjectName(QStringLiteral("emptyGlyph"));
     const QPalette pal = w->palette();
-    glyph->setPixmap(Icons::tinted(Icons::Symbol::documents,
-                                   Icons::secondaryText(pal.color(QPalette::WindowText), pal.color(QPalette::Window)))
-                         .pixmap(56, 56));
+    glyph->setPixmap(
+        Icons::tinted(Icons::Symbol::documents,
+                      Icons::secondaryText(pal.color(QPalette::WindowText), pal.color(QPalette::Window)))
+            .pixmap(56, 56));
     glyph->setAlignment(Qt::AlignCenter);
     v->addWidget(glyph);
     *text = new QLabel(w);
@@ -80,7 +83,7 @@ QWidget* makeEmptyState(QWidget* parent, QLabel** text, QPushButton** button)
     return w;
 }
 
-}  // namespace
+} // namespace
 
 MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent), m_model(model)
 {
@@ -132,7 +135,8 @@ MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent
     connect(m_footer->clearButton(), &QPushButton::clicked, this, [this] { m_model.clear(); });
     connect(m_footer->undoButton(), &QPushButton::clicked, this, [this] { m_model.undo(); });
     connect(m_footer->applyButton(), &QPushButton::clicked, this, [this] { m_model.apply(); });
-    connect(m_table, &PreviewTable::removeRequested, this, [this](const FileUrl& url) { m_model.remove(url); });
+    connect(m_table, &PreviewTable::removeRequested, this,
+            [this](const FileUrl& url) { m_model.remove(url); });
 
     // ⌘Return on macOS; Qt maps Ctrl to Command there. A disabled button ignores it.
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -150,8 +154,9 @@ MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent
     // Starts the periodic update checks when the window first shows.
     attachUpdateAlert(this);
 
-    for (auto signal : {&RenameModel::filesChanged, &RenameModel::rulesChanged, &RenameModel::orderChanged,
-                        &RenameModel::messageChanged, &RenameModel::undoLogChanged, &RenameModel::loadingChanged})
+    for (auto signal :
+         {&RenameModel::filesChanged, &RenameModel::rulesChanged, &RenameModel::orderChanged,
+          &RenameModel::messageChanged, &RenameModel::undoLogChanged, &RenameModel::loadingChanged})
         connect(&m_model, signal, this, &MainWindow::scheduleRefresh);
     connect(&Lang::shared(), &Lang::changed, this, &MainWindow::scheduleRefresh);
 
@@ -192,8 +197,10 @@ void MainWindow::buildMenus()
     connect(m_undoAction, &QAction::triggered, this, [this] { m_model.undo(); });
 }
 
-void MainWindow::setBanner(QWidget* banner) { m_bannerSlot->addWidget(banner); }
-
+void MainWindow::setBanner(QWidget* banner)
+{
+    m_bannerSlot->addWidget(banner);
+}
 
 void MainWindow::bringToFront()
 {

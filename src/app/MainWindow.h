@@ -21,7 +21,8 @@ class RulesPanel;
 // The one window: the file area with its preview and footer on the left, the rules on
 // the right. It reads the plan once per change of the model, however many change
 // signals arrive in one turn, and hands that plan to the table and the footer.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit MainWindow(RenameModel& model, QWidget* parent = nullptr);

@@ -65,5 +65,6 @@ std::optional<std::vector<FileUrl>> OpenPanel::run(QWidget* parent, const QStrin
 
 void OpenPanel::install()
 {
-    RenameModel::setChooser([](const QString& message) { return run(QApplication::activeWindow(), message); });
+    RenameModel::setChooser(
+        [](const QString& message) { return run(QApplication::activeWindow(), message); });
 }

@@ -9,7 +9,8 @@
 // The panel of "add files": several files and folders chosen together. The platform
 // dialogs choose either files or folders, so this is Qt's own dialog, which accepts
 // folders as chosen items too (a double click still opens a folder).
-class OpenPanel : public QFileDialog {
+class OpenPanel : public QFileDialog
+{
     Q_OBJECT
 public:
     OpenPanel(QWidget* parent, const QString& message);

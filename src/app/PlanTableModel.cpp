@@ -64,7 +64,10 @@ int PlanTableModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_plan.items.size());
 }
 
-int PlanTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }
+int PlanTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columnCount_;
+}
 
 QVariant PlanTableModel::data(const QModelIndex& index, int role) const
 {
@@ -72,37 +75,49 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
         return {};
     const RenamePlan::Item& item = m_plan.items[static_cast<size_t>(index.row())];
     switch (role) {
-    case ChangedRole: return item.changed();
-    case ProblemRole: return item.problem ? QVariant(*item.problem) : QVariant();
-    case UrlRole: return item.file.url.path();
-    default: break;
+    case ChangedRole:
+        return item.changed();
+    case ProblemRole:
+        return item.problem ? QVariant(*item.problem) : QVariant();
+    case UrlRole:
+        return item.file.url.path();
+    default:
+        break;
     }
     switch (index.column()) {
     case currentNameColumn:
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole: return item.file.url.lastPathComponent();
-        case Qt::ForegroundRole: return item.changed() ? m_secondary : m_text;
-        default: return {};
+        case Qt::ToolTipRole:
+            return item.file.url.lastPathComponent();
+        case Qt::ForegroundRole:
+            return item.changed() ? m_secondary : m_text;
+        default:
+            return {};
         }
     case newNameColumn:
         switch (role) {
-        case Qt::DisplayRole: return item.newName;
-        case Qt::ToolTipRole: return item.problem ? *item.problem : item.newName;
+        case Qt::DisplayRole:
+            return item.newName;
+        case Qt::ToolTipRole:
+            return item.problem ? *item.problem : item.newName;
         case Qt::DecorationRole:
             return item.problem ? QVariant(Icons::icon(Icons::Symbol::warning)) : QVariant();
         case Qt::ForegroundRole:
             if (item.problem)
                 return Icons::warningColor();
             return item.changed() ? m_text : m_secondary;
-        case Qt::FontRole: return item.changed() ? m_medium : m_regular;
-        default: return {};
+        case Qt::FontRole:
+            return item.changed() ? m_medium : m_regular;
+        default:
+            return {};
         }
     case removeColumn:
         if (role == Qt::ToolTipRole)
             return L(QStringLiteral("Bỏ khỏi danh sách"));
         return {};
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -111,9 +126,12 @@ QVariant PlanTableModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case currentNameColumn: return L(QStringLiteral("Tên hiện tại"));
-    case newNameColumn: return L(QStringLiteral("Tên mới"));
-    default: return QString();
+    case currentNameColumn:
+        return L(QStringLiteral("Tên hiện tại"));
+    case newNameColumn:
+        return L(QStringLiteral("Tên mới"));
+    default:
+        return QString();
     }
 }
 
@@ -122,4 +140,7 @@ Qt::ItemFlags PlanTableModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
-void PlanTableModel::retitle() { emit headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1); }
+void PlanTableModel::retitle()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1);
+}

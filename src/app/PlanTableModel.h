@@ -9,7 +9,8 @@
 // The preview rows. Holds one plan, handed in whole once per change of the renaming
 // model; no cell ever reads the renaming model itself, so painting a screenful of a
 // 100,000-row list costs a screenful of lookups.
-class PlanTableModel : public QAbstractTableModel {
+class PlanTableModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     enum Column { currentNameColumn = 0, newNameColumn = 1, removeColumn = 2, columnCount_ = 3 };

@@ -8,11 +8,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
+namespace
+{
 constexpr int removeColumnWidth = 28;
 constexpr int iconSize = 16;
 constexpr int cellMargin = 8;
-}  // namespace
+} // namespace
 
 QRect PreviewDelegate::buttonRect(const QRect& cell)
 {
@@ -30,7 +31,8 @@ void PreviewDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
     option->state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
 }
 
-void PreviewDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void PreviewDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const
 {
     // The view has drawn the row's background; the name keeps a margin from the edge.
     QStyleOptionViewItem opt = option;
@@ -41,7 +43,8 @@ void PreviewDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& o
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 }
 
-void PreviewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void PreviewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const
 {
     if (index.column() != PlanTableModel::removeColumn) {
         paintCell(painter, option, index);
@@ -60,8 +63,8 @@ void PreviewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
-bool PreviewDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index)
+bool PreviewDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     if (index.column() == PlanTableModel::removeColumn && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -109,9 +112,9 @@ PreviewTable::PreviewTable(PlanTableModel* model, QWidget* parent) : QTableView(
     columns->setSectionsClickable(false);
     columns->setHighlightSections(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    columns->setStyleSheet(QStringLiteral(
-        "QHeaderView::section { background: palette(window); border: none;"
-        " border-bottom: 1px solid palette(midlight); padding: 4px 4px 4px 8px; }"));
+    columns->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: palette(window); border: none;"
+                       " border-bottom: 1px solid palette(midlight); padding: 4px 4px 4px 8px; }"));
     columns->setMinimumSectionSize(removeColumnWidth);
     columns->setSectionResizeMode(PlanTableModel::currentNameColumn, QHeaderView::Interactive);
     columns->setSectionResizeMode(PlanTableModel::newNameColumn, QHeaderView::Stretch);

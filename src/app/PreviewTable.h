@@ -10,12 +10,14 @@ class PlanTableModel;
 // Paints the cells of the preview, and the remove button of each row without a widget
 // per row: the button is drawn by the delegate and its click is taken from the view's
 // mouse events.
-class PreviewDelegate : public QStyledItemDelegate {
+class PreviewDelegate : public QStyledItemDelegate
+{
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 
@@ -30,7 +32,8 @@ protected:
 };
 
 // The table of current and new names, one row per plan item.
-class PreviewTable : public QTableView {
+class PreviewTable : public QTableView
+{
     Q_OBJECT
 public:
     explicit PreviewTable(PlanTableModel* model, QWidget* parent = nullptr);

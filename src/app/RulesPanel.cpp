@@ -17,11 +17,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 // One edit of the rule set: copy, change one field, hand the whole value back.
-template <typename Edit>
-void editRules(RenameModel& model, Edit edit)
+template <typename Edit> void editRules(RenameModel& model, Edit edit)
 {
     RenameRules rules = model.rules();
     edit(rules);
@@ -65,8 +65,7 @@ void select(QComboBox* box, const QVariant& value)
     box->setCurrentIndex(box->findData(value));
 }
 
-template <typename E>
-void fillOptions(QComboBox* box)
+template <typename E> void fillOptions(QComboBox* box)
 {
     for (E value : Option<E>::allCases)
         box->addItem(title(value), rawValue(value));
@@ -102,7 +101,7 @@ QCheckBox* toggle(const QString& name, const QString& text)
     return box;
 }
 
-}  // namespace
+} // namespace
 
 void RulesPanel::FormRow::setVisible(bool visible) const
 {
@@ -162,8 +161,8 @@ void RulesPanel::build()
     m_code = Lang::shared().code();
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("rulesForm"));
-    form->setStyleSheet(QStringLiteral(
-        "QFrame#ruleCard { background: palette(base); border: 1px solid palette(midlight); border-radius: 8px; }"));
+    form->setStyleSheet(QStringLiteral("QFrame#ruleCard { background: palette(base); border: 1px solid "
+                                       "palette(midlight); border-radius: 8px; }"));
     auto* v = new QVBoxLayout(form);
     v->setContentsMargins(12, 4, 12, 12);
     v->setSpacing(4);
@@ -186,7 +185,8 @@ void RulesPanel::build()
 
     // Name by date
     card = section(v, L(QStringLiteral("Đặt tên theo ngày")));
-    m_useDate = toggle(QStringLiteral("useDateToggle"), L(QStringLiteral("Dùng ngày chụp ảnh / ngày tạo file")));
+    m_useDate =
+        toggle(QStringLiteral("useDateToggle"), L(QStringLiteral("Dùng ngày chụp ảnh / ngày tạo file")));
     addToCard(card, m_useDate);
     m_dateFormat = picker(QStringLiteral("dateFormatPicker"));
     // Example dates, shown as they stand in every language.
@@ -235,8 +235,8 @@ void RulesPanel::build()
     m_spaces = picker(QStringLiteral("spacesPicker"));
     fillOptions<SpaceStyle>(m_spaces);
     row(card, L(QStringLiteral("Khoảng trắng")), m_spaces);
-    m_lowercaseExtension =
-        toggle(QStringLiteral("lowercaseExtensionToggle"), L(QStringLiteral("Đuôi file viết thường (.JPG → .jpg)")));
+    m_lowercaseExtension = toggle(QStringLiteral("lowercaseExtensionToggle"),
+                                  L(QStringLiteral("Đuôi file viết thường (.JPG → .jpg)")));
     addToCard(card, m_lowercaseExtension);
 
     // File order
@@ -250,15 +250,24 @@ void RulesPanel::build()
     v->addStretch(1);
 
     RenameModel& model = m_model;
-    connect(m_find, &QLineEdit::textEdited, this, [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.find = t; }); });
-    connect(m_replace, &QLineEdit::textEdited, this, [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.replace = t; }); });
-    connect(m_prefix, &QLineEdit::textEdited, this, [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.prefix = t; }); });
-    connect(m_suffix, &QLineEdit::textEdited, this, [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.suffix = t; }); });
-    connect(m_matchCase, &QCheckBox::toggled, this, [&model](bool on) { editRules(model, [&](RenameRules& r) { r.matchCase = on; }); });
-    connect(m_useDate, &QCheckBox::toggled, this, [&model](bool on) { editRules(model, [&](RenameRules& r) { r.useDateName = on; }); });
-    connect(m_numbering, &QCheckBox::toggled, this, [&model](bool on) { editRules(model, [&](RenameRules& r) { r.numbering = on; }); });
-    connect(m_removeAccents, &QCheckBox::toggled, this, [&model](bool on) { editRules(model, [&](RenameRules& r) { r.removeAccents = on; }); });
-    connect(m_lowercaseExtension, &QCheckBox::toggled, this, [&model](bool on) { editRules(model, [&](RenameRules& r) { r.lowercaseExtension = on; }); });
+    connect(m_find, &QLineEdit::textEdited, this,
+            [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.find = t; }); });
+    connect(m_replace, &QLineEdit::textEdited, this,
+            [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.replace = t; }); });
+    connect(m_prefix, &QLineEdit::textEdited, this,
+            [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.prefix = t; }); });
+    connect(m_suffix, &QLineEdit::textEdited, this,
+            [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.suffix = t; }); });
+    connect(m_matchCase, &QCheckBox::toggled, this,
+            [&model](bool on) { editRules(model, [&](RenameRules& r) { r.matchCase = on; }); });
+    connect(m_useDate, &QCheckBox::toggled, this,
+            [&model](bool on) { editRules(model, [&](RenameRules& r) { r.useDateName = on; }); });
+    connect(m_numbering, &QCheckBox::toggled, this,
+            [&model](bool on) { editRules(model, [&](RenameRules& r) { r.numbering = on; }); });
+    connect(m_removeAccents, &QCheckBox::toggled, this,
+            [&model](bool on) { editRules(model, [&](RenameRules& r) { r.removeAccents = on; }); });
+    connect(m_lowercaseExtension, &QCheckBox::toggled, this,
+            [&model](bool on) { editRules(model, [&](RenameRules& r) { r.lowercaseExtension = on; }); });
     connect(m_dateFormat, &QComboBox::activated, this, [&model, box = m_dateFormat](int i) {
         editRules(model, [&](RenameRules& r) { r.dateFormat = box->itemData(i).toString(); });
     });
@@ -266,7 +275,8 @@ void RulesPanel::build()
         if (auto v = fromRawValue<NumberPosition>(box->itemData(i).toString()))
             editRules(model, [&](RenameRules& r) { r.numberPosition = *v; });
     });
-    connect(m_start, &QSpinBox::valueChanged, this, [&model](int n) { editRules(model, [&](RenameRules& r) { r.numberStart = n; }); });
+    connect(m_start, &QSpinBox::valueChanged, this,
+            [&model](int n) { editRules(model, [&](RenameRules& r) { r.numberStart = n; }); });
     connect(m_digits, &QComboBox::activated, this, [&model, box = m_digits](int i) {
         editRules(model, [&](RenameRules& r) { r.numberDigits = box->itemData(i).toLongLong(); });
     });

@@ -15,7 +15,8 @@ class RenameModel;
 // The right-hand column: every rule and the file order, each control written straight
 // into the model on every change. The panel keeps no rules of its own; it mirrors the
 // model after each change and is built anew when the interface language changes.
-class RulesPanel : public QScrollArea {
+class RulesPanel : public QScrollArea
+{
     Q_OBJECT
 public:
     static constexpr int panelWidth = 290;

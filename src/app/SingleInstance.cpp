@@ -16,7 +16,8 @@
 #include <sys/ucred.h>
 #endif
 
-namespace {
+namespace
+{
 
 // A request is a 4-byte length and the serialized path list; a hand-over of tens of
 // thousands of paths fits well below the cap.
@@ -34,7 +35,8 @@ constexpr auto clientOptions = QLocalSocket::NoOptions;
 bool peerIsSameUser(QLocalSocket* socket)
 {
 #if defined(Q_OS_LINUX)
-    struct ucred cred {};
+    struct ucred cred {
+    };
     socklen_t len = sizeof(cred);
     if (getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return false;
@@ -63,7 +65,7 @@ QString userTag()
 #endif
 }
 
-}  // namespace
+} // namespace
 
 SingleInstance::SingleInstance(const QString& name, QObject* parent)
     : QObject(parent), m_name(name), m_server(new QLocalServer(this))
@@ -74,7 +76,10 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::serverName(const QString& base) { return base + QLatin1Char('-') + userTag(); }
+QString SingleInstance::serverName(const QString& base)
+{
+    return base + QLatin1Char('-') + userTag();
+}
 
 bool SingleInstance::listen()
 {
@@ -128,7 +133,10 @@ void SingleInstance::read(QLocalSocket* socket)
     emit pathsReceived(paths);
 }
 
-QString SingleInstance::fullServerName() const { return m_server->fullServerName(); }
+QString SingleInstance::fullServerName() const
+{
+    return m_server->fullServerName();
+}
 
 QByteArray SingleInstance::request(const QStringList& paths)
 {
@@ -177,7 +185,7 @@ QStringList SingleInstance::pathsFromArguments(const QStringList& arguments)
             continue;
         }
         if (QUrl(arg).scheme().size() > 1 && !QFileInfo(arg).exists())
-            continue;  // some other URL scheme: nothing on disk to rename
+            continue; // some other URL scheme: nothing on disk to rename
         paths << QFileInfo(arg).absoluteFilePath();
     }
     return paths;

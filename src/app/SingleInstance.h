@@ -10,7 +10,8 @@ class QLocalSocket;
 // launch hands its paths over and exits. On Linux the socket lives in the abstract
 // namespace (it vanishes with the process, so a crash leaves nothing stale) and only
 // peers of the same user are heard.
-class SingleInstance : public QObject {
+class SingleInstance : public QObject
+{
     Q_OBJECT
 public:
     explicit SingleInstance(const QString& name, QObject* parent = nullptr);

@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         return 0;
     SingleInstance instance(serverName);
     if (!instance.listen() && SingleInstance::sendToRunning(serverName, paths))
-        return 0;  // another launch won the race for the name
+        return 0; // another launch won the race for the name
 
     // The language first: it reads the stored choice before any text is looked up.
     Lang::shared();

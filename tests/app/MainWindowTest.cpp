@@ -16,11 +16,16 @@
 #include <QStackedWidget>
 #include <QTableView>
 
-namespace {
+namespace
+{
 
-QString counterFor(qint64 changed, qint64 total) { return L(QStringLiteral("%d/%d file sẽ đổi tên"), {changed, total}); }
+QString counterFor(qint64 changed, qint64 total)
+{
+    return L(QStringLiteral("%d/%d file sẽ đổi tên"), {changed, total});
+}
 
-class MainWindowTest : public WindowTest {
+class MainWindowTest : public WindowTest
+{
 protected:
     QTableView* table() { return find<QTableView>("previewTable"); }
     QString cell(int row, int column) { return table()->model()->index(row, column).data().toString(); }
@@ -71,8 +76,8 @@ TEST_F(MainWindowTest, EmptyWindowShowsTheEmptyStateAndNothingToDo)
 
 TEST_F(MainWindowTest, AddedFilesBecomeRowsAndTheNewNamesFollowEachKeystroke)
 {
-    addFiles({QStringLiteral("a 1.txt"), QStringLiteral("a 2.txt"), QStringLiteral("a 3.txt"), QStringLiteral("b.txt"),
-              QStringLiteral("c.txt")});
+    addFiles({QStringLiteral("a 1.txt"), QStringLiteral("a 2.txt"), QStringLiteral("a 3.txt"),
+              QStringLiteral("b.txt"), QStringLiteral("c.txt")});
     EXPECT_FALSE(emptyStateShown());
     ASSERT_EQ(table()->model()->rowCount(), 5);
     EXPECT_EQ(cell(0, PlanTableModel::currentNameColumn), QStringLiteral("a 1.txt"));
@@ -85,15 +90,17 @@ TEST_F(MainWindowTest, AddedFilesBecomeRowsAndTheNewNamesFollowEachKeystroke)
     typeInto("findField", QStringLiteral("a"));
     settle();
     EXPECT_EQ(model->rules().find, QStringLiteral("a"));
-    EXPECT_EQ(newNames(), (QStringList{QStringLiteral("x 1.txt"), QStringLiteral("x 2.txt"), QStringLiteral("x 3.txt"),
-                                       QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+    EXPECT_EQ(newNames(),
+              (QStringList{QStringLiteral("x 1.txt"), QStringLiteral("x 2.txt"), QStringLiteral("x 3.txt"),
+                           QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
     EXPECT_EQ(counter(), counterFor(3, 5));
     EXPECT_TRUE(applyEnabled());
 
     typeInto("findField", QStringLiteral(" 2"));
     settle();
-    EXPECT_EQ(newNames(), (QStringList{QStringLiteral("a 1.txt"), QStringLiteral("x.txt"), QStringLiteral("a 3.txt"),
-                                       QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+    EXPECT_EQ(newNames(),
+              (QStringList{QStringLiteral("a 1.txt"), QStringLiteral("x.txt"), QStringLiteral("a 3.txt"),
+                           QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
     EXPECT_EQ(counter(), counterFor(1, 5));
     // The field being typed in keeps the focus and the cursor at its end.
     auto* findField = find<QLineEdit>("findField");
@@ -102,7 +109,9 @@ TEST_F(MainWindowTest, AddedFilesBecomeRowsAndTheNewNamesFollowEachKeystroke)
     // A changed row dims its current name and sets its new name in medium weight; an
     // unchanged row dims its new name.
     QAbstractItemModel* m = table()->model();
-    const auto fg = [m](int row, int column) { return m->index(row, column).data(Qt::ForegroundRole).value<QColor>(); };
+    const auto fg = [m](int row, int column) {
+        return m->index(row, column).data(Qt::ForegroundRole).value<QColor>();
+    };
     EXPECT_NE(fg(1, PlanTableModel::currentNameColumn), fg(0, PlanTableModel::currentNameColumn));
     EXPECT_EQ(fg(1, PlanTableModel::newNameColumn), fg(0, PlanTableModel::currentNameColumn));
     EXPECT_EQ(fg(0, PlanTableModel::newNameColumn), fg(1, PlanTableModel::currentNameColumn));
@@ -112,7 +121,7 @@ TEST_F(MainWindowTest, AddedFilesBecomeRowsAndTheNewNamesFollowEachKeystroke)
 
 TEST_F(MainWindowTest, OneProblemTurnsTheCounterOrangeAndBlocksTheApply)
 {
-    makeFile(QStringLiteral("b.txt"));  // on disk, not in the list: the new name is taken
+    makeFile(QStringLiteral("b.txt")); // on disk, not in the list: the new name is taken
     addFiles({QStringLiteral("a.txt"), QStringLiteral("c.txt")});
     typeInto("findField", QStringLiteral("a"));
     typeInto("replaceField", QStringLiteral("b"));
@@ -126,8 +135,9 @@ TEST_F(MainWindowTest, OneProblemTurnsTheCounterOrangeAndBlocksTheApply)
     EXPECT_FALSE(problem.isEmpty());
     EXPECT_EQ(problemCell.data(Qt::ToolTipRole).toString(), problem);
     EXPECT_FALSE(problemCell.data(Qt::DecorationRole).value<QIcon>().isNull());
-    EXPECT_NE(problemCell.data(Qt::ForegroundRole).value<QColor>(),
-              table()->model()->index(1, PlanTableModel::newNameColumn).data(Qt::ForegroundRole).value<QColor>());
+    EXPECT_NE(
+        problemCell.data(Qt::ForegroundRole).value<QColor>(),
+        table()->model()->index(1, PlanTableModel::newNameColumn).data(Qt::ForegroundRole).value<QColor>());
 
     // Ctrl+Return does nothing while the button is disabled.
     press(QKeySequence(Qt::CTRL | Qt::Key_Return));
@@ -224,7 +234,7 @@ TEST_F(MainWindowTest, DropAddsEachFileItemInItsOwnLaterCallAndRefusesOtherConte
     files.setUrls(urls);
     EXPECT_EQ(drag(&files), std::pair(true, true));
     EXPECT_FALSE(area->dropTargeted());
-    EXPECT_TRUE(calls.empty());  // answered first, added in later turns
+    EXPECT_TRUE(calls.empty()); // answered first, added in later turns
     ASSERT_TRUE(waitUntil([&] { return calls.size() == 3; }));
     for (size_t i = 0; i < 3; ++i) {
         ASSERT_EQ(calls[i].size(), 1u);
@@ -258,4 +268,4 @@ TEST_F(MainWindowTest, AddCommandRunsTheChooserAndMenusFollowTheLanguage)
     Lang::shared().setChoice(before);
 }
 
-}  // namespace
+} // namespace

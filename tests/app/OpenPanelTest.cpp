@@ -8,7 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 std::vector<QString> paths(const std::vector<FileUrl>& urls)
 {
@@ -30,7 +31,9 @@ TEST(OpenPanelTest, AcceptsFoldersTogetherWithFiles)
         std::vector<QString> chosen;
     };
     const std::vector<Case> cases{
-        {"folder and file", QStringLiteral("\"Ảnh\" \"a.txt\""), {dir.filePath(QStringLiteral("Ảnh")), dir.filePath(QStringLiteral("a.txt"))}},
+        {"folder and file",
+         QStringLiteral("\"Ảnh\" \"a.txt\""),
+         {dir.filePath(QStringLiteral("Ảnh")), dir.filePath(QStringLiteral("a.txt"))}},
         {"folder alone", QStringLiteral("\"Ảnh\""), {dir.filePath(QStringLiteral("Ảnh"))}},
         {"file alone", QStringLiteral("\"a.txt\""), {dir.filePath(QStringLiteral("a.txt"))}},
     };
@@ -53,4 +56,4 @@ TEST(OpenPanelTest, AcceptsFoldersTogetherWithFiles)
     EXPECT_EQ(panel.fileMode(), QFileDialog::ExistingFiles);
 }
 
-}  // namespace
+} // namespace

@@ -11,9 +11,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-namespace {
+namespace
+{
 
-class RulesPanelTest : public WindowTest {
+class RulesPanelTest : public WindowTest
+{
 protected:
     QComboBox* picker(const char* name) { return find<QComboBox>(name); }
 
@@ -23,15 +25,19 @@ protected:
         const int i = box->findText(shown);
         ASSERT_GE(i, 0) << name << " has no " << shown.toStdString();
         box->setCurrentIndex(i);
-        emit box->activated(i);  // what a pick from the pop-up sends
+        emit box->activated(i); // what a pick from the pop-up sends
     }
 
-    void toggle(const char* name) { QTest::mouseClick(find<QCheckBox>(name), Qt::LeftButton, {}, QPoint(6, 6)); }
+    void toggle(const char* name)
+    {
+        QTest::mouseClick(find<QCheckBox>(name), Qt::LeftButton, {}, QPoint(6, 6));
+    }
 
     QStringList shownNumberingRows()
     {
         QStringList shown;
-        for (const char* name : {"numberPositionPicker", "numberStartStepper", "numberDigitsPicker", "numberSeparatorPicker"})
+        for (const char* name :
+             {"numberPositionPicker", "numberStartStepper", "numberDigitsPicker", "numberSeparatorPicker"})
             if (find<QWidget>(name)->isVisible())
                 shown << QString::fromLatin1(name);
         return shown;
@@ -43,8 +49,9 @@ TEST_F(RulesPanelTest, NumberingRowsAppearWithTheToggleAndKeepTheirValuesWhileHi
     EXPECT_TRUE(shownNumberingRows().isEmpty());
     toggle("numberingToggle");
     EXPECT_TRUE(model->rules().numbering);
-    EXPECT_EQ(shownNumberingRows(), (QStringList{QStringLiteral("numberPositionPicker"), QStringLiteral("numberStartStepper"),
-                                                 QStringLiteral("numberDigitsPicker"), QStringLiteral("numberSeparatorPicker")}));
+    EXPECT_EQ(shownNumberingRows(),
+              (QStringList{QStringLiteral("numberPositionPicker"), QStringLiteral("numberStartStepper"),
+                           QStringLiteral("numberDigitsPicker"), QStringLiteral("numberSeparatorPicker")}));
 
     choose("numberPositionPicker", title(NumberPosition::replace));
     EXPECT_EQ(model->rules().numberPosition, NumberPosition::replace);
@@ -69,12 +76,18 @@ TEST_F(RulesPanelTest, PickersStoreTheirTaggedValues)
         std::function<bool(const RenameRules&)> stored;
     };
     const std::vector<Case> cases{
-        {"numberDigitsPicker", QStringLiteral("01, 02, 03"), [](const RenameRules& r) { return r.numberDigits == 2; }},
-        {"numberSeparatorPicker", L(QStringLiteral("Không có")), [](const RenameRules& r) { return r.numberSeparator.isEmpty(); }},
-        {"numberSeparatorPicker", L(QStringLiteral("Khoảng trắng")), [](const RenameRules& r) { return r.numberSeparator == QStringLiteral(" "); }},
-        {"numberSeparatorPicker", QStringLiteral("_"), [](const RenameRules& r) { return r.numberSeparator == QStringLiteral("_"); }},
-        {"caseStylePicker", title(CaseStyle::title), [](const RenameRules& r) { return r.caseStyle == CaseStyle::title; }},
-        {"spacesPicker", title(SpaceStyle::underscore), [](const RenameRules& r) { return r.spaces == SpaceStyle::underscore; }},
+        {"numberDigitsPicker", QStringLiteral("01, 02, 03"),
+         [](const RenameRules& r) { return r.numberDigits == 2; }},
+        {"numberSeparatorPicker", L(QStringLiteral("Không có")),
+         [](const RenameRules& r) { return r.numberSeparator.isEmpty(); }},
+        {"numberSeparatorPicker", L(QStringLiteral("Khoảng trắng")),
+         [](const RenameRules& r) { return r.numberSeparator == QStringLiteral(" "); }},
+        {"numberSeparatorPicker", QStringLiteral("_"),
+         [](const RenameRules& r) { return r.numberSeparator == QStringLiteral("_"); }},
+        {"caseStylePicker", title(CaseStyle::title),
+         [](const RenameRules& r) { return r.caseStyle == CaseStyle::title; }},
+        {"spacesPicker", title(SpaceStyle::underscore),
+         [](const RenameRules& r) { return r.spaces == SpaceStyle::underscore; }},
     };
     for (const Case& c : cases) {
         choose(c.picker, c.shown);
@@ -147,4 +160,4 @@ TEST_F(RulesPanelTest, LanguageSwitchRebuildsTheForm)
     Lang::shared().setChoice(before);
 }
 
-}  // namespace
+} // namespace

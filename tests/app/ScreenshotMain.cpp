@@ -23,7 +23,9 @@ int main(int argc, char** argv)
 
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
-        std::fputs("usage: nomira_screenshot <out.png> [--lang vi|en] [--find T --replace T] [--lowercase-ext] paths...\n", stderr);
+        std::fputs("usage: nomira_screenshot <out.png> [--lang vi|en] [--find T --replace T] "
+                   "[--lowercase-ext] paths...\n",
+                   stderr);
         return 2;
     }
     const QString out = args.takeFirst();

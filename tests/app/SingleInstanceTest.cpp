@@ -18,18 +18,21 @@
 #include <unistd.h>
 #endif
 
-namespace {
+namespace
+{
 
 TEST(SingleInstanceTest, SecondLaunchHandsItsPathsToTheRunningOne)
 {
-    const QString name = SingleInstance::serverName(QStringLiteral("nomira-test-") + QUuid::createUuid().toString(QUuid::Id128));
+    const QString name = SingleInstance::serverName(QStringLiteral("nomira-test-") +
+                                                    QUuid::createUuid().toString(QUuid::Id128));
     SingleInstance running(name);
     ASSERT_TRUE(running.listen());
     SingleInstance second(name);
-    EXPECT_FALSE(second.listen());  // the name is taken while the first one runs
+    EXPECT_FALSE(second.listen()); // the name is taken while the first one runs
 
     QSignalSpy received(&running, &SingleInstance::pathsReceived);
-    const QStringList paths{QStringLiteral("/tmp/Ảnh 1.jpg"), QStringLiteral("/tmp/folder"), QStringLiteral("/tmp/b.txt")};
+    const QStringList paths{QStringLiteral("/tmp/Ảnh 1.jpg"), QStringLiteral("/tmp/folder"),
+                            QStringLiteral("/tmp/b.txt")};
     // The sender blocks until answered, as the second process does; the running one
     // answers from its event loop.
     auto sent = std::async(std::launch::async, [&] { return SingleInstance::sendToRunning(name, paths); });
@@ -55,8 +58,8 @@ int sendAsOtherUser(const QByteArray& address, const QByteArray& request)
         addr.sun_path[0] = '\0';
         std::memcpy(addr.sun_path + 1, address.constData(), static_cast<size_t>(address.size()));
         const auto exact = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + address.size());
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), exact) != 0
-            && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), exact) != 0 &&
+            connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
             _exit(1);
         (void)!send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL);
         _exit(0);
@@ -70,7 +73,8 @@ TEST(SingleInstanceTest, PathsFromAnotherUserAreRefused)
 {
     if (getuid() != 0)
         GTEST_SKIP() << "acting as another user needs root";
-    const QString name = SingleInstance::serverName(QStringLiteral("nomira-test-") + QUuid::createUuid().toString(QUuid::Id128));
+    const QString name = SingleInstance::serverName(QStringLiteral("nomira-test-") +
+                                                    QUuid::createUuid().toString(QUuid::Id128));
     SingleInstance running(name);
     ASSERT_TRUE(running.listen());
     QSignalSpy received(&running, &SingleInstance::pathsReceived);
@@ -89,7 +93,8 @@ TEST(SingleInstanceTest, PathsFromAnotherUserAreRefused)
 
 TEST(SingleInstanceTest, NoRunningInstanceAnswersFalse)
 {
-    const QString name = SingleInstance::serverName(QStringLiteral("nomira-test-") + QUuid::createUuid().toString(QUuid::Id128));
+    const QString name = SingleInstance::serverName(QStringLiteral("nomira-test-") +
+                                                    QUuid::createUuid().toString(QUuid::Id128));
     EXPECT_FALSE(SingleInstance::sendToRunning(name, {QStringLiteral("/tmp/x")}, 500));
 }
 
@@ -98,8 +103,9 @@ TEST(SingleInstanceTest, ArgumentsBecomeAbsolutePaths)
     const QStringList paths = SingleInstance::pathsFromArguments(
         {QStringLiteral("file:///tmp/%E1%BA%A2nh%201.jpg"), QStringLiteral("relative.txt"),
          QStringLiteral("https://example.org/x.jpg"), QStringLiteral("/abs/y.png")});
-    EXPECT_EQ(paths, (QStringList{QStringLiteral("/tmp/Ảnh 1.jpg"), QDir::current().absoluteFilePath(QStringLiteral("relative.txt")),
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("/tmp/Ảnh 1.jpg"),
+                                  QDir::current().absoluteFilePath(QStringLiteral("relative.txt")),
                                   QStringLiteral("/abs/y.png")}));
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,8 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
 }
 
 // A window over a model of its own, and a folder of empty files to fill the list.
-class WindowTest : public ::testing::Test {
+class WindowTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -58,7 +59,8 @@ protected:
             urls.push_back(FileUrl::fromPath(makeFile(name)));
         const size_t before = model->files().size();
         model->add(urls);
-        ASSERT_TRUE(waitUntil([&] { return !model->loading() && model->files().size() == before + urls.size(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return !model->loading() && model->files().size() == before + urls.size(); }));
         settle();
     }
 
@@ -69,8 +71,7 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return !window->refreshPending(); }));
     }
 
-    template <typename T>
-    T* find(const char* name) const
+    template <typename T> T* find(const char* name) const
     {
         T* w = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
