@@ -246,6 +246,7 @@ int main(int argc, char** argv)
     model.recoverInterruptedBatch();
     if (model.message())
         printError(*model.message());
+    model.setMessage(std::nullopt); // each step's message is printed once
     timings.lap("recover");
 
     addAndWait(model, options.paths);
@@ -259,10 +260,10 @@ int main(int argc, char** argv)
     RenamePlan plan = model.plan();
     timings.lap("plan");
     printPlan(plan);
+    timings.lap("print");
 
     if (options.apply) {
         model.setMessage(std::nullopt);
-        timings.lap("print");
         model.apply();
         timings.lap("apply");
         printMessage(model.message());
