@@ -267,4 +267,25 @@ TEST_F(ModelTest, ChooseFilesAddsWhatTheChooserConfirms)
     RenameModel::setChooser({});
 }
 
+// The model's part of start-up recovery: whatever the journal says reaches the user
+// through `message`, once; no journal, no message.
+TEST_F(ModelTest, StartUpRecoveryReportsThroughTheMessageOnce)
+{
+    RenameModel model;
+    QSignalSpy message(&model, &RenameModel::messageChanged);
+    model.recoverInterruptedBatch();
+    EXPECT_EQ(message.count(), 0);
+
+    TestSupport::writeFile(BatchJournal::path(), "{\"version\": 1, \"entr");
+    model.recoverInterruptedBatch();
+    ASSERT_TRUE(model.message().has_value());
+    EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Không đọc được nhật ký đổi tên: ")))
+        << model.message()->toStdString();
+
+    model.setMessage(std::nullopt);
+    message.clear();
+    model.recoverInterruptedBatch();
+    EXPECT_EQ(message.count(), 0);
+}
+
 } // namespace
