@@ -20,7 +20,8 @@
 #include <sys/syscall.h>
 #endif
 
-namespace {
+namespace
+{
 
 QString fileName(const char* stem, int i)
 {
@@ -79,7 +80,8 @@ void applyTwoPhase(benchmark::State& state)
 int bareRename(const QByteArray& from, const QByteArray& to)
 {
 #ifdef Q_OS_LINUX
-    return int(::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 1 /* RENAME_NOREPLACE */));
+    return int(::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                         1 /* RENAME_NOREPLACE */));
 #else
     return ::rename(from.constData(), to.constData());
 #endif
@@ -114,8 +116,8 @@ void collectPhotos(benchmark::State& state)
     initializeImageMetadata();
     QTemporaryDir dir;
     // One committed photo fixture, found beside this source file.
-    QFile source(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath()
-                 + QStringLiteral("/../tests/fixtures/dates/exif-date.jpg"));
+    QFile source(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
+                 QStringLiteral("/../tests/fixtures/dates/exif-date.jpg"));
     if (!source.open(QIODevice::ReadOnly)) {
         state.SkipWithError("fixture missing");
         return;
@@ -127,7 +129,7 @@ void collectPhotos(benchmark::State& state)
         file.write(photo);
     }
     const std::vector<FileUrl> input{FileUrl::fromPath(dir.path())};
-    collectFiles(input, {}, 20000);  // warm the page cache
+    collectFiles(input, {}, 20000); // warm the page cache
     for (auto _ : state) {
         Collected result = collectFiles(input, {}, 20000);
         benchmark::DoNotOptimize(result.files.data());
@@ -135,8 +137,25 @@ void collectPhotos(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-}  // namespace
+} // namespace
 
-BENCHMARK(applyTwoPhase)->Name("apply/two-phase+journal")->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(applyFloor)->Name("apply/floor-renameat2-twice")->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(collectPhotos)->Name("collect/jpeg-exif")->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(applyTwoPhase)
+    ->Name("apply/two-phase+journal")
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(applyFloor)
+    ->Name("apply/floor-renameat2-twice")
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(collectPhotos)
+    ->Name("collect/jpeg-exif")
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();

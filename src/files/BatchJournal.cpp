@@ -15,9 +15,11 @@
 #include <memory>
 #include <mutex>
 
-namespace BatchJournal {
+namespace BatchJournal
+{
 
-namespace {
+namespace
+{
 
 std::mutex g_directoryLock;
 QString g_directory;
@@ -28,9 +30,18 @@ const QString journalName = QStringLiteral("rename-journal.json");
 // marks of the phase a batch has reached. The marks are created without a flush:
 // they only matter when no file sits at a temporary name, and after a process is
 // killed the kernel still has them.
-QString lockPath() { return directory() + QStringLiteral("/rename-journal.lock"); }
-QString phase2Path() { return directory() + QStringLiteral("/rename-journal.phase2"); }
-QString rollbackPath() { return directory() + QStringLiteral("/rename-journal.rollback"); }
+QString lockPath()
+{
+    return directory() + QStringLiteral("/rename-journal.lock");
+}
+QString phase2Path()
+{
+    return directory() + QStringLiteral("/rename-journal.phase2");
+}
+QString rollbackPath()
+{
+    return directory() + QStringLiteral("/rename-journal.rollback");
+}
 
 void removeMarks()
 {
@@ -42,7 +53,8 @@ void removeMarks()
 void removeUnfinishedWrites()
 {
     QDir folder(directory());
-    const QStringList names = folder.entryList({journalName + QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden);
+    const QStringList names =
+        folder.entryList({journalName + QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden);
     for (const QString& name : names)
         FileOps::removeFile(folder.filePath(name));
 }
@@ -53,8 +65,12 @@ void appendJsonString(QByteArray& out, const QString& text)
     const QByteArray utf8 = text.toUtf8();
     for (char c : utf8) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 static const char hex[] = "0123456789abcdef";
@@ -81,10 +97,11 @@ std::optional<FileUrl> pathMember(const QJsonObject& object, const char* key)
 // does not report it again.
 QString asideName()
 {
-    return directory() + QStringLiteral("/rename-journal-unreadable-") + newUuidString() + QStringLiteral(".json");
+    return directory() + QStringLiteral("/rename-journal-unreadable-") + newUuidString() +
+           QStringLiteral(".json");
 }
 
-}  // namespace
+} // namespace
 
 QString directory()
 {
@@ -100,7 +117,10 @@ void setDirectory(const QString& folder)
     g_directory = folder;
 }
 
-QString path() { return directory() + u'/' + journalName; }
+QString path()
+{
+    return directory() + u'/' + journalName;
+}
 
 QByteArray encode(const std::vector<Entry>& entries)
 {
@@ -153,8 +173,8 @@ std::optional<std::vector<Entry>> decode(const QByteArray& bytes)
         // Recovery moves files by these names: they must be a batch of ours, each
         // file staying in its own folder.
         const FileUrl folder = original->deletingLastPathComponent();
-        if (temp->deletingLastPathComponent() != folder || final->deletingLastPathComponent() != folder
-            || !temp->lastPathComponent().startsWith(QStringLiteral(".nomira-")))
+        if (temp->deletingLastPathComponent() != folder || final->deletingLastPathComponent() != folder ||
+            !temp->lastPathComponent().startsWith(QStringLiteral(".nomira-")))
             return std::nullopt;
         entries.push_back({*original, *temp, *final});
     }
@@ -262,4 +282,4 @@ std::optional<QString> recoverInterruptedBatch()
     return message;
 }
 
-}  // namespace BatchJournal
+} // namespace BatchJournal

@@ -10,7 +10,8 @@
 // A journal of the batch in progress, written and flushed before its first move and
 // removed when it ends, so that a batch cut short by a crash or a power loss can be
 // rolled back at the next start.
-namespace BatchJournal {
+namespace BatchJournal
+{
 
 // The folder of the journal: the per-user application data folder unless set (tests).
 QString directory();
@@ -42,7 +43,8 @@ std::optional<std::vector<Entry>> decode(const QByteArray& bytes);
 // another process to end (batches never overlap); begin() writes the journal durably;
 // the phase calls leave the marks that recovery needs to tell "not started" from
 // "all moved"; the destructor removes the journal, whatever the outcome.
-class Session {
+class Session
+{
 public:
     Session();
     ~Session();
@@ -59,4 +61,4 @@ private:
     Impl* d;
 };
 
-}  // namespace BatchJournal
+} // namespace BatchJournal

@@ -6,9 +6,11 @@
 #include "platform/FileOps.h"
 #include "platform/Uuid.h"
 
-namespace RenameEngine {
+namespace RenameEngine
+{
 
-namespace {
+namespace
+{
 
 const QString tempPrefix = QStringLiteral(".nomira-");
 
@@ -34,13 +36,13 @@ std::vector<BatchJournal::Entry> batchOf(const RenamePlan& plan)
     return batch;
 }
 
-}  // namespace
+} // namespace
 
 RollbackOutcome rollBack(const std::vector<BatchJournal::Entry>& staged,
                          const std::function<bool(size_t index)>& mayBeAtFinal)
 {
     RollbackOutcome outcome;
-    QString ignored;  // a failed move back is reported by where the file stays
+    QString ignored; // a failed move back is reported by where the file stays
     for (size_t i = 0; i < staged.size(); ++i) {
         const BatchJournal::Entry& move = staged[i];
         if (FileOps::entryExists(move.temp.path())) {
@@ -61,13 +63,15 @@ RollbackOutcome rollBack(const std::vector<BatchJournal::Entry>& staged,
 QString strandedText(const std::vector<FileUrl>& stranded)
 {
 #ifdef Q_OS_MACOS
-    QString text = L(QStringLiteral("%d file chưa trả về được tên cũ, đang nằm dưới tên tạm bắt đầu bằng .nomira- "
-                                    "(file ẩn, bấm ⌘⇧. trong Finder để thấy):"),
-                     {qsizetype(stranded.size())});
+    QString text =
+        L(QStringLiteral("%d file chưa trả về được tên cũ, đang nằm dưới tên tạm bắt đầu bằng .nomira- "
+                         "(file ẩn, bấm ⌘⇧. trong Finder để thấy):"),
+          {qsizetype(stranded.size())});
 #else
-    QString text = L(QStringLiteral("%d file chưa trả về được tên cũ, đang nằm dưới tên tạm bắt đầu bằng .nomira- "
-                                    "(file ẩn, bấm Ctrl+H trong trình quản lý file để thấy):"),
-                     {qsizetype(stranded.size())});
+    QString text =
+        L(QStringLiteral("%d file chưa trả về được tên cũ, đang nằm dưới tên tạm bắt đầu bằng .nomira- "
+                         "(file ẩn, bấm Ctrl+H trong trình quản lý file để thấy):"),
+          {qsizetype(stranded.size())});
 #endif
     for (size_t i = 0; i < stranded.size() && i < 5; ++i)
         text += u'\n' + stranded[i].path();
@@ -120,4 +124,4 @@ ApplyResult apply(const RenamePlan& plan)
     return result;
 }
 
-}  // namespace RenameEngine
+} // namespace RenameEngine

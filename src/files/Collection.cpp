@@ -11,7 +11,8 @@
 #include <numeric>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // A folder's direct entries, sub-folders left out, in the file manager's name order.
 // Entries whose kind cannot be read stay, as files.
@@ -19,7 +20,7 @@ void appendFolder(const FileUrl& folder, std::vector<FileUrl>& candidates, const
 {
     std::optional<std::vector<FileOps::DirEntry>> entries = FileOps::listDirectory(folder.path());
     if (!entries)
-        return;  // an unreadable folder adds nothing
+        return; // an unreadable folder adds nothing
     std::vector<QString> names;
     names.reserve(entries->size());
     for (FileOps::DirEntry& entry : *entries) {
@@ -51,14 +52,14 @@ void appendFolder(const FileUrl& folder, std::vector<FileUrl>& candidates, const
 // cores. Each worker writes only its own slots, so the order stays as it was.
 void dateAll(std::vector<RenameFile>& files)
 {
-    const size_t workers = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()),
-                                            (files.size() + 63) / 64);
+    const size_t workers =
+        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), (files.size() + 63) / 64);
     if (workers <= 1) {
         for (RenameFile& file : files)
             file.date = RenameEngine::date(file.url);
         return;
     }
-    initializeImageMetadata();  // once, before the workers read any metadata
+    initializeImageMetadata(); // once, before the workers read any metadata
     std::atomic<size_t> next{0};
     auto work = [&] {
         constexpr size_t chunk = 32;
@@ -80,7 +81,7 @@ void dateAll(std::vector<RenameFile>& files)
         thread.join();
 }
 
-}  // namespace
+} // namespace
 
 Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit)
 {

@@ -4,7 +4,8 @@
 #include "platform/FileOps.h"
 #include "platform/ImageMetadata.h"
 
-namespace RenameEngine {
+namespace RenameEngine
+{
 
 QDateTime date(const FileUrl& url)
 {
@@ -22,4 +23,4 @@ QDateTime date(const FileUrl& url)
     return QDateTime::currentDateTime();
 }
 
-}  // namespace RenameEngine
+} // namespace RenameEngine

@@ -5,11 +5,12 @@
 #include <functional>
 #include <vector>
 
-namespace RenameEngine {
+namespace RenameEngine
+{
 
 struct RollbackOutcome {
-    qsizetype restored = 0;          // files moved back to their old names
-    std::vector<FileUrl> stranded;   // where the files that could not go back now lie
+    qsizetype restored = 0;        // files moved back to their old names
+    std::vector<FileUrl> stranded; // where the files that could not go back now lie
 };
 
 // Brings staged files back to their old names, from the first to the last: a file at
@@ -23,4 +24,4 @@ RollbackOutcome rollBack(const std::vector<BatchJournal::Entry>& staged,
 // where the first five lie.
 QString strandedText(const std::vector<FileUrl>& stranded);
 
-}  // namespace RenameEngine
+} // namespace RenameEngine

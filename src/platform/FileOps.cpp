@@ -34,7 +34,8 @@
 #include <stdio.h>
 #endif
 
-namespace {
+namespace
+{
 
 std::mutex g_hookLock;
 FileOps::MoveHook g_hook;
@@ -72,7 +73,8 @@ QString displayName(const QString& path)
 QString describeMove(const QString& from, const QString& to, int errorNumber)
 {
     // Both names: the temporary name alone would not tell the user which file it is.
-    QString target = QFileInfo(to).path() == QFileInfo(from).path() ? QFileInfo(to).fileName() : displayName(to);
+    QString target =
+        QFileInfo(to).path() == QFileInfo(from).path() ? QFileInfo(to).fileName() : displayName(to);
     return QStringLiteral("%1 → %2: %3").arg(displayName(from), target, systemText(errorNumber));
 }
 
@@ -82,8 +84,8 @@ QString describeMove(const QString& from, const QString& to, int errorNumber)
 int renameNoReplace(const QByteArray& from, const QByteArray& to)
 {
 #if defined(Q_OS_LINUX)
-    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
-                                      RENAME_NOREPLACE));
+    return static_cast<int>(
+        ::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
 #elif defined(Q_OS_MACOS)
     return ::renamex_np(from.constData(), to.constData(), RENAME_EXCL);
 #else
@@ -113,7 +115,7 @@ bool linkThenUnlink(const QString& from, const QString& to, QString* error)
     }
     if (::unlink(f.constData()) != 0) {
         int err = errno;
-        ::unlink(t.constData());  // leave the item under its old name only
+        ::unlink(t.constData()); // leave the item under its old name only
         *error = describeMove(from, to, err);
         return false;
     }
@@ -122,9 +124,10 @@ bool linkThenUnlink(const QString& from, const QString& to, QString* error)
 
 #endif
 
-}  // namespace
+} // namespace
 
-namespace FileOps {
+namespace FileOps
+{
 
 void setMoveHookForTesting(MoveHook hook)
 {
@@ -254,8 +257,8 @@ ItemDates itemDates(const QString& path)
     ItemDates dates;
 #if defined(Q_OS_LINUX)
     struct statx stx;
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_STATX_SYNC_AS_STAT, STATX_BTIME | STATX_MTIME,
-                &stx) != 0)
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_STATX_SYNC_AS_STAT,
+                STATX_BTIME | STATX_MTIME, &stx) != 0)
         return dates;
     auto instant = [](const struct statx_timestamp& ts) {
         return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
@@ -375,7 +378,7 @@ bool touchFile(const QString& path, QString* error)
     return false;
 }
 
-}  // namespace FileOps
+} // namespace FileOps
 
 FileLock::FileLock(const QString& path, Mode mode)
 {
@@ -408,6 +411,6 @@ FileLock::~FileLock()
 {
 #ifndef Q_OS_WIN
     if (m_fd >= 0)
-        ::close(m_fd);  // closing releases the lock
+        ::close(m_fd); // closing releases the lock
 #endif
 }

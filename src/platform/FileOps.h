@@ -11,7 +11,8 @@
 //
 // Every failure carries the operating system's own text for the error with the
 // file's name in it, ready to be shown as it stands.
-namespace FileOps {
+namespace FileOps
+{
 
 // Renames `from` to `to` and never replaces anything at `to`: the move fails when
 // an item exists there. Where the file system refuses the no-replace flag, a hard
@@ -74,11 +75,12 @@ bool touchFile(const QString& path, QString* error = nullptr);
 // The operating system's text for an error number, with the file's name in front.
 QString describeError(const QString& path, int errorNumber);
 
-}  // namespace FileOps
+} // namespace FileOps
 
 // Holds an exclusive lock on a lock file while alive. On systems without advisory
 // locks it holds nothing and `acquired()` is true.
-class FileLock {
+class FileLock
+{
 public:
     enum class Mode { wait, tryOnce };
     FileLock(const QString& path, Mode mode);

@@ -13,7 +13,8 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::once_flag g_initOnce;
 
@@ -21,7 +22,8 @@ std::once_flag g_initOnce;
 // where it is still the capture date of the same image.
 std::optional<QString> dateFrom(const Exiv2::ExifData& exif)
 {
-    static const std::array<const char*, 2> keys{"Exif.Photo.DateTimeOriginal", "Exif.Image.DateTimeOriginal"};
+    static const std::array<const char*, 2> keys{"Exif.Photo.DateTimeOriginal",
+                                                 "Exif.Image.DateTimeOriginal"};
     for (const char* key : keys) {
         auto it = exif.findKey(Exiv2::ExifKey(key));
         if (it == exif.end() || it->typeId() != Exiv2::asciiString)
@@ -139,8 +141,8 @@ std::optional<QString> readWithLibheif(const QByteArray& path)
         if (heif_image_handle_get_metadata(handle.get(), id, block.data()).code != heif_error_Ok)
             continue;
         // The item starts with a 4-byte big-endian offset to the TIFF header.
-        const uint32_t offset = (uint32_t(block[0]) << 24) | (uint32_t(block[1]) << 16) | (uint32_t(block[2]) << 8)
-                                | uint32_t(block[3]);
+        const uint32_t offset = (uint32_t(block[0]) << 24) | (uint32_t(block[1]) << 16) |
+                                (uint32_t(block[2]) << 8) | uint32_t(block[3]);
         size_t start = 4 + size_t(offset);
         if (start + 6 <= size && std::memcmp(block.data() + start, "Exif\0\0", 6) == 0)
             start += 6;
@@ -157,7 +159,7 @@ std::optional<QString> readWithLibheif(const QByteArray& path)
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 void initializeImageMetadata()
 {

@@ -11,11 +11,13 @@ using namespace Qt::StringLiterals;
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 const QString interrupted = QStringLiteral("Lần đổi tên trước bị gián đoạn. Đã trả lại tên cũ cho %1 file.");
 
-std::vector<BatchJournal::Entry> entriesIn(const TestFolder& dir, const std::vector<std::array<QString, 3>>& rows)
+std::vector<BatchJournal::Entry> entriesIn(const TestFolder& dir,
+                                           const std::vector<std::array<QString, 3>>& rows)
 {
     std::vector<BatchJournal::Entry> entries;
     for (const auto& [original, temp, final] : rows)
@@ -45,14 +47,15 @@ void snapshotFolder(const QString& folder, const QString& to)
     restoreFolder(folder, to);
 }
 
-}  // namespace
+} // namespace
 
 TEST(BatchJournal, EncodesAndDecodesEveryEntryExactly)
 {
     TestFolder dir;
-    const auto entries = entriesIn(dir, {{u"a \"quoted\" name.txt"_s, u".nomira-1"_s, u"b\\back\tslash.txt"_s},
-                                         {u"ảnh\nmới.jpg"_s, u".nomira-2"_s, u"Ảnh.jpg"_s},
-                                         {u"plain"_s, u".nomira-3"_s, u"plain.txt"_s}});
+    const auto entries =
+        entriesIn(dir, {{u"a \"quoted\" name.txt"_s, u".nomira-1"_s, u"b\\back\tslash.txt"_s},
+                        {u"ảnh\nmới.jpg"_s, u".nomira-2"_s, u"Ảnh.jpg"_s},
+                        {u"plain"_s, u".nomira-3"_s, u"plain.txt"_s}});
     EXPECT_EQ(BatchJournal::decode(BatchJournal::encode(entries)), entries);
     EXPECT_EQ(BatchJournal::decode(BatchJournal::encode({})), std::vector<BatchJournal::Entry>{});
 }
@@ -60,7 +63,8 @@ TEST(BatchJournal, EncodesAndDecodesEveryEntryExactly)
 TEST(BatchJournal, RefusesAnythingButAWholeJournalOfThisVersion)
 {
     TestFolder dir;
-    const QByteArray good = BatchJournal::encode(entriesIn(dir, {{u"a"_s, u".nomira-1"_s, u"b"_s}, {u"b"_s, u".nomira-2"_s, u"a"_s}}));
+    const QByteArray good = BatchJournal::encode(
+        entriesIn(dir, {{u"a"_s, u".nomira-1"_s, u"b"_s}, {u"b"_s, u".nomira-2"_s, u"a"_s}}));
     ASSERT_TRUE(BatchJournal::decode(good));
     const QByteArray a = dir.path(u"a"_s).toUtf8();
     const std::vector<std::pair<const char*, QByteArray>> bad = {
@@ -74,7 +78,8 @@ TEST(BatchJournal, RefusesAnythingButAWholeJournalOfThisVersion)
         {"entry without final",
          QByteArray("{\"version\":1,\"entries\":[{\"original\":\"") + a + "\",\"temp\":\"" + a + "\"}]}"},
         {"temporary name not ours", QByteArray(good).replace(".nomira-1", "other-1")},
-        {"entry leaving its folder", QByteArray(good).replace(dir.path(u"b"_s).toUtf8() + "\"}", "/etc/b\"}")},
+        {"entry leaving its folder",
+         QByteArray(good).replace(dir.path(u"b"_s).toUtf8() + "\"}", "/etc/b\"}")},
     };
     for (const auto& [name, bytes] : bad)
         EXPECT_FALSE(BatchJournal::decode(bytes)) << name;
@@ -91,8 +96,8 @@ TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryOutcome)
         if (!seen) {
             QFile file(BatchJournal::path());
             struct stat st;
-            privateFile = ::stat(QFile::encodeName(BatchJournal::path()).constData(), &st) == 0
-                          && (st.st_mode & 0777) == 0600;
+            privateFile = ::stat(QFile::encodeName(BatchJournal::path()).constData(), &st) == 0 &&
+                          (st.st_mode & 0777) == 0600;
             file.open(QIODevice::ReadOnly);
             seen = BatchJournal::decode(file.readAll());
             firstMoveTarget = to;
@@ -100,7 +105,10 @@ TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryOutcome)
         return std::nullopt;
     });
 
-    ASSERT_TRUE(RenameEngine::apply(dir.plan({{u"a.txt"_s, u"b.txt"_s}, {u"same.txt"_s, u"same.txt"_s}, {u"b.txt"_s, u"a.txt"_s}})).ok());
+    ASSERT_TRUE(
+        RenameEngine::apply(
+            dir.plan({{u"a.txt"_s, u"b.txt"_s}, {u"same.txt"_s, u"same.txt"_s}, {u"b.txt"_s, u"a.txt"_s}}))
+            .ok());
 
     ASSERT_TRUE(seen.has_value()) << "a whole journal was in place at the first move";
     ASSERT_EQ(seen->size(), 2u) << "changed items only";
@@ -108,10 +116,13 @@ TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryOutcome)
     EXPECT_EQ((*seen)[0].final, dir.url(u"b.txt"_s));
     EXPECT_EQ((*seen)[1].original, dir.url(u"b.txt"_s));
     EXPECT_EQ((*seen)[1].final, dir.url(u"a.txt"_s));
-    const QRegularExpression tempName(QStringLiteral("^\\.nomira-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QRegularExpression tempName(
+        QStringLiteral("^\\.nomira-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     for (const auto& entry : *seen)
-        EXPECT_TRUE(tempName.match(entry.temp.lastPathComponent()).hasMatch()) << entry.temp.path().toStdString();
-    EXPECT_EQ(firstMoveTarget, (*seen)[0].temp.path()) << "the journal names the temporary names actually used";
+        EXPECT_TRUE(tempName.match(entry.temp.lastPathComponent()).hasMatch())
+            << entry.temp.path().toStdString();
+    EXPECT_EQ(firstMoveTarget, (*seen)[0].temp.path())
+        << "the journal names the temporary names actually used";
     EXPECT_TRUE(privateFile) << "readable by the user alone";
     EXPECT_TRUE(dir.journalFiles().isEmpty()) << "removed after success";
 
@@ -129,11 +140,11 @@ TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryOutcome)
 TEST(BatchJournal, RecoveryRestoresTheOldNamesAfterACrashAtAnyMove)
 {
     const std::vector<std::pair<QString, QString>> renames = {
-        {u"a"_s, u"b"_s}, {u"b"_s, u"a"_s},                  // exchange
-        {u"c"_s, u"d"_s}, {u"d"_s, u"e"_s}, {u"e"_s, u"c"_s},      // rotation
-        {u"f"_s, u"g"_s},                              // to a fresh name
-        {u"keep"_s, u"keep"_s},                        // unchanged
-        {u"h.JPG"_s, u"h.jpg"_s},                      // letter case only
+        {u"a"_s, u"b"_s},         {u"b"_s, u"a"_s},                   // exchange
+        {u"c"_s, u"d"_s},         {u"d"_s, u"e"_s}, {u"e"_s, u"c"_s}, // rotation
+        {u"f"_s, u"g"_s},                                             // to a fresh name
+        {u"keep"_s, u"keep"_s},                                       // unchanged
+        {u"h.JPG"_s, u"h.jpg"_s},                                     // letter case only
     };
     const QStringList names = {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"keep"_s, u"h.JPG"_s};
     const int changed = 7;
@@ -217,9 +228,14 @@ TEST(BatchJournal, RecoveryFromHandMadeStatesReportsWhatCannotGoBack)
     const QStringList lines = message->split(u'\n');
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], interrupted.arg(3));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1 file chưa trả về được tên cũ"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1 file chưa trả về được tên cũ")))
+        << lines[1].toStdString();
     EXPECT_EQ(lines[2], dir.path(QStringLiteral(".nomira-Z")));
-    QMap<QString, QString> expected{{u"x"_s, u"x"_s}, {u"y"_s, u"y"_s}, {u".nomira-Z"_s, u"z"_s}, {u"z"_s, u"outside"_s}, {u"w"_s, u"w"_s}};
+    QMap<QString, QString> expected{{u"x"_s, u"x"_s},
+                                    {u"y"_s, u"y"_s},
+                                    {u".nomira-Z"_s, u"z"_s},
+                                    {u"z"_s, u"outside"_s},
+                                    {u"w"_s, u"w"_s}};
     EXPECT_EQ(dir.contents(), expected) << "never replaces, never deletes";
     EXPECT_TRUE(dir.journalFiles().isEmpty());
 }
@@ -250,7 +266,8 @@ TEST(BatchJournal, AJournalOfABatchStillRunningIsLeftAlone)
     dir.create({u"a"_s});
     BatchJournal::Session running;
     QString error;
-    ASSERT_TRUE(running.begin(entriesIn(dir, {{u"a"_s, u".nomira-A"_s, u"b"_s}}), &error)) << error.toStdString();
+    ASSERT_TRUE(running.begin(entriesIn(dir, {{u"a"_s, u".nomira-A"_s, u"b"_s}}), &error))
+        << error.toStdString();
     EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt);
     EXPECT_TRUE(QFile::exists(BatchJournal::path()));
 }

@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 
 using Renames = std::vector<std::pair<QString, QString>>;
 
-namespace {
+namespace
+{
 
 QMap<QString, QString> expectedAfter(const QStringList& names, const Renames& renames)
 {
@@ -24,7 +25,7 @@ QMap<QString, QString> expectedAfter(const QStringList& names, const Renames& re
     return map;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BatchMove, SucceedsForExchangesRotationsAndCaseOnlyChanges)
 {
@@ -35,12 +36,19 @@ TEST(BatchMove, SucceedsForExchangesRotationsAndCaseOnlyChanges)
     };
     const std::vector<Case> cases = {
         {u"swap"_s, {u"a.txt"_s, u"b.txt"_s}, {{u"a.txt"_s, u"b.txt"_s}, {u"b.txt"_s, u"a.txt"_s}}},
-        {u"rotation of three"_s, {u"a"_s, u"b"_s, u"c"_s}, {{u"a"_s, u"b"_s}, {u"b"_s, u"c"_s}, {u"c"_s, u"a"_s}}},
+        {u"rotation of three"_s,
+         {u"a"_s, u"b"_s, u"c"_s},
+         {{u"a"_s, u"b"_s}, {u"b"_s, u"c"_s}, {u"c"_s, u"a"_s}}},
         {u"case only"_s, {u"photo.JPG"_s}, {{u"photo.JPG"_s, u"photo.jpg"_s}}},
         {u"unchanged items left alone"_s,
          {u"keep1.txt"_s, u"x.txt"_s, u"keep2.txt"_s, u"y.txt"_s},
-         {{u"keep1.txt"_s, u"keep1.txt"_s}, {u"x.txt"_s, u"y.txt"_s}, {u"keep2.txt"_s, u"keep2.txt"_s}, {u"y.txt"_s, u"z.txt"_s}}},
-        {u"Vietnamese names"_s, {u"ảnh 1.jpg"_s, u"ảnh 2.jpg"_s}, {{u"ảnh 1.jpg"_s, u"Ảnh Một.jpg"_s}, {u"ảnh 2.jpg"_s, u"ảnh 1.jpg"_s}}},
+         {{u"keep1.txt"_s, u"keep1.txt"_s},
+          {u"x.txt"_s, u"y.txt"_s},
+          {u"keep2.txt"_s, u"keep2.txt"_s},
+          {u"y.txt"_s, u"z.txt"_s}}},
+        {u"Vietnamese names"_s,
+         {u"ảnh 1.jpg"_s, u"ảnh 2.jpg"_s},
+         {{u"ảnh 1.jpg"_s, u"Ảnh Một.jpg"_s}, {u"ảnh 2.jpg"_s, u"ảnh 1.jpg"_s}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -66,7 +74,8 @@ TEST(BatchMove, PlanWithoutChangesTouchesNothing)
     const QString decomposed = QStringLiteral("Ca\u0300 phe\u0302.txt");
     const QString composed = decomposed.normalized(QString::NormalizationForm_C);
     dir.create({composed});
-    RenameEngine::ApplyResult result = RenameEngine::apply(dir.plan({{u"a.txt"_s, u"a.txt"_s}, {composed, decomposed}}));
+    RenameEngine::ApplyResult result =
+        RenameEngine::apply(dir.plan({{u"a.txt"_s, u"a.txt"_s}, {composed, decomposed}}));
     EXPECT_TRUE(result.ok());
     EXPECT_TRUE(result.moves.empty());
     EXPECT_TRUE(QDir(dir.journalDir()).isEmpty()) << "not even a journal is written";
@@ -81,8 +90,8 @@ TEST(BatchMove, PhaseOneFailureAtTheThirdFileBringsTheFirstTwoBack)
     MoveFaults faults{{3}};
     faults.install();
 
-    RenameEngine::ApplyResult result =
-        RenameEngine::apply(dir.plan({{u"1.txt"_s, u"a"_s}, {u"2.txt"_s, u"b"_s}, {u"3.txt"_s, u"c"_s}, {u"4.txt"_s, u"d"_s}}));
+    RenameEngine::ApplyResult result = RenameEngine::apply(
+        dir.plan({{u"1.txt"_s, u"a"_s}, {u"2.txt"_s, u"b"_s}, {u"3.txt"_s, u"c"_s}, {u"4.txt"_s, u"d"_s}}));
 
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.moves.empty());
@@ -98,10 +107,13 @@ TEST(BatchMove, PhaseTwoFailureOnANameTakenOutsideRollsEverythingBack)
     TestFolder dir;
     const QStringList names = {u"1.txt"_s, u"2.txt"_s, u"3.txt"_s, u"4.txt"_s, u"5.txt"_s};
     dir.create(names);
-    dir.write(QStringLiteral("d"), u"outside"_s);  // the fourth file's new name
+    dir.write(QStringLiteral("d"), u"outside"_s); // the fourth file's new name
 
-    RenameEngine::ApplyResult result = RenameEngine::apply(
-        dir.plan({{u"1.txt"_s, u"a"_s}, {u"2.txt"_s, u"b"_s}, {u"3.txt"_s, u"c"_s}, {u"4.txt"_s, u"d"_s}, {u"5.txt"_s, u"e"_s}}));
+    RenameEngine::ApplyResult result = RenameEngine::apply(dir.plan({{u"1.txt"_s, u"a"_s},
+                                                                     {u"2.txt"_s, u"b"_s},
+                                                                     {u"3.txt"_s, u"c"_s},
+                                                                     {u"4.txt"_s, u"d"_s},
+                                                                     {u"5.txt"_s, u"e"_s}}));
 
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error->stranded.empty());
@@ -122,13 +134,15 @@ TEST(BatchMove, RollbackRunsFirstToLastAndReportsWhatCannotGoBack)
     dir.create({u"a.txt"_s, u"b.txt"_s, u"x.txt"_s});
     dir.write(QStringLiteral("y.txt"), u"outside"_s);
 
-    RenameEngine::ApplyResult result =
-        RenameEngine::apply(dir.plan({{u"b.txt"_s, u"c.txt"_s}, {u"a.txt"_s, u"b.txt"_s}, {u"x.txt"_s, u"y.txt"_s}}));
+    RenameEngine::ApplyResult result = RenameEngine::apply(
+        dir.plan({{u"b.txt"_s, u"c.txt"_s}, {u"a.txt"_s, u"b.txt"_s}, {u"x.txt"_s, u"y.txt"_s}}));
 
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error->stranded, std::vector<FileUrl>{dir.url(u"c.txt"_s)});
-    QMap<QString, QString> expected{
-        {u"a.txt"_s, u"a.txt"_s}, {u"c.txt"_s, u"b.txt"_s}, {u"x.txt"_s, u"x.txt"_s}, {u"y.txt"_s, u"outside"_s}};
+    QMap<QString, QString> expected{{u"a.txt"_s, u"a.txt"_s},
+                                    {u"c.txt"_s, u"b.txt"_s},
+                                    {u"x.txt"_s, u"x.txt"_s},
+                                    {u"y.txt"_s, u"outside"_s}};
     EXPECT_EQ(dir.contents(), expected);
     const QStringList lines = result.error->errorDescription().split(u'\n');
     ASSERT_EQ(lines.size(), 3);
@@ -155,12 +169,14 @@ TEST(BatchMove, SevenStrandedFilesAreCountedAndTheFirstFiveListed)
 
     ASSERT_FALSE(result.ok());
     ASSERT_EQ(result.error->stranded.size(), 7u);
-    QStringList expected = {QStringLiteral("injected failure moving ") + result.error->stranded[0].path(),
-                            QStringLiteral("7 file chưa trả về được tên cũ, đang nằm dưới tên tạm bắt đầu bằng "
-                                           ".nomira- (file ẩn, bấm Ctrl+H trong trình quản lý file để thấy):")};
+    QStringList expected = {
+        QStringLiteral("injected failure moving ") + result.error->stranded[0].path(),
+        QStringLiteral("7 file chưa trả về được tên cũ, đang nằm dưới tên tạm bắt đầu bằng "
+                       ".nomira- (file ẩn, bấm Ctrl+H trong trình quản lý file để thấy):")};
 #ifdef Q_OS_MACOS
-    expected[1] = QStringLiteral("7 file chưa trả về được tên cũ, đang nằm dưới tên tạm bắt đầu bằng .nomira- (file "
-                                 u"ẩn, bấm ⌘⇧. trong Finder để thấy):"_s);
+    expected[1] =
+        QStringLiteral("7 file chưa trả về được tên cũ, đang nằm dưới tên tạm bắt đầu bằng .nomira- (file "
+                       u"ẩn, bấm ⌘⇧. trong Finder để thấy):"_s);
 #endif
     for (int i = 0; i < 5; ++i)
         expected << result.error->stranded[size_t(i)].path();
@@ -219,9 +235,14 @@ TEST(BatchMove, RandomBatchesWithFaultsNeverLoseAFile)
         for (int i = 0; i < count; ++i) {
             QString to = targets[i];
             switch (random.bounded(5)) {
-            case 0: to = QStringLiteral("new%1.jpg").arg(i); break;
-            case 1: to = names[i].toLower(); break;
-            default: break;
+            case 0:
+                to = QStringLiteral("new%1.jpg").arg(i);
+                break;
+            case 1:
+                to = names[i].toLower();
+                break;
+            default:
+                break;
             }
             renames.push_back({names[i], to});
         }
@@ -229,13 +250,13 @@ TEST(BatchMove, RandomBatchesWithFaultsNeverLoseAFile)
         for (const auto& r : renames)
             newNames.insert(r.second);
         if (newNames.size() != count)
-            continue;  // a plan with duplicate new names is never applied
+            continue; // a plan with duplicate new names is never applied
 
         int changed = 0;
         for (const auto& r : renames)
             changed += r.first != r.second;
         MoveFaults faults;
-        const int budget = 2 * changed + changed;  // both phases and a full rollback
+        const int budget = 2 * changed + changed; // both phases and a full rollback
         if (changed > 0) {
             faults.failing.push_back(1 + int(random.bounded(budget)));
             if (random.bounded(2))

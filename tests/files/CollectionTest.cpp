@@ -12,9 +12,11 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
-class Drop {
+class Drop
+{
 public:
     Drop() { EXPECT_TRUE(m_dir.isValid()); }
     QString path(const QString& relative) const { return m_dir.filePath(relative); }
@@ -56,15 +58,17 @@ private:
 
 using Names = std::vector<QString>;
 
-}  // namespace
+} // namespace
 
 TEST(Collection, FoldersGiveTheirOwnFilesInFileManagerOrder)
 {
     Drop drop;
-    drop.files({u"d/img10.jpg"_s, u"d/Img1.jpg"_s, u"d/img2.jpg"_s, u"d/.hidden.jpg"_s, u"d/sub/inner.jpg"_s, u"d/a.png"_s, u"d/a.jpg"_s});
-    ::symlink(QFile::encodeName(drop.path(u"d/sub"_s)).constData(), QFile::encodeName(drop.path(u"d/link-to-sub"_s)).constData());
-    EXPECT_EQ(drop.collectNames({u"d"_s}), (Names{u"d/a.jpg"_s, u"d/a.png"_s, u"d/Img1.jpg"_s, u"d/img2.jpg"_s, u"d/img10.jpg"_s,
-                                               u"d/link-to-sub"_s}))
+    drop.files({u"d/img10.jpg"_s, u"d/Img1.jpg"_s, u"d/img2.jpg"_s, u"d/.hidden.jpg"_s, u"d/sub/inner.jpg"_s,
+                u"d/a.png"_s, u"d/a.jpg"_s});
+    ::symlink(QFile::encodeName(drop.path(u"d/sub"_s)).constData(),
+              QFile::encodeName(drop.path(u"d/link-to-sub"_s)).constData());
+    EXPECT_EQ(drop.collectNames({u"d"_s}), (Names{u"d/a.jpg"_s, u"d/a.png"_s, u"d/Img1.jpg"_s,
+                                                  u"d/img2.jpg"_s, u"d/img10.jpg"_s, u"d/link-to-sub"_s}))
         << "hidden entries and sub-folders are left out; a link inside is an entry like any other";
 }
 
@@ -72,24 +76,29 @@ TEST(Collection, InputsKeepTheirOrderAndItemsGivenDirectlyAreTakenAsTheyAre)
 {
     Drop drop;
     drop.files({u"d/b.txt"_s, u"d/a.txt"_s, u"d/.hidden"_s, u"z.txt"_s, u"sub/x.txt"_s});
-    ::symlink(QFile::encodeName(drop.path(u"sub"_s)).constData(), QFile::encodeName(drop.path(u"link"_s)).constData());
-    EXPECT_EQ(drop.collectNames({u"z.txt"_s, u"d"_s, u"d/.hidden"_s, u"missing.txt"_s, u"link"_s}),
-              (Names{u"z.txt"_s, u"d/a.txt"_s, u"d/b.txt"_s, u"d/.hidden"_s, u"missing.txt"_s, u"link/x.txt"_s}));
+    ::symlink(QFile::encodeName(drop.path(u"sub"_s)).constData(),
+              QFile::encodeName(drop.path(u"link"_s)).constData());
+    EXPECT_EQ(
+        drop.collectNames({u"z.txt"_s, u"d"_s, u"d/.hidden"_s, u"missing.txt"_s, u"link"_s}),
+        (Names{u"z.txt"_s, u"d/a.txt"_s, u"d/b.txt"_s, u"d/.hidden"_s, u"missing.txt"_s, u"link/x.txt"_s}));
 }
 
 TEST(Collection, PackagesAreFoldersAndEmptyOrUnreadableFoldersAddNothing)
 {
     Drop drop;
-    drop.files({u"Tool.app/Contents/Info.plist"_s, u"Notes.bundle/readme.txt"_s, u"Notes.bundle/Resources/x.txt"_s});
+    drop.files(
+        {u"Tool.app/Contents/Info.plist"_s, u"Notes.bundle/readme.txt"_s, u"Notes.bundle/Resources/x.txt"_s});
     drop.folder(QStringLiteral("empty"));
-    EXPECT_EQ(drop.collectNames({u"Tool.app"_s, u"Notes.bundle"_s, u"empty"_s}), (Names{u"Notes.bundle/readme.txt"_s}));
+    EXPECT_EQ(drop.collectNames({u"Tool.app"_s, u"Notes.bundle"_s, u"empty"_s}),
+              (Names{u"Notes.bundle/readme.txt"_s}));
 }
 
 TEST(Collection, DuplicatesAndFilesAlreadyListedAreSkipped)
 {
     Drop drop;
     drop.files({u"d/a.txt"_s, u"d/b.txt"_s, u"d/c.txt"_s});
-    EXPECT_EQ(drop.collectNames({u"d/b.txt"_s, u"d"_s, u"d/b.txt"_s}, {u"d/c.txt"_s}), (Names{u"d/b.txt"_s, u"d/a.txt"_s}));
+    EXPECT_EQ(drop.collectNames({u"d/b.txt"_s, u"d"_s, u"d/b.txt"_s}, {u"d/c.txt"_s}),
+              (Names{u"d/b.txt"_s, u"d/a.txt"_s}));
 }
 
 TEST(Collection, TheLimitCountsNewFilesOnly)
@@ -125,7 +134,8 @@ TEST(Collection, EveryFileIsDatedInPlace)
     const QString photo = TestSupport::fixturesDir() + QStringLiteral("/dates/exif-date.jpg");
     QDir().mkpath(drop.path(QStringLiteral("d")));
     for (int i = 0; i < 300; ++i) {
-        const QString name = QStringLiteral("d/%1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(i % 2 ? u"txt"_s : u"jpg"_s);
+        const QString name =
+            QStringLiteral("d/%1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(i % 2 ? u"txt"_s : u"jpg"_s);
         if (i % 2)
             drop.files({name});
         else

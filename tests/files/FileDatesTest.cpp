@@ -15,11 +15,13 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 // Exif dates are read as local time: run in a zone far from UTC so that a date read
 // as UTC cannot pass.
-class LocalZone : public testing::Environment {
+class LocalZone : public testing::Environment
+{
 public:
     void SetUp() override
     {
@@ -30,7 +32,10 @@ public:
 };
 const auto* const zone = testing::AddGlobalTestEnvironment(new LocalZone);
 
-QString fixture(const QString& name) { return TestSupport::fixturesDir() + QStringLiteral("/dates/") + name; }
+QString fixture(const QString& name)
+{
+    return TestSupport::fixturesDir() + QStringLiteral("/dates/") + name;
+}
 
 const QDateTime taken(QDate(2021, 7, 4), QTime(18, 30, 5));
 
@@ -41,19 +46,24 @@ QString copyWithOldModification(const QTemporaryDir& dir, const QString& name)
     const QString path = dir.filePath(name);
     QFile::remove(path);
     EXPECT_TRUE(QFile::copy(fixture(name), path));
-    struct utimbuf times{946684800, 946684800};  // 2000-01-01
+    struct utimbuf times {
+        946684800, 946684800
+    }; // 2000-01-01
     ::utime(QFile::encodeName(path).constData(), &times);
     return path;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FileDates, ReadsTheCaptureDateOfEveryImageFormat)
 {
     QTemporaryDir dir;
-    for (const char* name : {"exif-date.jpg", "exif-date.png", "exif-date.webp", "exif-date.heic", "truncated.jpg"}) {
+    for (const char* name :
+         {"exif-date.jpg", "exif-date.png", "exif-date.webp", "exif-date.heic", "truncated.jpg"}) {
         const QString path = copyWithOldModification(dir, QString::fromLatin1(name));
-        EXPECT_EQ(RenameEngine::date(FileUrl::fromPath(path)), taken) << name << " got " << RenameEngine::date(FileUrl::fromPath(path)).toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(RenameEngine::date(FileUrl::fromPath(path)), taken)
+            << name << " got "
+            << RenameEngine::date(FileUrl::fromPath(path)).toString(Qt::ISODate).toStdString();
     }
 }
 
@@ -92,14 +102,16 @@ TEST(FileDates, CutImagesNeverFailAndSayNothingFalse)
 TEST(FileDates, AMissingPathGetsTheCurrentTime)
 {
     const QDateTime before = QDateTime::currentDateTime();
-    const QDateTime got = RenameEngine::date(FileUrl::fromPath(QStringLiteral("/nonexistent/nomira/photo.jpg")));
+    const QDateTime got =
+        RenameEngine::date(FileUrl::fromPath(QStringLiteral("/nonexistent/nomira/photo.jpg")));
     EXPECT_GE(got, before);
     EXPECT_LE(got, QDateTime::currentDateTime());
 }
 
 TEST(FileDates, ManyThreadsAtOnceGetTheSameAnswers)
 {
-    const QStringList names = {u"exif-date.jpg"_s, u"exif-date.png"_s, u"exif-date.webp"_s, u"exif-date.heic"_s, u"notes.txt"_s};
+    const QStringList names = {u"exif-date.jpg"_s, u"exif-date.png"_s, u"exif-date.webp"_s,
+                               u"exif-date.heic"_s, u"notes.txt"_s};
     std::vector<QDateTime> expected;
     for (const QString& name : names)
         expected.push_back(RenameEngine::date(FileUrl::fromPath(fixture(name))));
@@ -132,9 +144,9 @@ TEST(FileDates, RealPhotosFromCamerasAndPhones)
     // Not the Exif DateTimeOriginal of the first image: the date exiftool shows comes
     // from the maker note, from XMP, or from a PNG text chunk Exiv2 cannot decode.
     const QStringList fallsBack = {
-        u"reconyx-trailcam-makernote-date.jpg"_s,  // maker note only
-        u"photoshop-broken-exif-ifd.jpg"_s,        // Exif sub-IFD unreachable; the date is XMP's
-        u"vivo-x90-legacy-raw-profile.png"_s,      // Exif hex without its header in a text chunk
+        u"reconyx-trailcam-makernote-date.jpg"_s, // maker note only
+        u"photoshop-broken-exif-ifd.jpg"_s,       // Exif sub-IFD unreachable; the date is XMP's
+        u"vivo-x90-legacy-raw-profile.png"_s,     // Exif hex without its header in a text chunk
     };
     const QStringList lines = QString::fromUtf8(manifest.readAll()).split(u'\n', Qt::SkipEmptyParts);
     int checked = 0;

@@ -18,7 +18,8 @@
 
 // A real temporary folder of small files, each with bytes of its own, and a journal
 // folder of its own so that tests never share a journal.
-class TestFolder {
+class TestFolder
+{
 public:
     TestFolder()
     {
@@ -74,7 +75,8 @@ public:
     }
     QStringList journalFiles() const
     {
-        return QDir(journalDir()).entryList({QStringLiteral("rename-journal*.json*")}, QDir::Files | QDir::Hidden);
+        return QDir(journalDir())
+            .entryList({QStringLiteral("rename-journal*.json*")}, QDir::Files | QDir::Hidden);
     }
 
     // A plan of (current name, new name) pairs in this folder.

@@ -9,11 +9,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 QByteArray read(const QString& path)
 {
@@ -21,7 +22,7 @@ QByteArray read(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-}  // namespace
+} // namespace
 
 TEST(FileOps, MovesNeverReplaceAndSayWhichFileAndWhy)
 {
@@ -40,7 +41,8 @@ TEST(FileOps, MovesNeverReplaceAndSayWhichFileAndWhy)
         EXPECT_FALSE(move(a, b, &error));
         EXPECT_EQ(read(a), "A");
         EXPECT_EQ(read(b), "B");
-        EXPECT_EQ(error, a + QStringLiteral(" → b.txt: ") + QString::fromStdString(std::generic_category().message(EEXIST)));
+        EXPECT_EQ(error, a + QStringLiteral(" → b.txt: ") +
+                             QString::fromStdString(std::generic_category().message(EEXIST)));
 
         const QString c = dir.filePath(QStringLiteral("Ảnh c.txt"));
         EXPECT_TRUE(move(a, c, &error)) << error.toStdString();
@@ -134,7 +136,8 @@ TEST(FileOps, DurableWritesReplaceWholeAndStayPrivate)
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("journal.json")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("journal.json")});
 
     EXPECT_FALSE(FileOps::writeFileDurably(dir.filePath(QStringLiteral("no/such/folder/j")), "x", &error));
     EXPECT_FALSE(error.isEmpty());
@@ -142,7 +145,8 @@ TEST(FileOps, DurableWritesReplaceWholeAndStayPrivate)
 
 TEST(FileOps, UuidTextIsUpperCaseWithoutBraces)
 {
-    const QRegularExpression form(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QRegularExpression form(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     const QString a = newUuidString();
     EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, newUuidString());
