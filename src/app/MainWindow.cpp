@@ -211,6 +211,12 @@ void MainWindow::bringToFront()
     activateWindow();
 }
 
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    scheduleRefresh();
+}
+
 void MainWindow::scheduleRefresh()
 {
     if (m_refreshPending)
@@ -283,6 +289,9 @@ void MainWindow::showMessage()
         m_alert->setText(*message);
         return;
     }
+    // A message from start-up (an interrupted batch rolled back) waits for the window.
+    if (!isVisible())
+        return;
     m_alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Nomira"), *message, QMessageBox::Ok, this);
     m_alert->setObjectName(QStringLiteral("messageAlert"));
     m_alert->setIconPixmap(Icons::icon(Icons::Symbol::app).pixmap(48, 48));

@@ -43,6 +43,9 @@ public:
     void refreshNow();
     bool refreshPending() const { return m_refreshPending; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildMenus();
     void scheduleRefresh();

@@ -183,6 +183,25 @@ TEST_F(MainWindowTest, ApplyShowsTheMessageAndTheUndoButtonAndCtrlZUndoes)
     EXPECT_FALSE(find<QAction>("undoAction")->isEnabled());
 }
 
+TEST_F(MainWindowTest, StartUpMessageWaitsForTheWindowAndAnyDismissalClearsIt)
+{
+    RenameModel startModel;
+    startModel.setMessage(QStringLiteral("rolled back"));
+    MainWindow startWindow(startModel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(startWindow.findChild<QMessageBox*>(QStringLiteral("messageAlert")), nullptr);
+
+    startWindow.show();
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        alert = startWindow.findChild<QMessageBox*>(QStringLiteral("messageAlert"));
+        return alert && alert->isVisible();
+    }));
+    EXPECT_EQ(alert->text(), QStringLiteral("rolled back"));
+    alert->reject(); // Escape or the window's close button
+    ASSERT_TRUE(waitUntil([&] { return !startModel.message().has_value(); }));
+}
+
 TEST_F(MainWindowTest, RowButtonsRemoveFilesAndTheLastRemovalShowsTheEmptyState)
 {
     addFiles({QStringLiteral("one.txt"), QStringLiteral("two.txt")});
