@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -230,13 +231,18 @@ void Session::enterRollback()
 
 std::optional<QString> recoverInterruptedBatch()
 {
-    if (!FileOps::entryExists(path()))
+    if (!QFileInfo(directory()).isDir())
         return std::nullopt;
     // A batch of another running process holds the lock: its journal is alive.
     FileLock lock(lockPath(), FileLock::Mode::tryOnce);
-    if (!lock.acquired() || !FileOps::entryExists(path()))
+    if (!lock.acquired())
         return std::nullopt;
+    // A journal whose write was cut short never reached its place: no file moved.
     removeUnfinishedWrites();
+    if (!FileOps::entryExists(path())) {
+        removeMarks();
+        return std::nullopt;
+    }
 
     QFile file(path());
     std::optional<std::vector<Entry>> entries;

@@ -271,3 +271,19 @@ TEST(BatchJournal, AJournalOfABatchStillRunningIsLeftAlone)
     EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt);
     EXPECT_TRUE(QFile::exists(BatchJournal::path()));
 }
+
+TEST(BatchJournal, AJournalWriteCutShortIsClearedWithoutAMessage)
+{
+    TestFolder dir;
+    dir.create({u"a"_s});
+    const QString partial = BatchJournal::path() + u".new-0123"_s;
+    QFile file(partial);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"version\":1,\"entr");
+    file.close();
+
+    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt)
+        << "no file moved before the journal was in place";
+    EXPECT_FALSE(QFile::exists(partial));
+    EXPECT_EQ(dir.contents().keys(), QStringList{u"a"_s});
+}
