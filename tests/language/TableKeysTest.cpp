@@ -220,8 +220,12 @@ TEST(EnglishTable, ReadsWholeAndIsTheOneInTheBundle)
     const auto table = sourceTable();
     ASSERT_FALSE(table.isEmpty()) << "the English table does not parse";
     Bundle::setResourcesPathOverride(QString());
-    EXPECT_EQ(Lang::loadTable(QStringLiteral("en")), table)
-        << "the bundle's copy is stale: re-run the configure step";
+    const auto bundled = Lang::loadTable(QStringLiteral("en"));
+    EXPECT_EQ(bundled.size(), table.size()) << "the bundle's copy is stale: re-run the configure step";
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        EXPECT_EQ(bundled.value(it.key()).toStdString(), it.value().toStdString())
+            << "the bundle's copy is stale: re-run the configure step";
+    }
 }
 
 TEST(EnglishTable, HasEveryKeyOfTheSourceWithItsDirectives)
