@@ -2,6 +2,8 @@
 // has repainted: the plan is computed, handed to the table and the footer, and the
 // visible rows are painted.
 #include "app/MainWindow.h"
+#include "app/PlanTableModel.h"
+#include "app/PreviewTable.h"
 #include "model/RenameModel.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -74,8 +77,37 @@ void BM_FindKeystroke(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(table->model()->rowCount());
 }
 
+// The window's own share of a keystroke: a plan computed beforehand is handed to the
+// table, which updates and repaints. Two plans alternate so that every round changes
+// the names.
+void BM_TableHandOver(benchmark::State& state)
+{
+    const std::vector<RenameFile>& files = sampleFiles(static_cast<int>(state.range(0)));
+    RenameRules edited;
+    edited.find = QStringLiteral("IMG_");
+    const std::array<RenamePlan, 2> plans{RenameEngine::plan(files, RenameRules()),
+                                          RenameEngine::plan(files, edited)};
+    PlanTableModel model;
+    PreviewTable table(&model);
+    table.resize(800, 600);
+    table.show();
+    model.setPlan(plans[0]);
+    QCoreApplication::processEvents();
+    size_t round = 0;
+    for (auto _ : state) {
+        RenamePlan plan = plans[++round % 2];
+        model.setPlan(std::move(plan));
+        table.viewport()->repaint();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_TableHandOver)
+    ->Name("window/table_hand_over")
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindKeystroke)
     ->Name("window/find_keystroke")
     ->Arg(20000)
