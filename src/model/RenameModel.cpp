@@ -226,8 +226,13 @@ void RenameModel::apply()
 
     RenameEngine::ApplyResult result = RenameEngine::apply(current);
     if (!result.ok()) {
-        setMessage(L(QStringLiteral("Không đổi tên được: %@. Các file đã được giữ nguyên tên cũ."),
-                     {result.error->errorDescription()}));
+        // Only a clean rollback may tell the user that every file kept its old name;
+        // when some could not come back, the description names them instead.
+        if (result.error->stranded.empty())
+            setMessage(L(QStringLiteral("Không đổi tên được: %@. Các file đã được giữ nguyên tên cũ."),
+                         {result.error->errorDescription()}));
+        else
+            setMessage(L(QStringLiteral("Không đổi tên được: %@"), {result.error->errorDescription()}));
         return;
     }
 

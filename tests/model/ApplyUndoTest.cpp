@@ -1,5 +1,7 @@
 #include "ModelTestSupport.h"
 
+#include "platform/FileOps.h"
+
 #include <QFile>
 
 namespace
@@ -122,6 +124,31 @@ TEST_F(ApplyUndoTest, FailedApplyKeepsNamesListRulesAndTheEarlierUndoLog)
     EXPECT_EQ(entries(), strings({"a.txt", "b.txt", "c.txt"}));
     expectContents(strings({"a.txt"}), strings({"a.txt"}));
     EXPECT_EQ(model.files().front().url, urlOf(QStringLiteral("a.txt")));
+}
+
+// A rollback that could not bring every file back must not tell the user that the
+// files kept their old names: the description names the file left behind instead.
+TEST_F(ApplyUndoTest, FailedApplyWithAStrandedFileDoesNotClaimTheNamesWereKept)
+{
+    listFiles(strings({"a.txt", "b.txt"}));
+    setPrefix(QStringLiteral("y-"));
+    FileOps::setMoveHookForTesting([](const QString& from, const QString& to) -> std::optional<QString> {
+        if (to.endsWith(QStringLiteral("/y-b.txt")))
+            return QStringLiteral("refused y-b.txt");
+        if (from.endsWith(QStringLiteral("/y-a.txt")))
+            return QStringLiteral("refused to move y-a.txt back");
+        return std::nullopt;
+    });
+    model.apply();
+    FileOps::setMoveHookForTesting({});
+
+    ASSERT_TRUE(model.message().has_value());
+    const QString message = *model.message();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Không đổi tên được: refused y-b.txt\n"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Các file đã được giữ nguyên tên cũ."))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(pathOf(QStringLiteral("y-a.txt")))) << message.toStdString();
+    EXPECT_EQ(entries(), strings({"b.txt", "y-a.txt"}));
+    EXPECT_TRUE(model.undoLog().empty());
 }
 
 TEST_F(ApplyUndoTest, UndoRightAfterApplyRestoresNamesAndASecondUndoDoesNothing)
