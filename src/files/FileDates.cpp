@@ -20,7 +20,7 @@ QDateTime date(const FileUrl& url)
         return *dates.creation;
     if (dates.modification)
         return *dates.modification;
-    return QDateTime::currentDateTime();
+    return QDateTime::currentDateTimeUtc();
 }
 
 } // namespace RenameEngine

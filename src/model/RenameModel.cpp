@@ -256,7 +256,7 @@ void RenameModel::undo()
     // back and says so.
     RenamePlan back;
     back.items.reserve(m_undoLog.size());
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const Move& m : m_undoLog)
         back.items.push_back({RenameFile{m.from, now}, m.to.lastPathComponent(), std::nullopt});
 

@@ -222,5 +222,5 @@ std::optional<QDateTime> parseDateStrict(const QString& text, const QString& pat
     UDate when = format->parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(when));
+    return QDateTime::fromMSecsSinceEpoch(qint64(when), Qt::UTC);
 }

@@ -261,7 +261,7 @@ ItemDates itemDates(const QString& path)
                 STATX_BTIME | STATX_MTIME, &stx) != 0)
         return dates;
     auto instant = [](const struct statx_timestamp& ts) {
-        return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+        return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000, Qt::UTC);
     };
     if (stx.stx_mask & STATX_BTIME)
         dates.creation = instant(stx.stx_btime);
@@ -272,7 +272,7 @@ ItemDates itemDates(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return dates;
     auto instant = [](const struct timespec& ts) {
-        return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+        return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000, Qt::UTC);
     };
     dates.creation = instant(st.st_birthtimespec);
     dates.modification = instant(st.st_mtimespec);
