@@ -5,7 +5,11 @@
 #include "platform/FileQuery.h"
 #include "platform/Text.h"
 
+#include <QHash>
+
 #include <deque>
+#include <memory>
+#include <unordered_map>
 
 namespace NameValidation {
 
@@ -152,7 +156,8 @@ private:
 const Key& targetOf(const Candidate& c) { return c.target; }
 const Key& ownOf(const Candidate& c) { return c.ownKey(); }
 
-Problem problem(const Candidate& c, const KeyTable& newNames, const KeyTable& listFiles, FolderQuery& disk)
+// The problem found without the disk; nothing when only the disk can tell.
+std::optional<Problem> problemBeforeDisk(const Candidate& c, const KeyTable& newNames, const KeyTable& listFiles)
 {
     if (!c.changed)
         return Problem::none;
@@ -168,7 +173,49 @@ Problem problem(const Candidate& c, const KeyTable& newNames, const KeyTable& li
     // the same either way and the table is far cheaper.
     if (listFiles.count(c.target) > 0)
         return Problem::none;
-    return disk.exists(c.target.folder->path, c.newName) ? Problem::takenOnDisk : Problem::none;
+    return std::nullopt;
+}
+
+bool anyChanged(const std::vector<RenameFile>& files, const std::vector<QString>& newNames, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        const QStringView current = files[size_t(i)].url.lastPathComponentView();
+        if (newNames[size_t(i)] != current && !Text::canonicallyEqual(newNames[size_t(i)], current.toString()))
+            return true;
+    }
+    return false;
+}
+
+// Asks the disk about the targets that nothing else settled. Where many targets share
+// a folder, one listing of it rules out most of them at once: a query costs a couple
+// of microseconds here, and a folder of 20,000 names lists in a few milliseconds.
+void askDisk(const std::vector<Candidate>& candidates, const std::vector<size_t>& asking, int threads,
+             std::vector<Problem>& out)
+{
+    constexpr qsizetype kListingFrom = 64;
+    QHash<QString, qsizetype> perFolder;
+    for (size_t i : asking)
+        ++perFolder[candidates[i].target.folder->path];
+    std::unordered_map<QString, std::unique_ptr<FolderListing>> listings;
+    for (auto it = perFolder.cbegin(); it != perFolder.cend(); ++it)
+        if (it.value() >= kListingFrom)
+            listings.emplace(it.key(), std::make_unique<FolderListing>(it.key()));
+
+    const qsizetype count = qsizetype(asking.size());
+    Parallel::forEachSlice(count, std::min(threads, Parallel::threadsFor(count, 256)),
+                           [&](qsizetype begin, qsizetype end, int) {
+                               FolderQuery disk;
+                               for (qsizetype k = begin; k < end; ++k) {
+                                   const Candidate& c = candidates[asking[size_t(k)]];
+                                   const QString& folder = c.target.folder->path;
+                                   const auto listing = listings.find(folder);
+                                   if (listing != listings.end() && listing->second->isValid()
+                                       && !listing->second->mayContain(c.newName))
+                                       continue;
+                                   if (disk.exists(folder, c.newName))
+                                       out[asking[size_t(k)]] = Problem::takenOnDisk;
+                               }
+                           });
 }
 
 }  // namespace
@@ -189,6 +236,10 @@ std::optional<QString> text(Problem problem)
 std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames)
 {
     const qsizetype count = qsizetype(std::min(files.size(), newNames.size()));
+    // Unchanged names never have a problem: typing a find text that matches nothing
+    // costs no checks at all.
+    if (!anyChanged(files, newNames, count))
+        return std::vector<Problem>(size_t(count), Problem::none);
     const int threads = Parallel::threadsFor(count, kFilesPerThread);
 
     std::vector<Candidate> candidates(static_cast<size_t>(count));
@@ -204,11 +255,21 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
     const KeyTable listFiles(candidates, ownOf);
 
     std::vector<Problem> out(size_t(count), Problem::none);
+    std::vector<char> unsettled(size_t(count), 0);
     Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
-        FolderQuery disk;
-        for (qsizetype i = begin; i < end; ++i)
-            out[size_t(i)] = problem(candidates[size_t(i)], targets, listFiles, disk);
+        for (qsizetype i = begin; i < end; ++i) {
+            const std::optional<Problem> found = problemBeforeDisk(candidates[size_t(i)], targets, listFiles);
+            if (found)
+                out[size_t(i)] = *found;
+            else
+                unsettled[size_t(i)] = 1;
+        }
     });
+    std::vector<size_t> asking;
+    for (size_t i = 0; i < unsettled.size(); ++i)
+        if (unsettled[i])
+            asking.push_back(i);
+    askDisk(candidates, asking, threads, out);
     return out;
 }
 

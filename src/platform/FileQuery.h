@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <string>
+#include <unordered_set>
+
 // Yes/no questions about a path on disk. Both follow symbolic links, and any failure
 // of the query (missing, unreadable parent, bad path) answers no.
 bool pathExists(const QString& path);
@@ -24,4 +27,27 @@ private:
     void close();
     QString m_folder;
     int m_fd = -1;
+};
+
+// The entries of one folder, each kept under a loose key: compatibility composition
+// with full case folding (and the dotless i folded onto i). Two names that any file
+// system we know takes for the same entry - case-insensitive, normalising or not -
+// have the same loose key, so a name whose key is absent cannot exist in the folder,
+// and one listing answers most of thousands of existence questions. A name whose key
+// is present still has to be asked of the disk.
+class FolderListing {
+public:
+    explicit FolderListing(const QString& folderPath);
+
+    // False when the folder could not be read whole, or holds a name that is not
+    // valid UTF-8: then the listing cannot rule anything out.
+    bool isValid() const { return m_valid; }
+    // False only when nothing of that name can exist in the folder.
+    bool mayContain(const QString& name) const;
+
+    static std::string looseKey(QStringView name);
+
+private:
+    std::unordered_set<std::string> m_keys;
+    bool m_valid = false;
 };

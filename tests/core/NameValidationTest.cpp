@@ -2,10 +2,19 @@
 
 #include "core/NameValidation.h"
 
+#include "platform/FileQuery.h"
+
 #include <QFile>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 using namespace CoreTest;
 using namespace Qt::StringLiterals;
+
+static bool pathExistsForTest(const QString& path) { return pathExists(path); }
 
 namespace {
 
@@ -135,6 +144,69 @@ TEST(NameValidation, DuplicatesAcrossThreadSlicesAreFound)
         const auto expected = (i == 10 || i == 5990) ? NameValidation::Problem::duplicateInList : NameValidation::Problem::none;
         ASSERT_EQ(got[i], expected) << i;
     }
+}
+
+TEST(NameValidation, ManyTargetsInOneFolderAreCheckedAgainstTheDiskAsOne)
+{
+    // Past a few dozen names a folder is listed once rather than asked name by name;
+    // the answers must be those of the disk: taken names (hidden, decomposed, a folder,
+    // a link) found, names that differ only in letter case free on this file system.
+    Folder folder;
+    QStringList names;
+    std::vector<QString> renamed;
+    for (int i = 0; i < 300; ++i) {
+        names << QStringLiteral("IMG_%1.JPG").arg(i);
+        renamed.push_back(QStringLiteral("Đà Lạt %1.jpg").arg(i));
+    }
+    folder.create(QStringLiteral("Đà Lạt 7.jpg"));
+    folder.create(QStringLiteral("Da\u0300 La\u0323t 8.jpg"));  // the same name, stored decomposed
+    folder.mkdir(QStringLiteral("Đà Lạt 9.jpg"));
+    renamed[10] = QStringLiteral(".hidden-but-changed");
+    folder.create(QStringLiteral("ĐÀ LẠT 11.jpg"));  // another letter case: another name here
+    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("Đà Lạt 7.jpg")), folder.path(QStringLiteral("Đà Lạt 12.jpg"))));
+    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("gone")), folder.path(QStringLiteral("Đà Lạt 13.jpg"))));
+
+    const std::vector<NameValidation::Problem> got = NameValidation::check(folder.files(names), renamed);
+    for (size_t i = 0; i < got.size(); ++i) {
+        NameValidation::Problem expected = NameValidation::Problem::none;
+        if (i == 7 || i == 9 || i == 12)
+            expected = NameValidation::Problem::takenOnDisk;
+        if (i == 8)  // only a normalising file system would take the decomposed name for it
+            expected = pathExistsForTest(folder.path(renamed[8])) ? NameValidation::Problem::takenOnDisk
+                                                                 : NameValidation::Problem::none;
+        if (i == 10)
+            expected = NameValidation::Problem::empty;
+        ASSERT_EQ(got[i], expected) << i;
+    }
+}
+
+TEST(NameValidation, FolderListingRulesOutOnlyWhatCannotExist)
+{
+    Folder folder;
+    folder.create(QStringLiteral("Photo.JPG"));
+    folder.create(QStringLiteral("ảnh.jpg"));
+    folder.create(QStringLiteral(".hidden"));
+    FolderListing listing(folder.path(QString()));
+    ASSERT_TRUE(listing.isValid());
+    for (const char* present : {"Photo.JPG", "photo.jpg", "PHOTO.jpg", "ảnh.jpg", "ẢNH.JPG", ".hidden", ".HIDDEN"})
+        EXPECT_TRUE(listing.mayContain(QString::fromUtf8(present))) << present;
+    // Decomposed, and compatibility forms, may be the same entry on some file systems.
+    EXPECT_TRUE(listing.mayContain(QStringLiteral("a\u0309nh.jpg")));
+    EXPECT_TRUE(listing.mayContain(QStringLiteral("\uFF30hoto.jpg")));  // fullwidth P
+    for (const char* absent : {"Photo.JPEG", "anh.jpg", "hidden", "Photo.JPG "})
+        EXPECT_FALSE(listing.mayContain(QString::fromUtf8(absent))) << absent;
+
+    EXPECT_FALSE(FolderListing(folder.path(QStringLiteral("missing"))).isValid());
+    // A name that is not UTF-8 could be anything: the listing rules nothing out.
+#ifndef Q_OS_WIN
+    const QByteArray odd = QFile::encodeName(folder.path(QString())) + "/bad-\xff-name";
+    const int fd = ::open(odd.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    FolderListing withOdd(folder.path(QString()));
+    EXPECT_FALSE(withOdd.isValid());
+    EXPECT_TRUE(withOdd.mayContain(QStringLiteral("anything.jpg")));
+#endif
 }
 
 }  // namespace
