@@ -6,7 +6,9 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 #include <cstring>
 
 #ifdef Q_OS_WIN
@@ -93,6 +95,21 @@ bool FolderQuery::exists(const QString& folderPath, const QString& name)
 
 namespace {
 
+// FNV-1a over the bytes of a key in UTF-8; lower-cases ASCII letters as it goes.
+class KeyHash {
+public:
+    void addLowered(char c)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        m_hash = (m_hash ^ quint64(static_cast<unsigned char>(c))) * 0x100000001B3ull;
+    }
+    quint64 value() const { return m_hash; }
+
+private:
+    quint64 m_hash = 0xCBF29CE484222325ull;
+};
+
 bool isAsciiBytes(const char* s, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
@@ -101,53 +118,39 @@ bool isAsciiBytes(const char* s, size_t n)
     return true;
 }
 
-std::string asciiLowered(const char* s, size_t n)
-{
-    std::string key(s, n);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return key;
-}
-
 // Compatibility composition with case folding is the loosest of the equivalences that
 // file systems apply; a looser key only sends more names on to the disk.
-std::string unicodeLooseKey(QStringView name)
+quint64 unicodeLooseHash(QStringView name)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* form = icu::Normalizer2::getNFKCCasefoldInstance(status);
-    if (U_FAILURE(status))
-        return name.toString().toLower().toStdString();
-    const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(name.utf16()), int32_t(name.size()));
-    icu::UnicodeString folded = form->normalize(source, status);
-    if (U_FAILURE(status))
-        return name.toString().toLower().toStdString();
-    // Upper-case tables fold the dotless i onto I, and so onto i.
-    folded.findAndReplace(icu::UnicodeString(char16_t(0x0131)), icu::UnicodeString(u'i'));
     std::string key;
-    folded.toUTF8String(key);
-    return key;
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(name.utf16()), int32_t(name.size()));
+        icu::UnicodeString folded = form->normalize(source, status);
+        // Upper-case tables fold the dotless i onto I, and so onto i.
+        folded.findAndReplace(icu::UnicodeString(char16_t(0x0131)), icu::UnicodeString(u'i'));
+        folded.toUTF8String(key);
+    }
+    if (U_FAILURE(status))
+        key = name.toString().toLower().toStdString();
+    KeyHash hash;
+    for (char c : key)
+        hash.addLowered(c);
+    return hash.value();
 }
 
 }  // namespace
 
-std::string FolderListing::looseKey(QStringView name)
+quint64 FolderListing::looseHash(QStringView name)
 {
-    bool ascii = true;
-    for (QChar c : name)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        std::string key(size_t(name.size()), '\0');
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            const char16_t c = name.at(i).unicode();
-            key[size_t(i)] = char(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
-        }
-        return key;
+    KeyHash hash;
+    for (QChar c : name) {
+        if (c.unicode() >= 0x80)
+            return unicodeLooseHash(name);
+        hash.addLowered(char(c.unicode()));
     }
-    return unicodeLooseKey(name);
+    return hash.value();
 }
 
 FolderListing::FolderListing(const QString& folderPath)
@@ -166,25 +169,29 @@ FolderListing::FolderListing(const QString& folderPath)
         const char* name = entry->d_name;
         const size_t length = std::strlen(name);
         if (isAsciiBytes(name, length)) {
-            m_keys.insert(asciiLowered(name, length));
+            KeyHash hash;
+            for (size_t i = 0; i < length; ++i)
+                hash.addLowered(name[i]);
+            m_hashes.push_back(hash.value());
             continue;
         }
         QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decode(QByteArrayView(name, qsizetype(length)));
         if (decode.hasError()) {
             ::closedir(dir);
-            m_keys.clear();
+            m_hashes.clear();
             return;
         }
-        m_keys.insert(unicodeLooseKey(text));
+        m_hashes.push_back(unicodeLooseHash(text));
     }
     // A listing cut short by an error could miss the very name asked about.
     m_valid = errno == 0;
     ::closedir(dir);
+    std::sort(m_hashes.begin(), m_hashes.end());
 #endif
 }
 
 bool FolderListing::mayContain(const QString& name) const
 {
-    return !m_valid || m_keys.count(looseKey(name)) > 0;
+    return !m_valid || std::binary_search(m_hashes.begin(), m_hashes.end(), looseHash(name));
 }

@@ -2,8 +2,7 @@
 
 #include <QString>
 
-#include <string>
-#include <unordered_set>
+#include <vector>
 
 // Yes/no questions about a path on disk. Both follow symbolic links, and any failure
 // of the query (missing, unreadable parent, bad path) answers no.
@@ -45,9 +44,12 @@ public:
     // False only when nothing of that name can exist in the folder.
     bool mayContain(const QString& name) const;
 
-    static std::string looseKey(QStringView name);
+    // A 64-bit hash of the loose key: two names with one key have one hash. Kept as
+    // hashes, a listing of 20,000 names is one sorted array; a collision only sends
+    // one more name on to the disk.
+    static quint64 looseHash(QStringView name);
 
 private:
-    std::unordered_set<std::string> m_keys;
+    std::vector<quint64> m_hashes;  // sorted
     bool m_valid = false;
 };
