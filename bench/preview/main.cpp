@@ -7,6 +7,7 @@
 #include "language/Lang.h"
 #include "model/RenameModel.h"
 #include "platform/ImageMetadata.h"
+#include "platform/JsonText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,40 +112,6 @@ std::variant<Options, int> parseArguments(const QStringList& args)
         return usageError;
     }
     return options;
-}
-
-void appendJsonString(QByteArray& out, const QString& text)
-{
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    for (char c : utf8) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
 }
 
 void appendOptionalString(QByteArray& out, const std::optional<QString>& text)

@@ -3,6 +3,7 @@
 #include "files/Rollback.h"
 #include "language/Lang.h"
 #include "platform/FileOps.h"
+#include "platform/JsonText.h"
 #include "platform/Uuid.h"
 
 #include <QDir>
@@ -58,32 +59,6 @@ void removeUnfinishedWrites()
         folder.entryList({journalName + QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden);
     for (const QString& name : names)
         FileOps::removeFile(folder.filePath(name));
-}
-
-void appendJsonString(QByteArray& out, const QString& text)
-{
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    for (char c : utf8) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[(c >> 4) & 0xf];
-                out += hex[c & 0xf];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
 }
 
 std::optional<FileUrl> pathMember(const QJsonObject& object, const char* key)
