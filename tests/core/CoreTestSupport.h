@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "core/RenameEngine.h"
 
 #include <QDir>
@@ -89,12 +90,3 @@ inline void useFixedTimeZone()
 
 }  // namespace CoreTest
 
-// Readable failures for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& list, std::ostream* os)
-{
-    *os << '[';
-    for (const QString& text : list)
-        *os << '"' << text.toStdString() << "\" ";
-    *os << ']';
-}

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "platform/DateFormat.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-// Readable failures for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "platform/FileQuery.h"
 #include "platform/FileUrl.h"
 
@@ -8,8 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-// Readable failures for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

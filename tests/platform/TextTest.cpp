@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "platform/Collator.h"
 #include "platform/Text.h"
 
@@ -5,9 +6,6 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-// Readable failures for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
