@@ -29,9 +29,22 @@ quint64 mixed(quint64 h)
     return h ^ (h >> 31);
 }
 
-Problem problemOfName(const QString& name)
+char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+// FNV-1a over the UTF-16 units of a folded key. Plain ASCII names are their own key
+// once lower-cased, which is done on the fly: most names cost no allocation at all.
+quint64 unitsHash(QStringView units, bool lowerAsciiOnTheFly)
 {
-    if (name.startsWith(u'.') || FileUrl::stemOf(name).isEmpty())
+    quint64 h = 0xCBF29CE484222325ull;
+    for (QChar c : units)
+        h = (h ^ (lowerAsciiOnTheFly ? lowerAscii(c.unicode()) : c.unicode())) * 0x100000001B3ull;
+    return h;
+}
+
+Problem problemOfName(QStringView name)
+{
+    // Not starting with a dot, a name has an empty stem only when it is empty itself.
+    if (name.isEmpty() || name.startsWith(u'.'))
         return Problem::empty;
     if (name.contains(u'/') || name.contains(u':'))
         return Problem::forbiddenCharacter;
@@ -56,7 +69,7 @@ public:
             return m_last;
         const QString owned = path.toString();
         const QString key = folded(owned);
-        m_all.push_back({owned, key, mixed(::qHash(key))});
+        m_all.push_back({owned, key, mixed(unitsHash(key, false))});
         m_last = &m_all.back();
         return m_last;
     }
@@ -66,24 +79,58 @@ private:
     const Folder* m_last = nullptr;
 };
 
-// A name in a folder as the list compares them. The keys are made on the worker
-// threads and never copied into the tables, which hold positions in the list.
+// A name in a folder as the list compares them. The text is a view into the list's
+// own strings (the new names and the files' paths, which outlive the check); only a
+// name that is not plain ASCII gets a folded copy.
 struct Key {
     const Folder* folder = nullptr;
-    QString name;  // lower-cased and composed
+    QStringView text;  // plain ASCII, compared lower-cased
+    QString folded;    // otherwise: lower-cased and composed
     quint64 hash = 0;
 
     Key() = default;
-    Key(const Folder* f, QString n) : folder(f), name(std::move(n)), hash(mixed(f->hash ^ ::qHash(name))) {}
+    Key(const Folder* f, QStringView name)
+        : folder(f)
+    {
+        if (Text::isAscii(name)) {
+            text = name;
+        } else {
+            folded = ::NameValidation::folded(name.toString());
+            text = folded;
+        }
+        hash = mixed(f->hash ^ unitsHash(text, folded.isNull()));
+    }
+    Key(Key&& other) noexcept { *this = std::move(other); }
+    Key& operator=(Key&& other) noexcept
+    {
+        folder = other.folder;
+        hash = other.hash;
+        const bool own = !other.folded.isNull();
+        folded = std::move(other.folded);
+        text = own ? QStringView(folded) : other.text;
+        return *this;
+    }
+
     bool operator==(const Key& other) const
     {
-        return hash == other.hash && name == other.name
-            && (folder == other.folder || folder->key == other.folder->key);
+        if (hash != other.hash || text.size() != other.text.size())
+            return false;
+        if (folder != other.folder && folder->key != other.folder->key)
+            return false;
+        const bool lowerThis = folded.isNull();
+        const bool lowerOther = other.folded.isNull();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t a = lowerThis ? lowerAscii(text[i].unicode()) : text[i].unicode();
+            const char16_t b = lowerOther ? lowerAscii(other.text[i].unicode()) : other.text[i].unicode();
+            if (a != b)
+                return false;
+        }
+        return true;
     }
 };
 
 struct Candidate {
-    QString newName;
+    const QString* newName = nullptr;
     bool changed = false;
     Problem early = Problem::none;
     Key target;  // the new name in the file's folder
@@ -91,19 +138,18 @@ struct Candidate {
     const Key& ownKey() const { return own.folder ? own : target; }
 };
 
-Candidate candidate(const RenameFile& file, const QString& newName, Folders& folders)
+void makeCandidate(Candidate& c, const RenameFile& file, const QString& newName, Folders& folders)
 {
-    Candidate c;
-    c.newName = newName;
+    c.newName = &newName;
     const QStringView current = file.url.lastPathComponentView();
-    c.changed = newName != current && !Text::canonicallyEqual(newName, current.toString());
+    const bool sameSpelling = newName == current;
+    c.changed = !sameSpelling && !Text::canonicallyEqual(newName, current);
     const Folder* folder = folders.find(file.url.folderPathView());
-    c.target = Key(folder, folded(newName));
-    if (newName != current)
-        c.own = Key(folder, folded(current.toString()));
+    c.target = Key(folder, newName);
+    if (!sameSpelling)
+        c.own = Key(folder, current);
     if (c.changed)
         c.early = problemOfName(newName);
-    return c;
 }
 
 // An open-addressing table over the candidates' keys: one slot holds a hash, a
@@ -180,7 +226,7 @@ bool anyChanged(const std::vector<RenameFile>& files, const std::vector<QString>
 {
     for (qsizetype i = 0; i < count; ++i) {
         const QStringView current = files[size_t(i)].url.lastPathComponentView();
-        if (newNames[size_t(i)] != current && !Text::canonicallyEqual(newNames[size_t(i)], current.toString()))
+        if (newNames[size_t(i)] != current && !Text::canonicallyEqual(newNames[size_t(i)], current))
             return true;
     }
     return false;
@@ -193,26 +239,54 @@ void askDisk(const std::vector<Candidate>& candidates, const std::vector<size_t>
              std::vector<Problem>& out)
 {
     constexpr qsizetype kListingFrom = 64;
+    // Folders are counted by the thread-local records the candidates point at (a long
+    // run of one folder shares one), then by path.
+    std::unordered_map<const Folder*, qsizetype> perRecord;
+    const Folder* last = nullptr;
+    qsizetype run = 0;
+    for (size_t i : asking) {
+        const Folder* folder = candidates[i].target.folder;
+        if (folder != last) {
+            if (last)
+                perRecord[last] += run;
+            last = folder;
+            run = 0;
+        }
+        ++run;
+    }
+    if (last)
+        perRecord[last] += run;
     QHash<QString, qsizetype> perFolder;
-    for (size_t i : asking)
-        ++perFolder[candidates[i].target.folder->path];
-    std::unordered_map<QString, std::unique_ptr<FolderListing>> listings;
-    for (auto it = perFolder.cbegin(); it != perFolder.cend(); ++it)
-        if (it.value() >= kListingFrom)
-            listings.emplace(it.key(), std::make_unique<FolderListing>(it.key()));
+    for (const auto& [folder, n] : perRecord)
+        perFolder[folder->path] += n;
+    std::unordered_map<const Folder*, std::shared_ptr<const FolderListing>> listings;
+    QHash<QString, std::shared_ptr<const FolderListing>> byPath;
+    for (const auto& [folder, n] : perRecord) {
+        if (perFolder.value(folder->path) < kListingFrom)
+            continue;
+        auto& listing = byPath[folder->path];
+        if (!listing)
+            listing = FolderListing::current(folder->path);
+        if (listing->isValid())
+            listings.emplace(folder, listing);
+    }
 
     const qsizetype count = qsizetype(asking.size());
     Parallel::forEachSlice(count, std::min(threads, Parallel::threadsFor(count, 256)),
                            [&](qsizetype begin, qsizetype end, int) {
                                FolderQuery disk;
+                               const Folder* folder = nullptr;
+                               const FolderListing* listing = nullptr;
                                for (qsizetype k = begin; k < end; ++k) {
                                    const Candidate& c = candidates[asking[size_t(k)]];
-                                   const QString& folder = c.target.folder->path;
-                                   const auto listing = listings.find(folder);
-                                   if (listing != listings.end() && listing->second->isValid()
-                                       && !listing->second->mayContain(c.newName))
+                                   if (c.target.folder != folder) {
+                                       folder = c.target.folder;
+                                       const auto found = listings.find(folder);
+                                       listing = found != listings.end() ? found->second.get() : nullptr;
+                                   }
+                                   if (listing && !listing->mayContain(*c.newName))
                                        continue;
-                                   if (disk.exists(folder, c.newName))
+                                   if (disk.exists(folder->path, *c.newName))
                                        out[asking[size_t(k)]] = Problem::takenOnDisk;
                                }
                            });
@@ -246,7 +320,7 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
     std::vector<Folders> folders(static_cast<size_t>(threads));
     Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int part) {
         for (qsizetype i = begin; i < end; ++i)
-            candidates[size_t(i)] = candidate(files[size_t(i)], newNames[size_t(i)], folders[size_t(part)]);
+            makeCandidate(candidates[size_t(i)], files[size_t(i)], newNames[size_t(i)], folders[size_t(part)]);
     });
 
     // Every file counts, changed or not: a new name equal to a neighbour's unchanged

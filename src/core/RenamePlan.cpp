@@ -6,7 +6,7 @@
 
 bool RenamePlan::Item::changed() const
 {
-    return !Text::canonicallyEqual(newName, file.url.lastPathComponent());
+    return !Text::canonicallyEqual(newName, file.url.lastPathComponentView());
 }
 
 bool RenamePlan::canApply() const

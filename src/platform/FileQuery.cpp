@@ -1,6 +1,8 @@
 #include "platform/FileQuery.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QStringDecoder>
 
 #include <unicode/normalizer2.h>
@@ -17,7 +19,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <sys/vfs.h>
+#elif defined(Q_OS_MACOS)
+#include <sys/mount.h>
+#include <sys/param.h>
 #endif
 
 namespace {
@@ -164,6 +173,7 @@ FolderListing::FolderListing(const QString& folderPath)
     DIR* dir = ::opendir(native.constData());
     if (!dir)
         return;
+    std::vector<quint64> hashes;
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
@@ -172,26 +182,211 @@ FolderListing::FolderListing(const QString& folderPath)
             KeyHash hash;
             for (size_t i = 0; i < length; ++i)
                 hash.addLowered(name[i]);
-            m_hashes.push_back(hash.value());
+            hashes.push_back(hash.value());
             continue;
         }
         QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decode(QByteArrayView(name, qsizetype(length)));
         if (decode.hasError()) {
             ::closedir(dir);
-            m_hashes.clear();
             return;
         }
-        m_hashes.push_back(unicodeLooseHash(text));
+        hashes.push_back(unicodeLooseHash(text));
     }
     // A listing cut short by an error could miss the very name asked about.
     m_valid = errno == 0;
     ::closedir(dir);
-    std::sort(m_hashes.begin(), m_hashes.end());
+    if (!m_valid)
+        return;
+    size_t capacity = 16;
+    while (capacity < 2 * hashes.size())
+        capacity *= 2;
+    m_hashes.assign(capacity, 0);
+    m_mask = capacity - 1;
+    for (quint64 hash : hashes)
+        addHash(hash);
 #endif
+}
+
+namespace {
+
+// The slot of a hash: FNV leaves its low bits poorly mixed.
+size_t slotOf(quint64 hash) { return size_t((hash ^ (hash >> 29)) * 0x9E3779B97F4A7C15ull >> 20); }
+
+}  // namespace
+
+void FolderListing::addHash(quint64 hash)
+{
+    hash = hash == 0 ? 1 : hash;
+    for (size_t at = slotOf(hash) & m_mask;; at = (at + 1) & m_mask) {
+        if (m_hashes[at] == hash)
+            return;
+        if (m_hashes[at] == 0) {
+            m_hashes[at] = hash;
+            return;
+        }
+    }
 }
 
 bool FolderListing::mayContain(const QString& name) const
 {
-    return !m_valid || std::binary_search(m_hashes.begin(), m_hashes.end(), looseHash(name));
+    if (!m_valid)
+        return true;
+    quint64 hash = looseHash(name);
+    hash = hash == 0 ? 1 : hash;
+    for (size_t at = slotOf(hash) & m_mask;; at = (at + 1) & m_mask) {
+        if (m_hashes[at] == hash)
+            return true;
+        if (m_hashes[at] == 0)
+            return false;
+    }
+}
+
+namespace {
+
+#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
+
+// What changes in a folder's own status when an entry is added, removed or renamed.
+struct FolderStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified {};
+    timespec changed {};
+    off_t size = 0;
+
+    bool operator==(const FolderStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+bool stampOf(const QByteArray& native, FolderStamp& stamp)
+{
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+#ifdef Q_OS_MACOS
+    stamp.modified = st.st_mtimespec;
+    stamp.changed = st.st_ctimespec;
+#else
+    stamp.modified = st.st_mtim;
+    stamp.changed = st.st_ctim;
+#endif
+    return true;
+}
+
+// The clock that file systems stamp changes with, read coarsely as they do.
+timespec fileClockNow()
+{
+    timespec now {};
+#ifdef CLOCK_REALTIME_COARSE
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+#else
+    ::clock_gettime(CLOCK_REALTIME, &now);
+#endif
+    return now;
+}
+
+qint64 nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// A change of an entry made after `readFrom` stamps the folder's modification time
+// with a later time than the one it has, as long as that lies a whole tick of the file
+// system's clock before. Whole seconds (no nanoseconds) mean a coarse file system: FAT
+// counts in two seconds.
+bool settledBefore(const FolderStamp& stamp, const timespec& readFrom)
+{
+    const qint64 last = nanoseconds(stamp.modified);
+    const bool fine = stamp.modified.tv_nsec != 0;
+    const qint64 margin = fine ? qint64(100) * 1000000 : qint64(3) * 1000000000;
+    return last + margin < nanoseconds(readFrom);
+}
+
+// Local file systems whose folder times follow every change of their entries. Network
+// file systems cache attributes and stamp with another machine's clock.
+bool hasTrustworthyTimes(const QByteArray& native)
+{
+#if defined(Q_OS_LINUX)
+    struct statfs fs;
+    if (::statfs(native.constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x9123683EUL:  // btrfs
+    case 0x58465342UL:  // xfs
+    case 0x01021994UL:  // tmpfs
+    case 0xF2F52010UL:  // f2fs
+    case 0x2FC12FC1UL:  // zfs
+        return true;
+    default:
+        return false;
+    }
+#else
+    struct statfs fs;
+    if (::statfs(native.constData(), &fs) != 0)
+        return false;
+    return std::strcmp(fs.f_fstypename, "apfs") == 0 || std::strcmp(fs.f_fstypename, "hfs") == 0;
+#endif
+}
+
+struct KeptListing {
+    FolderStamp stamp;
+    std::shared_ptr<const FolderListing> listing;
+    quint64 lastUse = 0;
+};
+
+// A few folders are enough: a list rarely spans more, and each costs 8 bytes a name.
+constexpr qsizetype kKeptFolders = 32;
+
+QMutex keptLock;
+QHash<QString, KeptListing> kept;
+quint64 useCounter = 0;
+
+#endif
+
+}  // namespace
+
+std::shared_ptr<const FolderListing> FolderListing::current(const QString& folderPath)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
+    const QByteArray native = QFile::encodeName(folderPath);
+    FolderStamp before;
+    if (native.isEmpty() || native.contains('\0') || !stampOf(native, before))
+        return std::make_shared<const FolderListing>(folderPath);
+    {
+        QMutexLocker locker(&keptLock);
+        const auto found = kept.find(folderPath);
+        if (found != kept.end() && found->stamp == before) {
+            found->lastUse = ++useCounter;
+            return found->listing;
+        }
+    }
+
+    const timespec readFrom = fileClockNow();
+    auto listing = std::make_shared<const FolderListing>(folderPath);
+    FolderStamp after;
+    const bool keep = listing->isValid() && stampOf(native, after) && after == before
+        && settledBefore(before, readFrom) && hasTrustworthyTimes(native);
+
+    QMutexLocker locker(&keptLock);
+    if (!keep) {
+        kept.remove(folderPath);
+        return listing;
+    }
+    if (kept.size() >= kKeptFolders && !kept.contains(folderPath)) {
+        auto oldest = kept.begin();
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        kept.erase(oldest);
+    }
+    kept.insert(folderPath, KeptListing{before, listing, ++useCounter});
+    return listing;
+#else
+    return std::make_shared<const FolderListing>(folderPath);
+#endif
 }

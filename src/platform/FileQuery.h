@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // Yes/no questions about a path on disk. Both follow symbolic links, and any failure
@@ -45,11 +46,23 @@ public:
     bool mayContain(const QString& name) const;
 
     // A 64-bit hash of the loose key: two names with one key have one hash. Kept as
-    // hashes, a listing of 20,000 names is one sorted array; a collision only sends
-    // one more name on to the disk.
+    // hashes, a listing of 20,000 names is one small open-addressed table; a collision
+    // only sends one more name on to the disk.
     static quint64 looseHash(QStringView name);
 
+    // The listing of a folder as it stands now, shared between callers. Reading a
+    // folder of 20,000 names costs milliseconds, and a preview asks again after every
+    // keystroke: a listing is kept while the folder's own change times show that no
+    // entry was added, removed or renamed since it was read. That is trusted only on
+    // local file systems, and only once the folder's last change lies clearly before
+    // the reading began (a change within the same clock tick could leave the times
+    // as they were); otherwise the folder is read again.
+    static std::shared_ptr<const FolderListing> current(const QString& folderPath);
+
 private:
-    std::vector<quint64> m_hashes;  // sorted
+    void addHash(quint64 hash);
+
+    std::vector<quint64> m_hashes;  // open addressing; 0 marks an empty slot
+    size_t m_mask = 0;
     bool m_valid = false;
 };

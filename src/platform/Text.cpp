@@ -173,13 +173,13 @@ bool isAscii(QStringView text)
 QString nfc(const QString& text) { return normalized(text, nfcInstance()); }
 QString nfd(const QString& text) { return normalized(text, nfdInstance()); }
 
-bool canonicallyEqual(const QString& a, const QString& b)
+bool canonicallyEqual(QStringView a, QStringView b)
 {
     if (a == b)
         return true;
     if (isAscii(a) && isAscii(b))
         return false;
-    return nfc(a) == nfc(b);
+    return nfc(a.toString()) == nfc(b.toString());
 }
 
 QString lowercased(const QString& text)

@@ -17,7 +17,7 @@ QString nfd(const QString& text);
 
 // Equality under canonical equivalence: a composed "é" equals "e" + U+0301. Letter
 // case matters.
-bool canonicallyEqual(const QString& a, const QString& b);
+bool canonicallyEqual(QStringView a, QStringView b);
 
 // The default (root locale) full case mappings: "straße" upper-cases to "STRASSE".
 QString lowercased(const QString& text);

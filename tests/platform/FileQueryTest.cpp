@@ -7,6 +7,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 
@@ -44,6 +49,46 @@ TEST(FileQuery, ExistenceFollowsLinksAndFailureAnswersNo)
         EXPECT_EQ(isDirectory(row.path), row.directory) << row.path.toStdString();
     }
 }
+
+#ifndef Q_OS_WIN
+TEST(FileQuery, KeptListingIsReadAgainOnceTheFolderChanges)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto create = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    create(u"IMG_0001.JPG"_s);
+
+    // Just changed: a change within the same clock tick could go unseen, so nothing is kept.
+    EXPECT_NE(FolderListing::current(dir.path()), FolderListing::current(dir.path()));
+
+    const QByteArray native = QFile::encodeName(dir.path());
+    auto age = [&] {
+        timespec times[2];
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    };
+    age();
+    const auto first = FolderListing::current(dir.path());
+    if (first != FolderListing::current(dir.path()))
+        GTEST_SKIP() << "folder times are not trusted on this file system: listings are never kept";
+    EXPECT_FALSE(first->mayContain(u"IMG_0002.JPG"_s));
+
+    create(u"IMG_0002.JPG"_s);
+    const auto afterAdd = FolderListing::current(dir.path());
+    EXPECT_TRUE(afterAdd->mayContain(u"img_0002.jpg"_s));
+
+    age();
+    ASSERT_TRUE(QFile::rename(dir.filePath(u"IMG_0001.JPG"_s), dir.filePath(u"renamed.jpg"_s)));
+    const auto afterRename = FolderListing::current(dir.path());
+    EXPECT_FALSE(afterRename->mayContain(u"IMG_0001.JPG"_s));
+    EXPECT_TRUE(afterRename->mayContain(u"renamed.jpg"_s));
+}
+#endif
 
 TEST(FileUrl, PathOperations)
 {
