@@ -108,6 +108,56 @@ SortKeyMemo& sortKeyMemo()
     return memo;
 }
 
+// The same text, not just an equal one: the same characters in memory. While a copy
+// is kept the characters cannot change (a write to a shared text copies it first).
+bool sameText(const QString& a, const QString& b) { return a.constData() == b.constData() && a.size() == b.size(); }
+
+// The last permutation found for each order. The preview orders the same list again
+// after every change of the rules; the same files (by the identity of their path
+// texts) with the same dates, in the same locale, come out in the same order.
+class OrderMemo {
+public:
+    std::optional<std::vector<quint32>> find(const std::vector<RenameFile>& files, SortOrder order,
+                                             const QString& locale)
+    {
+        QMutexLocker locker(&m_lock);
+        const Kept& kept = m_kept[slot(order)];
+        if (kept.input.size() != files.size() || kept.locale != locale)
+            return std::nullopt;
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (!sameText(kept.input[i].url.path(), files[i].url.path()))
+                return std::nullopt;
+            if (order == SortOrder::date && kept.input[i].date != files[i].date)
+                return std::nullopt;
+        }
+        return kept.permutation;
+    }
+
+    void keep(const std::vector<RenameFile>& files, SortOrder order, const QString& locale,
+              const std::vector<quint32>& permutation)
+    {
+        QMutexLocker locker(&m_lock);
+        m_kept[slot(order)] = Kept{files, locale, permutation};
+    }
+
+private:
+    struct Kept {
+        std::vector<RenameFile> input;
+        QString locale;
+        std::vector<quint32> permutation;
+    };
+    static size_t slot(SortOrder order) { return order == SortOrder::name ? 0 : 1; }
+
+    QMutex m_lock;
+    Kept m_kept[2];
+};
+
+OrderMemo& orderMemo()
+{
+    static OrderMemo memo;
+    return memo;
+}
+
 }  // namespace
 
 namespace RenameEngine {
@@ -145,6 +195,17 @@ std::vector<RenameFile> sorted(const std::vector<RenameFile>& files, SortOrder o
     if (order == SortOrder::added || files.size() < 2)
         return files;
 
+    const QString locale = order == SortOrder::name ? NameCollator::userLocaleName() : QString();
+    auto permuted = [&](const std::vector<quint32>& indices) {
+        std::vector<RenameFile> out;
+        out.reserve(files.size());
+        for (quint32 i : indices)
+            out.push_back(files[i]);
+        return out;
+    };
+    if (const auto kept = orderMemo().find(files, order, locale))
+        return permuted(*kept);
+
     const qsizetype count = qsizetype(files.size());
     std::vector<quint32> indices(files.size());
     for (size_t i = 0; i < indices.size(); ++i)
@@ -164,17 +225,14 @@ std::vector<RenameFile> sorted(const std::vector<RenameFile>& files, SortOrder o
         } else {
             std::sort(indices.begin(), indices.end(), less);
         }
-        std::vector<RenameFile> out;
-        out.reserve(files.size());
-        for (quint32 i : indices)
-            out.push_back(files[i]);
-        return out;
+        orderMemo().keep(files, order, locale, indices);
+        return permuted(indices);
     };
 
     if (order == SortOrder::name) {
         // One sort key per name, compared as bytes, is several times cheaper than
         // asking the collator at every comparison.
-        const std::vector<QByteArray> keys = sortKeyMemo().keysFor(files, NameCollator::userLocaleName());
+        const std::vector<QByteArray> keys = sortKeyMemo().keysFor(files, locale);
         return finish([&](quint32 a, quint32 b) {
             const int c = std::strcmp(keys[a].constData(), keys[b].constData());
             return c != 0 ? c < 0 : a < b;

@@ -100,4 +100,25 @@ TEST(FileOrder, DateOrderComparesInstantsNotWallClocks)
     EXPECT_EQ(sortedNames(files, SortOrder::date), (QStringList{u"offset.jpg"_s, u"utc.jpg"_s}));
 }
 
+TEST(FileOrder, ListOrderedAgainFollowsItsCurrentDatesAndNames)
+{
+    // Ordering the same list again may reuse the work done for it, but a changed date,
+    // or a file under another name, must give the order of the list as it is now.
+    Folder folder;
+    const QDateTime noon(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
+    std::vector<RenameFile> files{folder.file(u"a.jpg"_s, noon), folder.file(u"b.jpg"_s, noon.addSecs(60)),
+                                  folder.file(u"c.jpg"_s, noon.addSecs(120))};
+    EXPECT_EQ(sortedNames(files, SortOrder::date), (QStringList{u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}));
+    EXPECT_EQ(sortedNames(files, SortOrder::name), (QStringList{u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}));
+
+    files[0].date = noon.addSecs(600);
+    EXPECT_EQ(sortedNames(files, SortOrder::date), (QStringList{u"b.jpg"_s, u"c.jpg"_s, u"a.jpg"_s}));
+    files[1].url = folder.file(u"z.jpg"_s).url;
+    EXPECT_EQ(sortedNames(files, SortOrder::name), (QStringList{u"a.jpg"_s, u"c.jpg"_s, u"z.jpg"_s}));
+    // Same names, new date: the name order stands and carries the date of now.
+    files[2].date = noon.addSecs(-60);
+    EXPECT_EQ(RenameEngine::sorted(files, SortOrder::name)[1].date, noon.addSecs(-60));
+    EXPECT_EQ(sortedNames(files, SortOrder::date), (QStringList{u"c.jpg"_s, u"z.jpg"_s, u"a.jpg"_s}));
+}
+
 }  // namespace
