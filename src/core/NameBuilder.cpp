@@ -4,6 +4,8 @@
 #include "platform/DateFormat.h"
 #include "platform/Text.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
 
 NameBuilder::NameBuilder(const RenameRules& rules)
@@ -55,9 +57,9 @@ QString NameBuilder::numberText(qint64 start, qint64 position, qint64 digits)
     return text;
 }
 
-QString NameBuilder::baseName(const RenameFile& file) const
+QString NameBuilder::baseName(const RenameFile& file, QStringView stem) const
 {
-    QString base = m_dates ? m_dates->format(file.date) : file.name();
+    QString base = m_dates ? m_dates->format(file.date) : stem.toString();
     base = Text::nfc(base);
     if (!m_rules.find.isEmpty())
         base = Text::replacingOccurrences(base, m_find, m_replace, !m_rules.matchCase);
@@ -70,8 +72,8 @@ QString NameBuilder::withNumber(const QString& base, qint64 position) const
         return base;
     const QString number = numberText(m_rules.numberStart, position, m_rules.numberDigits);
     switch (m_rules.numberPosition) {
-    case NumberPosition::after: return base + m_rules.numberSeparator + number;
-    case NumberPosition::before: return number + m_rules.numberSeparator + base;
+    case NumberPosition::after: return base % m_rules.numberSeparator % number;
+    case NumberPosition::before: return number % m_rules.numberSeparator % base;
     case NumberPosition::replace: return number;
     }
     return base;
@@ -90,9 +92,10 @@ QString NameBuilder::cased(const QString& name) const
 
 QString NameBuilder::newName(const RenameFile& file, qint64 position) const
 {
-    QString name = withNumber(baseName(file), position);
+    const QStringView current = file.url.lastPathComponentView();
+    QString name = withNumber(baseName(file, FileUrl::stemView(current)), position);
     if (!m_rules.prefix.isEmpty() || !m_rules.suffix.isEmpty())
-        name = m_rules.prefix + name + m_rules.suffix;
+        name = m_rules.prefix % name % m_rules.suffix;
     name = cased(name);
     if (m_rules.removeAccents)
         name = withoutVietnameseAccents(name);
@@ -100,13 +103,14 @@ QString NameBuilder::newName(const RenameFile& file, qint64 position) const
         name.replace(u' ', m_rules.spaces == SpaceStyle::dash ? u'-' : u'_');
     name = Text::trimmedWhitespaces(name);
 
-    QString ext = file.ext();
+    const QStringView ext = FileUrl::extensionView(current);
     if (ext.isEmpty())
         return name;
-    if (m_rules.lowercaseExtension)
-        ext = Text::lowercased(ext);
     name.reserve(name.size() + 1 + ext.size());
     name += u'.';
-    name += ext;
+    if (m_rules.lowercaseExtension)
+        name += Text::lowercased(ext.toString());
+    else
+        name += ext;
     return name;
 }

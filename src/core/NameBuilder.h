@@ -26,7 +26,7 @@ public:
     static QString numberText(qint64 start, qint64 position, qint64 digits);
 
 private:
-    QString baseName(const RenameFile& file) const;
+    QString baseName(const RenameFile& file, QStringView stem) const;
     QString withNumber(const QString& base, qint64 position) const;
     QString cased(const QString& name) const;
 

@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 
 #include <QHash>
+#include <QMutex>
 
 #include <deque>
 #include <memory>
@@ -59,56 +60,21 @@ struct Folder {
     quint64 hash = 0;
 };
 
-// The folders met by one thread. A list holds long runs of files of one folder, so
-// the last one is remembered; entries never move, so candidates point at them.
-class Folders {
-public:
-    const Folder* find(QStringView path)
-    {
-        if (m_last && m_last->path == path)
-            return m_last;
-        const QString owned = path.toString();
-        const QString key = folded(owned);
-        m_all.push_back({owned, key, mixed(unitsHash(key, false))});
-        m_last = &m_all.back();
-        return m_last;
-    }
-
-private:
-    std::deque<Folder> m_all;
-    const Folder* m_last = nullptr;
-};
-
-// A name in a folder as the list compares them. The text is a view into the list's
-// own strings (the new names and the files' paths, which outlive the check); only a
-// name that is not plain ASCII gets a folded copy.
+// A name in a folder as the list compares them: a view of the folded name, or of a
+// plain ASCII name that is compared lower-cased. The viewed texts outlive the check.
 struct Key {
     const Folder* folder = nullptr;
-    QStringView text;  // plain ASCII, compared lower-cased
-    QString folded;    // otherwise: lower-cased and composed
+    QStringView text;
+    bool lowered = false;  // `text` is plain ASCII, to be lower-cased
     quint64 hash = 0;
 
     Key() = default;
-    Key(const Folder* f, QStringView name)
+    Key(const Folder* f, QStringView t, bool lowerOnTheFly)
         : folder(f)
+        , text(t)
+        , lowered(lowerOnTheFly)
+        , hash(mixed(f->hash ^ unitsHash(t, lowerOnTheFly)))
     {
-        if (Text::isAscii(name)) {
-            text = name;
-        } else {
-            folded = ::NameValidation::folded(name.toString());
-            text = folded;
-        }
-        hash = mixed(f->hash ^ unitsHash(text, folded.isNull()));
-    }
-    Key(Key&& other) noexcept { *this = std::move(other); }
-    Key& operator=(Key&& other) noexcept
-    {
-        folder = other.folder;
-        hash = other.hash;
-        const bool own = !other.folded.isNull();
-        folded = std::move(other.folded);
-        text = own ? QStringView(folded) : other.text;
-        return *this;
     }
 
     bool operator==(const Key& other) const
@@ -117,11 +83,9 @@ struct Key {
             return false;
         if (folder != other.folder && folder->key != other.folder->key)
             return false;
-        const bool lowerThis = folded.isNull();
-        const bool lowerOther = other.folded.isNull();
         for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t a = lowerThis ? lowerAscii(text[i].unicode()) : text[i].unicode();
-            const char16_t b = lowerOther ? lowerAscii(other.text[i].unicode()) : other.text[i].unicode();
+            const char16_t a = lowered ? lowerAscii(text[i].unicode()) : text[i].unicode();
+            const char16_t b = other.lowered ? lowerAscii(other.text[i].unicode()) : other.text[i].unicode();
             if (a != b)
                 return false;
         }
@@ -129,47 +93,23 @@ struct Key {
     }
 };
 
-struct Candidate {
-    const QString* newName = nullptr;
-    bool changed = false;
-    Problem early = Problem::none;
-    Key target;  // the new name in the file's folder
-    Key own;     // the file itself (empty when it is the target: unchanged spelling)
-    const Key& ownKey() const { return own.folder ? own : target; }
-};
-
-void makeCandidate(Candidate& c, const RenameFile& file, const QString& newName, Folders& folders)
-{
-    c.newName = &newName;
-    const QStringView current = file.url.lastPathComponentView();
-    const bool sameSpelling = newName == current;
-    c.changed = !sameSpelling && !Text::canonicallyEqual(newName, current);
-    const Folder* folder = folders.find(file.url.folderPathView());
-    c.target = Key(folder, newName);
-    if (!sameSpelling)
-        c.own = Key(folder, current);
-    if (c.changed)
-        c.early = problemOfName(newName);
-}
-
-// An open-addressing table over the candidates' keys: one slot holds a hash, a
-// position in the list and a count, so a look-up touches one small array and the
-// one candidate whose hash matches.
+// An open-addressing table over a list of keys: one slot holds a hash, a position in
+// the list and a count, so a look-up touches one small array and the one key whose
+// hash matches.
 class KeyTable {
 public:
-    KeyTable(const std::vector<Candidate>& candidates, const Key& (*keyOf)(const Candidate&))
-        : m_candidates(candidates)
-        , m_keyOf(keyOf)
+    explicit KeyTable(const std::vector<Key>& keys)
+        : m_keys(keys)
     {
         size_t capacity = 16;
-        while (capacity < 2 * candidates.size())
+        while (capacity < 2 * keys.size())
             capacity *= 2;
         m_slots.resize(capacity);
         m_mask = capacity - 1;
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            Slot& slot = find(keyOf(candidates[i]));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            Slot& slot = find(keys[i]);
             if (slot.count++ == 0) {
-                slot.hash = keyOf(candidates[i]).hash;
+                slot.hash = keys[i].hash;
                 slot.position = quint32(i);
             }
         }
@@ -188,39 +128,116 @@ private:
     {
         for (size_t at = key.hash & m_mask;; at = (at + 1) & m_mask) {
             Slot& slot = m_slots[at];
-            if (slot.count == 0 || (slot.hash == key.hash && m_keyOf(m_candidates[slot.position]) == key))
+            if (slot.count == 0 || (slot.hash == key.hash && m_keys[slot.position] == key))
                 return slot;
         }
     }
 
-    const std::vector<Candidate>& m_candidates;
-    const Key& (*m_keyOf)(const Candidate&);
+    const std::vector<Key>& m_keys;
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
 };
 
-const Key& targetOf(const Candidate& c) { return c.target; }
-const Key& ownOf(const Candidate& c) { return c.ownKey(); }
+// The same text, not just an equal one: the same characters in memory. While a copy
+// is kept the characters cannot change (a write to a shared text copies it first).
+bool sameText(const QString& a, const QString& b) { return a.constData() == b.constData() && a.size() == b.size(); }
 
-// The problem found without the disk; nothing when only the disk can tell.
-std::optional<Problem> problemBeforeDisk(const Candidate& c, const KeyTable& newNames, const KeyTable& listFiles)
+// What the checks need of the list itself, whatever the new names: the folders, each
+// file's own key and its composed name, and the table of the files' keys. It depends
+// on the list alone, and the preview checks the same list again after every change of
+// the rules, so the one for the last list is kept.
+struct ListKeys {
+    std::vector<RenameFile> files;  // the list, holding the texts that the keys view
+    std::deque<Folder> folders;
+    std::vector<const Folder*> folderOf;
+    std::vector<QString> foldedNames;  // null for plain ASCII names
+    std::vector<QString> composedNames;  // null for plain ASCII names
+    std::vector<Key> own;
+    std::unique_ptr<KeyTable> ownTable;
+
+    ListKeys(const std::vector<RenameFile>& list, size_t count, int threads)
+        : files(list.begin(), list.begin() + qsizetype(count))
+        , folderOf(count)
+        , foldedNames(count)
+        , composedNames(count)
+        , own(count)
+    {
+        // A list holds long runs of files of one folder.
+        QHash<QString, const Folder*> byPath;
+        const Folder* last = nullptr;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const QStringView path = files[i].url.folderPathView();
+            if (!last || last->path != path) {
+                const QString owned = path.toString();
+                const Folder*& known = byPath[owned];
+                if (!known) {
+                    const QString key = folded(owned);
+                    folders.push_back({owned, key, mixed(unitsHash(key, false))});
+                    known = &folders.back();
+                }
+                last = known;
+            }
+            folderOf[i] = last;
+        }
+        Parallel::forEachSlice(qsizetype(count), threads, [&](qsizetype begin, qsizetype end, int) {
+            for (qsizetype i = begin; i < end; ++i) {
+                const QStringView name = files[size_t(i)].url.lastPathComponentView();
+                if (Text::isAscii(name)) {
+                    own[size_t(i)] = Key(folderOf[size_t(i)], name, true);
+                    continue;
+                }
+                const QString text = name.toString();
+                foldedNames[size_t(i)] = folded(text);
+                composedNames[size_t(i)] = Text::nfc(text);
+                own[size_t(i)] = Key(folderOf[size_t(i)], foldedNames[size_t(i)], false);
+            }
+        });
+        ownTable = std::make_unique<KeyTable>(own);
+    }
+
+    bool isFor(const std::vector<RenameFile>& list, size_t count) const
+    {
+        if (count != files.size())
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            if (!sameText(list[i].url.path(), files[i].url.path()))
+                return false;
+        return true;
+    }
+
+    // Whether `newName` is another name than the file's, beyond composition.
+    bool changes(size_t i, const QString& newName) const
+    {
+        const QStringView current = files[i].url.lastPathComponentView();
+        if (newName == current)
+            return false;
+        const bool newAscii = Text::isAscii(newName);
+        if (composedNames[i].isNull())
+            return newAscii || Text::nfc(newName) != current;
+        return Text::nfc(newName) != composedNames[i];
+    }
+};
+
+// The keys of the first `count` files of the list.
+std::shared_ptr<const ListKeys> listKeysFor(const std::vector<RenameFile>& files, size_t count, int threads)
 {
-    if (!c.changed)
-        return Problem::none;
-    if (c.early != Problem::none)
-        return c.early;
-    if (newNames.count(c.target) > 1)
-        return Problem::duplicateInList;
-    // The target folds to the file itself: only letter case (or composition) changes.
-    if (c.target == c.ownKey())
-        return Problem::none;
-    // Whatever is in the way is a file of the list: the two-phase move clears it
-    // before any file takes its final name. Asked before the disk, as the answer is
-    // the same either way and the table is far cheaper.
-    if (listFiles.count(c.target) > 0)
-        return Problem::none;
-    return std::nullopt;
+    static QMutex lock;
+    static std::shared_ptr<const ListKeys> last;
+    {
+        QMutexLocker locker(&lock);
+        if (last && last->isFor(files, count))
+            return last;
+    }
+    auto made = std::make_shared<const ListKeys>(files, count, threads);
+    QMutexLocker locker(&lock);
+    last = made;
+    return made;
 }
+
+struct Candidate {
+    bool changed = false;
+    Problem early = Problem::none;
+};
 
 bool anyChanged(const std::vector<RenameFile>& files, const std::vector<QString>& newNames, qsizetype count)
 {
@@ -235,40 +252,20 @@ bool anyChanged(const std::vector<RenameFile>& files, const std::vector<QString>
 // Asks the disk about the targets that nothing else settled. Where many targets share
 // a folder, one listing of it rules out most of them at once: a query costs a couple
 // of microseconds here, and a folder of 20,000 names lists in a few milliseconds.
-void askDisk(const std::vector<Candidate>& candidates, const std::vector<size_t>& asking, int threads,
-             std::vector<Problem>& out)
+void askDisk(const std::vector<Key>& targets, const std::vector<QString>& newNames, const std::vector<size_t>& asking,
+             int threads, std::vector<Problem>& out)
 {
     constexpr qsizetype kListingFrom = 64;
-    // Folders are counted by the thread-local records the candidates point at (a long
-    // run of one folder shares one), then by path.
-    std::unordered_map<const Folder*, qsizetype> perRecord;
-    const Folder* last = nullptr;
-    qsizetype run = 0;
-    for (size_t i : asking) {
-        const Folder* folder = candidates[i].target.folder;
-        if (folder != last) {
-            if (last)
-                perRecord[last] += run;
-            last = folder;
-            run = 0;
-        }
-        ++run;
-    }
-    if (last)
-        perRecord[last] += run;
-    QHash<QString, qsizetype> perFolder;
-    for (const auto& [folder, n] : perRecord)
-        perFolder[folder->path] += n;
+    std::unordered_map<const Folder*, qsizetype> perFolder;
+    for (size_t i : asking)
+        ++perFolder[targets[i].folder];
     std::unordered_map<const Folder*, std::shared_ptr<const FolderListing>> listings;
-    QHash<QString, std::shared_ptr<const FolderListing>> byPath;
-    for (const auto& [folder, n] : perRecord) {
-        if (perFolder.value(folder->path) < kListingFrom)
+    for (const auto& [folder, n] : perFolder) {
+        if (n < kListingFrom)
             continue;
-        auto& listing = byPath[folder->path];
-        if (!listing)
-            listing = FolderListing::current(folder->path);
+        auto listing = FolderListing::current(folder->path);
         if (listing->isValid())
-            listings.emplace(folder, listing);
+            listings.emplace(folder, std::move(listing));
     }
 
     const qsizetype count = qsizetype(asking.size());
@@ -278,16 +275,16 @@ void askDisk(const std::vector<Candidate>& candidates, const std::vector<size_t>
                                const Folder* folder = nullptr;
                                const FolderListing* listing = nullptr;
                                for (qsizetype k = begin; k < end; ++k) {
-                                   const Candidate& c = candidates[asking[size_t(k)]];
-                                   if (c.target.folder != folder) {
-                                       folder = c.target.folder;
+                                   const size_t i = asking[size_t(k)];
+                                   if (targets[i].folder != folder) {
+                                       folder = targets[i].folder;
                                        const auto found = listings.find(folder);
                                        listing = found != listings.end() ? found->second.get() : nullptr;
                                    }
-                                   if (listing && !listing->mayContain(*c.newName))
+                                   if (listing && !listing->mayContain(newNames[i]))
                                        continue;
-                                   if (disk.exists(folder->path, *c.newName))
-                                       out[asking[size_t(k)]] = Problem::takenOnDisk;
+                                   if (disk.exists(folder->path, newNames[i]))
+                                       out[i] = Problem::takenOnDisk;
                                }
                            });
 }
@@ -316,34 +313,61 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
         return std::vector<Problem>(size_t(count), Problem::none);
     const int threads = Parallel::threadsFor(count, kFilesPerThread);
 
+    const std::shared_ptr<const ListKeys> list = listKeysFor(files, size_t(count), threads);
+
     std::vector<Candidate> candidates(static_cast<size_t>(count));
-    std::vector<Folders> folders(static_cast<size_t>(threads));
-    Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int part) {
-        for (qsizetype i = begin; i < end; ++i)
-            makeCandidate(candidates[size_t(i)], files[size_t(i)], newNames[size_t(i)], folders[size_t(part)]);
+    std::vector<Key> targets(static_cast<size_t>(count));
+    std::vector<QString> foldedTargets(static_cast<size_t>(count));  // null for plain ASCII names
+    Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
+        for (qsizetype k = begin; k < end; ++k) {
+            const size_t i = size_t(k);
+            const QString& newName = newNames[i];
+            Candidate& c = candidates[i];
+            c.changed = list->changes(i, newName);
+            if (Text::isAscii(newName)) {
+                targets[i] = Key(list->folderOf[i], newName, true);
+            } else {
+                foldedTargets[i] = folded(newName);
+                targets[i] = Key(list->folderOf[i], foldedTargets[i], false);
+            }
+            if (c.changed)
+                c.early = problemOfName(newName);
+        }
     });
 
     // Every file counts, changed or not: a new name equal to a neighbour's unchanged
     // name is a duplicate.
-    const KeyTable targets(candidates, targetOf);
-    const KeyTable listFiles(candidates, ownOf);
+    const KeyTable targetTable(targets);
 
     std::vector<Problem> out(size_t(count), Problem::none);
     std::vector<char> unsettled(size_t(count), 0);
     Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
-        for (qsizetype i = begin; i < end; ++i) {
-            const std::optional<Problem> found = problemBeforeDisk(candidates[size_t(i)], targets, listFiles);
-            if (found)
-                out[size_t(i)] = *found;
-            else
-                unsettled[size_t(i)] = 1;
+        for (qsizetype k = begin; k < end; ++k) {
+            const size_t i = size_t(k);
+            const Candidate& c = candidates[i];
+            if (!c.changed)
+                continue;
+            if (c.early != Problem::none) {
+                out[i] = c.early;
+            } else if (targetTable.count(targets[i]) > 1) {
+                out[i] = Problem::duplicateInList;
+            } else if (targets[i] == list->own[i]) {
+                // The target folds to the file itself: only letter case (or composition)
+                // changes.
+            } else if (list->ownTable->count(targets[i]) > 0) {
+                // Whatever is in the way is a file of the list: the two-phase move clears
+                // it before any file takes its final name. Asked before the disk, as the
+                // answer is the same either way and the table is far cheaper.
+            } else {
+                unsettled[i] = 1;
+            }
         }
     });
     std::vector<size_t> asking;
     for (size_t i = 0; i < unsettled.size(); ++i)
         if (unsettled[i])
             asking.push_back(i);
-    askDisk(candidates, asking, threads, out);
+    askDisk(targets, newNames, asking, threads, out);
     return out;
 }
 

@@ -110,3 +110,15 @@ QString FileUrl::extensionOf(const QString& name)
     qsizetype dot = extensionDot(name);
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
+
+QStringView FileUrl::stemView(QStringView name)
+{
+    qsizetype dot = extensionDot(name);
+    return dot < 0 ? name : name.left(dot);
+}
+
+QStringView FileUrl::extensionView(QStringView name)
+{
+    qsizetype dot = extensionDot(name);
+    return dot < 0 ? QStringView() : name.mid(dot + 1);
+}

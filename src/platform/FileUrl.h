@@ -32,6 +32,9 @@ public:
     // taken one way everywhere.
     static QString stemOf(const QString& name);
     static QString extensionOf(const QString& name);
+    // The same pieces as views into `name`.
+    static QStringView stemView(QStringView name);
+    static QStringView extensionView(QStringView name);
 
     friend bool operator==(const FileUrl&, const FileUrl&) = default;
 

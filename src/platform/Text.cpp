@@ -205,21 +205,31 @@ QString withoutDiacritics(const QString& text)
     if (isAscii(text))
         return text;
     const QString decomposed = nfd(text);
-    QString kept;
-    kept.reserve(decomposed.size());
+    const char16_t* source = reinterpret_cast<const char16_t*>(decomposed.utf16());
+    const qsizetype size = decomposed.size();
+    QString kept(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(kept.data());
+    qsizetype length = 0;
     bool dropped = false;
-    for (qsizetype i = 0; i < decomposed.size();) {
+    for (qsizetype i = 0; i < size;) {
+        // No character below U+0300 is a combining mark.
+        if (source[i] < 0x300) {
+            out[length++] = source[i++];
+            continue;
+        }
         qsizetype at = i;
         char32_t c;
-        U16_NEXT(chars(decomposed), i, decomposed.size(), c);
+        U16_NEXT(source, i, size, c);
         if (u_charType(UChar32(c)) == U_NON_SPACING_MARK) {
             dropped = true;
             continue;
         }
-        kept += QStringView(decomposed).mid(at, i - at);
+        while (at < i)
+            out[length++] = source[at++];
     }
     if (!dropped)
         return nfc(text);
+    kept.truncate(length);
     return nfc(kept);
 }
 

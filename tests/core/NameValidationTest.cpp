@@ -151,6 +151,29 @@ TEST(NameValidation, DuplicatesAcrossThreadSlicesAreFound)
     }
 }
 
+TEST(NameValidation, OneListCheckedAgainWithOtherNames)
+{
+    // What the check keeps of a list between checks must not leak one set of new names
+    // into the next: the same list, checked as the rules change under typing.
+    Folder folder;
+    const std::vector<RenameFile> files = folder.files(list({"Ảnh.jpg", "b.jpg", "c.jpg"}));
+    using P = NameValidation::Problem;
+    struct Row {
+        std::vector<QString> renamed;
+        std::vector<P> expected;
+    } rows[] = {
+        {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicateInList, P::duplicateInList, P::none}},
+        {{u"ảnh.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}, {P::none, P::none, P::none}},  // letter case only
+        {{u"Ảnh.jpg"_s, u"ẢNH.JPG"_s, u"c.jpg"_s}, {P::none, P::duplicateInList, P::none}},
+        {{u"c.jpg"_s, u"Ảnh.jpg"_s, u"b.jpg"_s}, {P::none, P::none, P::none}},  // a rotation
+        {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicateInList, P::duplicateInList, P::none}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(NameValidation::check(files, row.renamed), row.expected) << row.renamed[0].toStdString();
+    // A shorter list of names checks only the files it names.
+    EXPECT_EQ(NameValidation::check(files, {u"b.jpg"_s}).size(), 1u);
+}
+
 TEST(NameValidation, ManyTargetsInOneFolderAreCheckedAgainstTheDiskAsOne)
 {
     // Past a few dozen names a folder is listed once rather than asked name by name;
