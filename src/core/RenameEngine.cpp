@@ -181,12 +181,18 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules)
         texts[k] = NameValidation::text(kinds[k]);
 
     result.items.resize(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-        RenamePlan::Item& item = result.items[i];
-        item.file = files[i];
-        item.newName = std::move(names[i]);
-        item.problem = texts[size_t(problems[i])];
-    }
+    const qsizetype count = qsizetype(files.size());
+    Parallel::forEachSlice(count, Parallel::threadsFor(count, 4 * kNamesPerThread),
+                           [&](qsizetype begin, qsizetype end, int) {
+                               for (qsizetype k = begin; k < end; ++k) {
+                                   const size_t i = size_t(k);
+                                   RenamePlan::Item& item = result.items[i];
+                                   item.file = files[i];
+                                   item.newName = std::move(names[i]);
+                                   if (problems[i] != Problem::none)
+                                       item.problem = texts[size_t(problems[i])];
+                               }
+                           });
     return result;
 }
 
