@@ -34,6 +34,11 @@ FileUrl FileUrl::fromPath(const QString& absolutePath)
 {
     FileUrl url;
     url.m_path = absolutePath;
+    if (!absolutePath.isEmpty()) {
+        const Component c = lastComponent(absolutePath);
+        url.m_nameStart = qint32(c.start);
+        url.m_nameEnd = qint32(c.end);
+    }
     return url;
 }
 
@@ -41,23 +46,21 @@ QString FileUrl::lastPathComponent() const
 {
     if (m_path.isEmpty())
         return {};
-    Component c = lastComponent(m_path);
-    return m_path.mid(c.start, c.end - c.start);
+    return m_path.mid(m_nameStart, m_nameEnd - m_nameStart);
 }
 
 QStringView FileUrl::lastPathComponentView() const
 {
     if (m_path.isEmpty())
         return {};
-    Component c = lastComponent(m_path);
-    return QStringView(m_path).mid(c.start, c.end - c.start);
+    return QStringView(m_path).mid(m_nameStart, m_nameEnd - m_nameStart);
 }
 
 QStringView FileUrl::folderPathView() const
 {
     if (m_path.isEmpty())
         return {};
-    Component c = lastComponent(m_path);
+    const Component c{m_nameStart, m_nameEnd};
     if (c.start == 0)
         return u"/";
     qsizetype end = c.start;
@@ -72,7 +75,7 @@ FileUrl FileUrl::deletingPathExtension() const
 {
     if (m_path.isEmpty())
         return {};
-    Component c = lastComponent(m_path);
+    const Component c{m_nameStart, m_nameEnd};
     qsizetype dot = extensionDot(QStringView(m_path).mid(c.start, c.end - c.start));
     if (dot < 0)
         return *this;
@@ -95,7 +98,7 @@ FileUrl FileUrl::appendingPathComponent(const QString& component) const
 
 FileUrl FileUrl::appendingPathExtension(const QString& extension) const
 {
-    Component c = lastComponent(m_path);
+    const Component c{m_nameStart, m_nameEnd};
     return fromPath(m_path.left(c.end) + u'.' + extension + m_path.mid(c.end));
 }
 

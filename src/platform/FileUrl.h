@@ -40,6 +40,10 @@ public:
 
 private:
     QString m_path;
+    // Where the last component lies in the path (trailing separators excluded), found
+    // once: hot loops ask for it many times per file.
+    qint32 m_nameStart = 0;
+    qint32 m_nameEnd = 0;
 };
 
 inline size_t qHash(const FileUrl& url, size_t seed = 0) { return qHash(url.path(), seed); }

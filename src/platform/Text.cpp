@@ -306,15 +306,117 @@ int plainCompare(const QString& a, const QString& b) { return codePointCompare(n
 
 }  // namespace Text
 
+namespace {
+
+// Word-break classes of the characters that names are mostly made of, for which the
+// word rules, the case mappings and the letter categories are simple enough to title
+// case without the break iterator. Anything else goes to ICU.
+enum class WordClass : quint8 { other, letter, digit, joiner, midNumLet, space, unsupported };
+
+WordClass wordClassOf(char16_t c)
+{
+    if (c < 0x80) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+            return WordClass::letter;
+        if (c >= u'0' && c <= u'9')
+            return WordClass::digit;
+        switch (c) {
+        case u'_': return WordClass::joiner;
+        case u'.': return WordClass::midNumLet;
+        case u' ': return WordClass::space;
+        // Quotes, colons, commas and semicolons join words in some contexts.
+        case u'\'': case u'"': case u':': case u',': case u';': return WordClass::unsupported;
+        default: break;
+        }
+        return c < 0x20 || c == 0x7F ? WordClass::unsupported : WordClass::other;
+    }
+    // Latin-1 letters, Latin Extended-A and -B, and Latin Extended Additional (the
+    // Vietnamese letters), without the few whose full case mappings are more than one
+    // character (ß, İ, ŉ, ǰ, ẖ…ẚ) and the signs × and ÷.
+    if (c >= 0xC0 && c <= 0x24F)
+        return c == 0xD7 || c == 0xF7 || c == 0xDF || c == 0x130 || c == 0x149 || c == 0x1F0
+            ? WordClass::unsupported
+            : WordClass::letter;
+    if (c >= 0x1E00 && c <= 0x1EFF)
+        return c >= 0x1E96 && c <= 0x1E9F ? WordClass::unsupported : WordClass::letter;
+    return WordClass::unsupported;
+}
+
+bool isWordy(WordClass c) { return c == WordClass::letter || c == WordClass::digit; }
+
+// The word boundaries of Unicode's text segmentation, restricted to the classes above:
+// letters and digits run together, "_" joins them, "." joins letters to letters and
+// digits to digits, spaces stay together, and everything else stands alone.
+bool breaksBefore(const WordClass* cls, qsizetype i, qsizetype size)
+{
+    const WordClass a = cls[i - 1];
+    const WordClass b = cls[i];
+    if (a == WordClass::space && b == WordClass::space)
+        return false;
+    if (isWordy(a) && isWordy(b))
+        return false;
+    if ((isWordy(a) || a == WordClass::joiner) && b == WordClass::joiner)
+        return false;
+    if (a == WordClass::joiner && isWordy(b))
+        return false;
+    if (b == WordClass::midNumLet && i + 1 < size && isWordy(a) && cls[i + 1] == a)
+        return false;
+    if (a == WordClass::midNumLet && i >= 2 && isWordy(b) && cls[i - 2] == b)
+        return false;
+    return true;
+}
+
+// Title case of a text made only of the classes above: in each word the first letter
+// or digit takes its title case and the letters after it their lower case, as ICU does
+// with a word iterator. False when the text holds anything else.
+bool simpleTitleCase(const QString& text, QString& out)
+{
+    const qsizetype size = text.size();
+    constexpr qsizetype kLongest = 256;
+    if (size > kLongest)
+        return false;
+    WordClass cls[kLongest];
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0; i < size; ++i) {
+        cls[i] = wordClassOf(in[i]);
+        if (cls[i] == WordClass::unsupported)
+            return false;
+    }
+    out = QString(size, Qt::Uninitialized);
+    char16_t* dest = reinterpret_cast<char16_t*>(out.data());
+    bool titled = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (i > 0 && breaksBefore(cls, i, size))
+            titled = false;
+        const char16_t c = in[i];
+        if (!isWordy(cls[i])) {
+            dest[i] = c;
+        } else if (titled) {
+            dest[i] = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) : char16_t(u_tolower(c));
+        } else {
+            dest[i] = c < 0x80 ? (c >= u'a' && c <= u'z' ? char16_t(c - 32) : c) : char16_t(u_totitle(c));
+            titled = true;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 struct TitleCaser::Impl {
     std::string locale;
     UBreakIterator* words = nullptr;
+    // Languages with case rules of their own (Dutch "ij", Turkish, Lithuanian, Greek,
+    // Armenian) always go through ICU.
+    bool simpleWords = false;
 };
 
 TitleCaser::TitleCaser(const char* locale)
     : d(std::make_unique<Impl>())
 {
     d->locale = locale;
+    const std::string language = d->locale.substr(0, d->locale.find_first_of("_-@"));
+    d->simpleWords = language.empty() || language == "vi" || language == "en" || language == "root";
     UErrorCode status = U_ZERO_ERROR;
     d->words = ubrk_open(UBRK_WORD, locale, nullptr, 0, &status);
     if (U_FAILURE(status))
@@ -331,6 +433,9 @@ QString TitleCaser::operator()(const QString& text) const
 {
     if (text.isEmpty())
         return text;
+    QString simple;
+    if (d->simpleWords && simpleTitleCase(text, simple))
+        return simple;
     return mapped(text, [&](UChar* dest, int32_t capacity, UErrorCode* status) {
         return u_strToTitle(dest, capacity, chars(text), int32_t(text.size()), d->words, d->locale.c_str(), status);
     });

@@ -4,6 +4,9 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
+
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +43,44 @@ TEST(Text, TitleCaseByVietnameseWords)
     };
     for (const Row& row : rows)
         EXPECT_EQ(title(row.in), row.out);  // one caser reused across texts
+}
+
+TEST(Text, TitleCaseMatchesIcuWordIteratorOnMixedNames)
+{
+    // Names made of common characters are title-cased without the break iterator; the
+    // result must be exactly ICU's, word boundaries included ("a.b", "1.5", "_x", runs
+    // of spaces). Every Latin letter in context, then many random mixes.
+    auto icu = [](const QString& text) {
+        std::u16string out(size_t(text.size()) * 3 + 8, u'\0');
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strToTitle(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                            reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
+                                            nullptr, "vi_VN", &status);
+        EXPECT_TRUE(U_SUCCESS(status));
+        return QString::fromUtf16(out.data(), length);
+    };
+    TitleCaser title("vi_VN");
+    for (char32_t c = 0xC0; c <= 0x24F; ++c) {
+        const QString letter = QString::fromUcs4(&c, 1);
+        for (const QString& text : {letter, u"x"_s + letter + u"Y"_s, letter + u".A b"_s})
+            ASSERT_EQ(title(text), icu(text)) << int(c);
+    }
+    for (char32_t c = 0x1E00; c <= 0x1EFF; ++c) {
+        const QString letter = QString::fromUcs4(&c, 1);
+        for (const QString& text : {letter, u"x"_s + letter + u"Y"_s})
+            ASSERT_EQ(title(text), icu(text)) << int(c);
+    }
+
+    const QString alphabet = u"aZmQ09_. . -()+$&[éẢđĐǅǆĸƻǀ'ẞ:ß,İ"_s;
+    quint32 seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int n = 0; n < 20000; ++n) {
+        QString text;
+        const int length = int(next() >> 28);  // 0..15
+        for (int i = 0; i < length; ++i)
+            text += alphabet[int((next() >> 16) % quint32(alphabet.size()))];
+        ASSERT_EQ(title(text), icu(text)) << text.toStdString();
+    }
 }
 
 TEST(Text, CompositionAndCanonicalEquality)
