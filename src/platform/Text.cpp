@@ -158,6 +158,58 @@ QString replaceIgnoringCase(const QString& text, const QString& find, const QStr
     return out;
 }
 
+// Whether no character of the text folds to anything with an ASCII letter in it, so
+// that an ASCII search text can only ever match within its ASCII characters: plain
+// ASCII, the Latin letters (the Vietnamese ones included) and the combining marks,
+// without the few that fold to plain letters (ß, İ, ŉ, ſ, ǰ, ẖ…ẞ).
+bool foldsApartFromAscii(const QString& text)
+{
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80 || (c >= 0x300 && c <= 0x36F))
+            continue;
+        if (c >= 0xC0 && c <= 0x24F) {
+            if (c == 0xDF || c == 0x130 || c == 0x149 || c == 0x17F || c == 0x1F0)
+                return false;
+            continue;
+        }
+        if (c >= 0x1E00 && c <= 0x1EFF && !(c >= 0x1E96 && c <= 0x1E9F))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// The case-insensitive replacement of an ASCII `find` in a text that folds apart from
+// ASCII: every match lies within ASCII characters, whose folding is their lower case.
+QString replaceAsciiIgnoringCase(const QString& text, const QString& find, const QString& with)
+{
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const qsizetype size = text.size();
+    const qsizetype length = find.size();
+    QString out;
+    qsizetype copied = 0;
+    bool replaced = false;
+    for (qsizetype i = 0; i + length <= size;) {
+        qsizetype k = 0;
+        while (k < length && lower(text[i + k].unicode()) == lower(find[k].unicode()))
+            ++k;
+        if (k < length) {
+            ++i;
+            continue;
+        }
+        out += QStringView(text).mid(copied, i - copied);
+        out += with;
+        i += length;
+        copied = i;
+        replaced = true;
+    }
+    if (!replaced)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
 }  // namespace
 
 namespace Text {
@@ -243,6 +295,8 @@ QString replacingOccurrences(const QString& text, const QString& find, const QSt
         QString out = text;
         return out.replace(find, with, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
     }
+    if (isAscii(find) && foldsApartFromAscii(text))
+        return replaceAsciiIgnoringCase(text, find, with);
     return replaceIgnoringCase(text, find, with);
 }
 

@@ -135,6 +135,27 @@ TEST(Text, Replacement)
             << row.text.toStdString() << " / " << row.find.toStdString();
 }
 
+TEST(Text, ReplacementOfPlainTextInLatinNamesMatchesFullFolding)
+{
+    // A plain search text in Latin names takes a shorter road than full case folding;
+    // both must agree. A trailing "ẟ" (which folds to itself) sends the same text down
+    // the long road without changing what can match.
+    const QString alphabet = u"aAbBsSkK_ .éÉảẢđĐơƠưỨßſİK"_s;
+    const QStringList finds = {u"a"_s, u"AB"_s, u"s"_s, u"ss"_s, u"K"_s, u"i"_s, u"b_"_s, u"A A"_s};
+    quint32 seed = 777;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int n = 0; n < 20000; ++n) {
+        QString text;
+        const int length = int(next() >> 28);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[int((next() >> 16) % quint32(alphabet.size()))];
+        const QString& find = finds[int((next() >> 16) % quint32(finds.size()))];
+        const QString shortRoad = Text::replacingOccurrences(text, find, u"<>"_s, true);
+        const QString longRoad = Text::replacingOccurrences(text + u"ẟ"_s, find, u"<>"_s, true);
+        ASSERT_EQ(shortRoad + u"ẟ"_s, longRoad) << text.toStdString() << " / " << find.toStdString();
+    }
+}
+
 TEST(Text, TrimmingAndLength)
 {
     EXPECT_EQ(Text::trimmedWhitespaces(u" \t\u00A0\u3000a b\u2003 "_s), u"a b"_s);
