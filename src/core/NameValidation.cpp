@@ -30,15 +30,13 @@ quint64 mixed(quint64 h)
     return h ^ (h >> 31);
 }
 
-char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
 // FNV-1a over the UTF-16 units of a folded key. Plain ASCII names are their own key
 // once lower-cased, which is done on the fly: most names cost no allocation at all.
 quint64 unitsHash(QStringView units, bool lowerAsciiOnTheFly)
 {
     quint64 h = 0xCBF29CE484222325ull;
     for (QChar c : units)
-        h = (h ^ (lowerAsciiOnTheFly ? lowerAscii(c.unicode()) : c.unicode())) * 0x100000001B3ull;
+        h = (h ^ (lowerAsciiOnTheFly ? Text::asciiLower(c.unicode()) : c.unicode())) * 0x100000001B3ull;
     return h;
 }
 
@@ -84,8 +82,8 @@ struct Key {
         if (folder != other.folder && folder->key != other.folder->key)
             return false;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t a = lowered ? lowerAscii(text[i].unicode()) : text[i].unicode();
-            const char16_t b = other.lowered ? lowerAscii(other.text[i].unicode()) : other.text[i].unicode();
+            const char16_t a = lowered ? Text::asciiLower(text[i].unicode()) : text[i].unicode();
+            const char16_t b = other.lowered ? Text::asciiLower(other.text[i].unicode()) : other.text[i].unicode();
             if (a != b)
                 return false;
         }
@@ -137,10 +135,6 @@ private:
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
 };
-
-// The same text, not just an equal one: the same characters in memory. While a copy
-// is kept the characters cannot change (a write to a shared text copies it first).
-bool sameText(const QString& a, const QString& b) { return a.constData() == b.constData() && a.size() == b.size(); }
 
 // What the checks need of the list itself, whatever the new names: the folders, each
 // file's own key and its composed name, and the table of the files' keys. It depends
@@ -200,18 +194,17 @@ struct ListKeys {
         if (count != files.size())
             return false;
         for (size_t i = 0; i < count; ++i)
-            if (!sameText(list[i].url.path(), files[i].url.path()))
+            if (!samePathText(list[i], files[i]))
                 return false;
         return true;
     }
 
     // Whether `newName` is another name than the file's, beyond composition.
-    bool changes(size_t i, const QString& newName) const
+    bool changes(size_t i, const QString& newName, bool newAscii) const
     {
         const QStringView current = files[i].url.lastPathComponentView();
         if (newName == current)
             return false;
-        const bool newAscii = Text::isAscii(newName);
         if (composedNames[i].isNull())
             return newAscii || Text::nfc(newName) != current;
         return Text::nfc(newName) != composedNames[i];
@@ -323,8 +316,9 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
             const size_t i = size_t(k);
             const QString& newName = newNames[i];
             Candidate& c = candidates[i];
-            c.changed = list->changes(i, newName);
-            if (Text::isAscii(newName)) {
+            const bool ascii = Text::isAscii(newName);
+            c.changed = list->changes(i, newName, ascii);
+            if (ascii) {
                 targets[i] = Key(list->folderOf[i], newName, true);
             } else {
                 foldedTargets[i] = folded(newName);

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 
 namespace {
 
@@ -32,86 +31,6 @@ std::vector<QString> buildNames(const std::vector<RenameFile>& files, const Rena
     return names;
 }
 
-// Sort keys are costly (the collator walks every name through its tables) and depend
-// on nothing but the name and the locale, while the same list is ordered again after
-// every change of the rules. So the keys of the files seen last are kept, looked up
-// by the address of each file's path text: a kept entry holds a copy of that text, so
-// the address cannot be reused for another text while the entry lives.
-class SortKeyMemo {
-public:
-    std::vector<QByteArray> keysFor(const std::vector<RenameFile>& files, const QString& locale)
-    {
-        std::vector<QByteArray> keys(files.size());
-        std::vector<size_t> missing;
-        quint64 use;
-        {
-            QMutexLocker locker(&m_lock);
-            if (m_locale != locale) {
-                m_entries.clear();
-                m_locale = locale;
-            }
-            use = ++m_use;
-            for (size_t i = 0; i < files.size(); ++i) {
-                const auto found = m_entries.find(files[i].url.path().constData());
-                if (found == m_entries.end()) {
-                    missing.push_back(i);
-                    continue;
-                }
-                found->second.use = use;
-                keys[i] = found->second.key;
-            }
-        }
-        if (missing.empty())
-            return keys;
-
-        const qsizetype count = qsizetype(missing.size());
-        Parallel::forEachSlice(count, Parallel::threadsFor(count, kKeysPerThread),
-                               [&](qsizetype begin, qsizetype end, int) {
-                                   NameCollator collator(locale);
-                                   for (qsizetype k = begin; k < end; ++k) {
-                                       const RenameFile& file = files[missing[size_t(k)]];
-                                       keys[missing[size_t(k)]] = collator.sortKey(file.url.lastPathComponentView());
-                                   }
-                               });
-
-        QMutexLocker locker(&m_lock);
-        if (m_locale != locale)
-            return keys;
-        for (size_t i : missing) {
-            const QString& path = files[i].url.path();
-            m_entries.insert_or_assign(path.constData(), Entry{path, keys[i], use});
-        }
-        // Only the lists of the moment are worth keeping.
-        if (m_entries.size() > 2 * files.size() + 4096) {
-            for (auto it = m_entries.begin(); it != m_entries.end();)
-                it = it->second.use == use ? std::next(it) : m_entries.erase(it);
-        }
-        return keys;
-    }
-
-private:
-    struct Entry {
-        QString path;
-        QByteArray key;
-        quint64 use = 0;
-    };
-
-    QMutex m_lock;
-    QString m_locale;
-    std::unordered_map<const QChar*, Entry> m_entries;
-    quint64 m_use = 0;
-};
-
-SortKeyMemo& sortKeyMemo()
-{
-    static SortKeyMemo memo;
-    return memo;
-}
-
-// The same text, not just an equal one: the same characters in memory. While a copy
-// is kept the characters cannot change (a write to a shared text copies it first).
-bool sameText(const QString& a, const QString& b) { return a.constData() == b.constData() && a.size() == b.size(); }
-
 // The last permutation found for each order. The preview orders the same list again
 // after every change of the rules; the same files (by the identity of their path
 // texts) with the same dates, in the same locale, come out in the same order.
@@ -125,7 +44,7 @@ public:
         if (kept.input.size() != files.size() || kept.locale != locale)
             return std::nullopt;
         for (size_t i = 0; i < files.size(); ++i) {
-            if (!sameText(kept.input[i].url.path(), files[i].url.path()))
+            if (!samePathText(kept.input[i], files[i]))
                 return std::nullopt;
             if (order == SortOrder::date && kept.input[i].date != files[i].date)
                 return std::nullopt;
@@ -238,9 +157,25 @@ std::vector<RenameFile> sorted(const std::vector<RenameFile>& files, SortOrder o
     if (order == SortOrder::name) {
         // One sort key per name, compared as bytes, is several times cheaper than
         // asking the collator at every comparison.
-        const std::vector<QByteArray> keys = sortKeyMemo().keysFor(files, locale);
+        const int parts = Parallel::threadsFor(count, kKeysPerThread);
+        std::vector<QByteArray> arenas(static_cast<size_t>(parts));
+        std::vector<qsizetype> offsets(files.size());
+        std::vector<int> arenaOf(files.size());
+        Parallel::forEachSlice(count, parts, [&](qsizetype begin, qsizetype end, int part) {
+            NameCollator collator(locale);
+            QByteArray& arena = arenas[size_t(part)];
+            arena.reserve((end - begin) * 24);
+            for (qsizetype i = begin; i < end; ++i) {
+                offsets[size_t(i)] = arena.size();
+                arenaOf[size_t(i)] = part;
+                collator.appendSortKey(files[size_t(i)].url.lastPathComponentView(), arena);
+            }
+        });
+        std::vector<const char*> keys(files.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i] = arenas[size_t(arenaOf[i])].constData() + offsets[i];
         return finish([&](quint32 a, quint32 b) {
-            const int c = std::strcmp(keys[a].constData(), keys[b].constData());
+            const int c = std::strcmp(keys[a], keys[b]);
             return c != 0 ? c < 0 : a < b;
         });
     }

@@ -310,10 +310,10 @@ bool settledBefore(const FolderStamp& stamp, const timespec& readFrom)
 // file systems cache attributes and stamp with another machine's clock.
 bool hasTrustworthyTimes(const QByteArray& native)
 {
-#if defined(Q_OS_LINUX)
     struct statfs fs;
     if (::statfs(native.constData(), &fs) != 0)
         return false;
+#if defined(Q_OS_LINUX)
     switch (static_cast<unsigned long>(fs.f_type)) {
     case 0xEF53UL:      // ext2, ext3, ext4
     case 0x9123683EUL:  // btrfs
@@ -326,9 +326,6 @@ bool hasTrustworthyTimes(const QByteArray& native)
         return false;
     }
 #else
-    struct statfs fs;
-    if (::statfs(native.constData(), &fs) != 0)
-        return false;
     return std::strcmp(fs.f_fstypename, "apfs") == 0 || std::strcmp(fs.f_fstypename, "hfs") == 0;
 #endif
 }

@@ -6,7 +6,9 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,7 +83,7 @@ bool hasAsciiLower(QStringView text)
 void appendFolded(char32_t c, std::u16string& out)
 {
     if (c < 0x80) {
-        out.push_back(c >= U'A' && c <= U'Z' ? char16_t(c + 32) : char16_t(c));
+        out.push_back(Text::asciiLower(char16_t(c)));
         return;
     }
     UChar in[2];
@@ -94,6 +96,27 @@ void appendFolded(char32_t c, std::u16string& out)
         out.append(reinterpret_cast<const char16_t*>(in), size_t(inLength));
     else
         out.append(reinterpret_cast<const char16_t*>(folded), size_t(length));
+}
+
+// The text with `with` in place of each match that `nextMatch` finds, in order and
+// without overlaps. nextMatch() gives the next match as [start, end) indices of the
+// text, or nothing when there are no more. The text itself when nothing matched.
+template <typename NextMatch>
+QString replacedMatches(const QString& text, const QString& with, NextMatch&& nextMatch)
+{
+    QString out;
+    qsizetype copied = 0;  // text consumed so far
+    bool replaced = false;
+    while (const std::optional<std::pair<qsizetype, qsizetype>> match = nextMatch()) {
+        out += QStringView(text).mid(copied, match->first - copied);
+        out += with;
+        copied = match->second;
+        replaced = true;
+    }
+    if (!replaced)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 // The case-insensitive replacement: the text is folded character by character while
@@ -133,29 +156,22 @@ QString replaceIgnoringCase(const QString& text, const QString& find, const QStr
     origin.push_back(text.size());
     starts.push_back(true);
 
-    QString out;
-    qsizetype copied = 0;  // original text consumed so far
-    size_t from = 0;
-    bool replaced = false;
-    while (from < folded.size()) {
-        size_t hit = folded.find(foldedFind, from);
-        if (hit == std::u16string::npos)
-            break;
-        size_t end = hit + foldedFind.size();
-        if (!starts[hit] || !starts[end]) {
-            from = hit + 1;
-            continue;
+    size_t from = 0;  // in the folded text
+    return replacedMatches(text, with, [&]() -> std::optional<std::pair<qsizetype, qsizetype>> {
+        while (from < folded.size()) {
+            const size_t hit = folded.find(foldedFind, from);
+            if (hit == std::u16string::npos)
+                break;
+            const size_t end = hit + foldedFind.size();
+            if (!starts[hit] || !starts[end]) {
+                from = hit + 1;
+                continue;
+            }
+            from = end;
+            return std::pair{origin[hit], origin[end]};
         }
-        out += QStringView(text).mid(copied, origin[hit] - copied);
-        out += with;
-        copied = origin[end];
-        from = end;
-        replaced = true;
-    }
-    if (!replaced)
-        return text;
-    out += QStringView(text).mid(copied);
-    return out;
+        return std::nullopt;
+    });
 }
 
 // Whether no character of the text folds to anything with an ASCII letter in it, so
@@ -184,30 +200,21 @@ bool foldsApartFromAscii(const QString& text)
 // ASCII: every match lies within ASCII characters, whose folding is their lower case.
 QString replaceAsciiIgnoringCase(const QString& text, const QString& find, const QString& with)
 {
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
     const qsizetype size = text.size();
     const qsizetype length = find.size();
-    QString out;
-    qsizetype copied = 0;
-    bool replaced = false;
-    for (qsizetype i = 0; i + length <= size;) {
-        qsizetype k = 0;
-        while (k < length && lower(text[i + k].unicode()) == lower(find[k].unicode()))
-            ++k;
-        if (k < length) {
-            ++i;
-            continue;
+    qsizetype from = 0;
+    return replacedMatches(text, with, [&]() -> std::optional<std::pair<qsizetype, qsizetype>> {
+        for (qsizetype i = from; i + length <= size; ++i) {
+            qsizetype k = 0;
+            while (k < length && Text::asciiLower(text[i + k].unicode()) == Text::asciiLower(find[k].unicode()))
+                ++k;
+            if (k == length) {
+                from = i + length;
+                return std::pair{i, from};
+            }
         }
-        out += QStringView(text).mid(copied, i - copied);
-        out += with;
-        i += length;
-        copied = i;
-        replaced = true;
-    }
-    if (!replaced)
-        return text;
-    out += QStringView(text).mid(copied);
-    return out;
+        return std::nullopt;
+    });
 }
 
 }  // namespace
@@ -446,9 +453,9 @@ bool simpleTitleCase(const QString& text, QString& out)
         if (!isWordy(cls[i])) {
             dest[i] = c;
         } else if (titled) {
-            dest[i] = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) : char16_t(u_tolower(c));
+            dest[i] = c < 0x80 ? Text::asciiLower(c) : char16_t(u_tolower(c));
         } else {
-            dest[i] = c < 0x80 ? (c >= u'a' && c <= u'z' ? char16_t(c - 32) : c) : char16_t(u_totitle(c));
+            dest[i] = c < 0x80 ? Text::asciiUpper(c) : char16_t(u_totitle(c));
             titled = true;
         }
     }

@@ -49,6 +49,10 @@ int codePointCompare(QStringView a, QStringView b);
 
 bool isAscii(QStringView text);
 
+// ASCII letters lower- or upper-cased, every other unit as it is.
+inline char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+inline char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+
 }  // namespace Text
 
 // Capitalisation by a locale's rules: the first letter of each word upper case, the
