@@ -66,6 +66,12 @@ QString appliedMessage(qsizetype count)
 #endif
 }
 
+RenameModel::BatchOutcome outcomeOf(const RenameEngine::ApplyError& error)
+{
+    return error.stranded.empty() ? RenameModel::BatchOutcome::rolledBack
+                                  : RenameModel::BatchOutcome::stranded;
+}
+
 } // namespace
 
 RenameModel& RenameModel::shared()
@@ -217,12 +223,12 @@ void RenameModel::chooseFiles()
         add(*chosen);
 }
 
-void RenameModel::apply()
+RenameModel::BatchOutcome RenameModel::apply()
 {
     // Fresh, so that the checks against the disk are those of this moment.
     RenamePlan current = plan();
     if (!current.canApply())
-        return;
+        return current.problemCount() > 0 ? BatchOutcome::blocked : BatchOutcome::nothingToDo;
 
     RenameEngine::ApplyResult result = RenameEngine::apply(current);
     if (!result.ok()) {
@@ -233,7 +239,7 @@ void RenameModel::apply()
                          {result.error->errorDescription()}));
         else
             setMessage(L(QStringLiteral("Không đổi tên được: %@"), {result.error->errorDescription()}));
-        return;
+        return outcomeOf(*result.error);
     }
 
     qsizetype count = qsizetype(result.moves.size());
@@ -245,12 +251,13 @@ void RenameModel::apply()
     setFiles(relocated(m_files, moved));
     setRules(RenameRules{});
     setMessage(appliedMessage(count));
+    return BatchOutcome::done;
 }
 
-void RenameModel::undo()
+RenameModel::BatchOutcome RenameModel::undo()
 {
     if (m_undoLog.empty())
-        return;
+        return BatchOutcome::nothingToDo;
 
     // Not validated: a name taken meanwhile makes the move fail, and the batch rolls
     // back and says so.
@@ -263,7 +270,7 @@ void RenameModel::undo()
     RenameEngine::ApplyResult result = RenameEngine::apply(back);
     if (!result.ok()) {
         setMessage(L(QStringLiteral("Không hoàn tác được: %@"), {result.error->errorDescription()}));
-        return;
+        return outcomeOf(*result.error);
     }
 
     qsizetype count = qsizetype(m_undoLog.size());
@@ -274,6 +281,7 @@ void RenameModel::undo()
     setFiles(relocated(m_files, moved));
     setMessage(LN(QStringLiteral("Đã trả lại tên cũ cho %d file."), count));
     setUndoLog({});
+    return BatchOutcome::done;
 }
 
 void RenameModel::recoverInterruptedBatch()

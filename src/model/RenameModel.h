@@ -47,8 +47,11 @@ public:
     void add(const std::vector<FileUrl>& urls);
     // Shows the open panel (through the installed chooser) and adds what was chosen.
     void chooseFiles();
-    void apply();
-    void undo();
+    // How a batch ended, for callers that report more than the message (the
+    // command-line program's exit status).
+    enum class BatchOutcome { nothingToDo, blocked, done, rolledBack, stranded };
+    BatchOutcome apply();
+    BatchOutcome undo();
 
     // Rolls back a batch that an earlier run left unfinished (see BatchJournal) and
     // tells the user through `message`. Call once at start, before any file is shown.

@@ -1,0 +1,506 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Runs of nomira-cli on real temporary folders: its outputs and exit statuses, apply
+// and undo across runs, and the batch that is killed half way and recovered by the
+// next start.
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+
+QStringList strings(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* t : texts)
+        list << QString::fromUtf8(t);
+    return list;
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QList<QJsonObject> lines; // stdout, one JSON object per line (with --json)
+    QString output;           // stdout
+    QString errors;           // stderr
+};
+
+class CliToolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(data.isValid());
+        ASSERT_TRUE(scratch.isValid());
+        ASSERT_TRUE(QFile::exists(program())) << program().toStdString();
+    }
+
+    static QString program()
+    {
+#ifdef Q_OS_WIN
+        return TestSupport::binDir() + QStringLiteral("/nomira-cli.exe");
+#else
+        return TestSupport::binDir() + QStringLiteral("/nomira-cli");
+#endif
+    }
+
+    // The child keeps its journal in a data folder of this test, never the user's.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        env.remove(QStringLiteral("NOMIRA_TEST_SLOW_MOVES_US"));
+        return env;
+    }
+
+    // Runs the program in Vietnamese unless the arguments say otherwise.
+    ToolRun run(QStringList args) const
+    {
+        if (!args.contains(QStringLiteral("--lang")))
+            args.prepend(QStringLiteral("--lang=vi"));
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(program(), args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        ToolRun r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.errors = QString::fromUtf8(p.readAllStandardError());
+        const QByteArray out = p.readAllStandardOutput();
+        r.output = QString::fromUtf8(out);
+        if (!args.contains(QStringLiteral("--json")))
+            return r;
+        for (const QByteArray& line : out.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QJsonParseError error{};
+            QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+            r.lines << doc.object();
+        }
+        return r;
+    }
+
+    QString path(const QString& name) const
+    {
+        return dir.filePath(name);
+    }
+
+    void makeFile(const QString& name, const QByteArray& bytes) const
+    {
+        TestSupport::writeFile(path(name), bytes);
+    }
+
+    QString rulesFile(const QByteArray& json) const
+    {
+        const QString file = scratch.filePath(QStringLiteral("rules.json"));
+        TestSupport::writeFile(file, json);
+        return file;
+    }
+
+    QStringList entries() const
+    {
+        return QDir(dir.path())
+            .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir data;    // the child's XDG_DATA_HOME
+    QTemporaryDir scratch; // rules files
+};
+
+TEST_F(CliToolTest, PrintsThePlanInOrderWithProblemsAndTheSummary)
+{
+    makeFile(QStringLiteral("b photo.JPG"), "b");
+    makeFile(QStringLiteral("a photo.jpg"), "a");
+    makeFile(QStringLiteral("c.txt"), "c");
+    makeFile(QStringLiteral("taken.txt"), "outside");
+    const QString rules = rulesFile(R"({"find": "c", "replace": "taken", "spaces": "Đổi thành -",
+                                        "lowercaseExtension": true, "order": "Theo tên"})");
+
+    ToolRun r =
+        run({QStringLiteral("--json"), QStringLiteral("--rules"), rules, path(QStringLiteral("c.txt")),
+             path(QStringLiteral("b photo.JPG")), path(QStringLiteral("a photo.jpg"))});
+
+    ASSERT_EQ(r.exitCode, 1) << r.errors.toStdString(); // a problem blocks the batch
+    ASSERT_EQ(r.lines.size(), 4);
+    const QJsonObject& a = r.lines[0];
+    EXPECT_EQ(a[QLatin1String("current")].toString(), QStringLiteral("a photo.jpg"));
+    EXPECT_EQ(a[QLatin1String("new")].toString(), QStringLiteral("a-photo.jpg"));
+    EXPECT_TRUE(a[QLatin1String("problem")].isNull());
+    EXPECT_EQ(a[QLatin1String("changed")].toBool(), true);
+    EXPECT_EQ(a[QLatin1String("path")].toString(), path(QStringLiteral("a photo.jpg")));
+    EXPECT_EQ(r.lines[1][QLatin1String("new")].toString(), QStringLiteral("b-photo.jpg"));
+    const QJsonObject& c = r.lines[2];
+    EXPECT_EQ(c[QLatin1String("new")].toString(), QStringLiteral("taken.txt"));
+    EXPECT_EQ(c[QLatin1String("problem")].toString(), QStringLiteral("Đã có file tên này trong thư mục"));
+    EXPECT_EQ(r.lines[3],
+              QJsonObject({{QStringLiteral("canApply"), false}, {QStringLiteral("problemCount"), 1}}));
+}
+
+TEST_F(CliToolTest, BadRulesFileIsAnErrorWithExitCodeTwo)
+{
+    makeFile(QStringLiteral("a.txt"), "a");
+    struct Case {
+        const char* name;
+        QByteArray json;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", R"({"prefix": )"},
+        {"not an object", R"(["prefix"])"},
+        {"text given a number", R"({"prefix": 3})"},
+        {"flag given a text", R"({"numbering": "true"})"},
+        {"fractional number", R"({"numberStart": 1.5})"},
+        {"unknown option value", R"({"caseStyle": "upper"})"},
+        {"unknown order", R"({"order": "Theo tên "})"},
+        {"unknown member", R"({"prefx": "x-"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun r = run({QStringLiteral("--json"), QStringLiteral("--rules"), rulesFile(c.json),
+                         QStringLiteral("--apply"), path(QStringLiteral("a.txt"))});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.lines.isEmpty());
+        EXPECT_FALSE(r.errors.trimmed().isEmpty());
+    }
+    ToolRun missing = run({QStringLiteral("--rules"), scratch.filePath(QStringLiteral("none.json")),
+                           path(QStringLiteral("a.txt"))});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.errors.contains(QStringLiteral("none.json"))) << missing.errors.toStdString();
+    EXPECT_EQ(entries(), strings({"a.txt"}));
+}
+
+TEST_F(CliToolTest, ApplyThenUndoPrintsBothMessagesAndLeavesTheFolderAsItWas)
+{
+    makeFile(QStringLiteral("a.txt"), "a");
+    makeFile(QStringLiteral("b.txt"), "b");
+    const QString rules = rulesFile(R"({"numbering": true, "numberPosition": "Thay cả tên", "numberStart": 7,
+                                        "prefix": "IMG_"})");
+
+    ToolRun r = run({QStringLiteral("--json"), QStringLiteral("--rules"), rules, QStringLiteral("--apply"),
+                     QStringLiteral("--undo"), dir.path()});
+
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    ASSERT_EQ(r.lines.size(), 5);
+    EXPECT_EQ(r.lines[0][QLatin1String("new")].toString(), QStringLiteral("IMG_07.txt"));
+    EXPECT_EQ(r.lines[2][QLatin1String("canApply")].toBool(), true);
+#ifdef Q_OS_MACOS
+    const QString applied = QStringLiteral("Đã đổi tên 2 file. Bấm ⌘Z nếu muốn hoàn tác.");
+#else
+    const QString applied = QStringLiteral("Đã đổi tên 2 file. Bấm Ctrl+Z nếu muốn hoàn tác.");
+#endif
+    EXPECT_EQ(r.lines[3][QLatin1String("message")].toString(), applied);
+    EXPECT_EQ(r.lines[4][QLatin1String("message")].toString(),
+              QStringLiteral("Đã trả lại tên cũ cho 2 file."));
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("a.txt"))), QByteArray("a"));
+
+    // Applied alone, the names stay.
+    ToolRun applied2 = run({QStringLiteral("--rules"), rules, QStringLiteral("--apply"), dir.path()});
+    ASSERT_EQ(applied2.exitCode, 0);
+    EXPECT_EQ(entries(), strings({"IMG_07.txt", "IMG_08.txt"}));
+}
+
+TEST_F(CliToolTest, ReadablePreviewInTheChosenLanguage)
+{
+    makeFile(QStringLiteral("a b.txt"), "a");
+    makeFile(QStringLiteral("keep.txt"), "k");
+    makeFile(QStringLiteral("x.txt"), "x");
+    makeFile(QStringLiteral("x-y.txt"), "outside the list");
+
+    ToolRun r = run({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--spaces"),
+                     QStringLiteral("dash"), QStringLiteral("--find=x"), QStringLiteral("--replace=x y"),
+                     path(QStringLiteral("a b.txt")), path(QStringLiteral("keep.txt")),
+                     path(QStringLiteral("x.txt"))});
+
+    EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
+    const QStringList lines = r.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << r.output.toStdString();
+    EXPECT_EQ(lines[0], dir.path() + QLatin1Char(':'));
+    EXPECT_EQ(lines[1], QStringLiteral("  a b.txt   → a-b.txt"));
+    EXPECT_EQ(lines[2], QStringLiteral("  keep.txt  = keep.txt"));
+    EXPECT_EQ(lines[3], QStringLiteral("  x.txt     → x-y.txt"));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("            ! "))) << lines[4].toStdString();
+    EXPECT_FALSE(lines[4].contains(QStringLiteral("Đã có"))) << "problem texts follow --lang";
+    EXPECT_EQ(lines[5], QStringLiteral("1 name to fix"));
+
+    QFile::remove(path(QStringLiteral("x-y.txt")));
+    ToolRun fine = run({QStringLiteral("--lang=en"), QStringLiteral("--spaces=dash"), dir.path()});
+    EXPECT_EQ(fine.exitCode, 0) << fine.errors.toStdString();
+    EXPECT_TRUE(fine.output.endsWith(QStringLiteral("\n1 of 3 files will be renamed\n")))
+        << fine.output.toStdString();
+    EXPECT_TRUE(fine.errors.isEmpty()) << fine.errors.toStdString();
+}
+
+TEST_F(CliToolTest, OptionsGiveTheSameOutputAsTheSameRulesFile)
+{
+    makeFile(QStringLiteral("Ảnh Đà Lạt.JPG"), "1");
+    makeFile(QStringLiteral("b.txt"), "2");
+    struct Case {
+        const char* name;
+        QStringList options;
+        QByteArray json;
+    };
+    const std::vector<Case> cases = {
+        {"numbering and letter case",
+         {QStringLiteral("--number=9"), QStringLiteral("--digits"), QStringLiteral("3"),
+          QStringLiteral("--position"), QStringLiteral("before"), QStringLiteral("--separator=_"),
+          QStringLiteral("--case=upper"), QStringLiteral("--order"), QStringLiteral("name")},
+         R"({"numbering": true, "numberStart": 9, "numberDigits": 3, "numberPosition": "Trước tên",
+             "numberSeparator": "_", "caseStyle": "CHỮ HOA", "order": "Theo tên"})"},
+        {"texts, accents and extension",
+         {QStringLiteral("--prefix"), QStringLiteral("2026 "), QStringLiteral("--suffix=-x"),
+          QStringLiteral("--remove-accents"), QStringLiteral("--lowercase-extension"),
+          QStringLiteral("--find=b"), QStringLiteral("--replace=B"), QStringLiteral("--match-case"),
+          QStringLiteral("--spaces"), QStringLiteral("Đổi thành _")},
+         R"({"prefix": "2026 ", "suffix": "-x", "removeAccents": true, "lowercaseExtension": true,
+             "find": "b", "replace": "B", "matchCase": true, "spaces": "Đổi thành _"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun byOptions = run(QStringList{QStringLiteral("--json")} + c.options + QStringList{dir.path()});
+        ToolRun byFile =
+            run({QStringLiteral("--json"), QStringLiteral("--rules"), rulesFile(c.json), dir.path()});
+        EXPECT_EQ(byOptions.exitCode, 0) << byOptions.errors.toStdString();
+        EXPECT_EQ(byOptions.output, byFile.output);
+        ToolRun defaults = run({QStringLiteral("--json"), dir.path()});
+        EXPECT_NE(byOptions.output, defaults.output);
+    }
+}
+
+TEST_F(CliToolTest, ExitStatuses)
+{
+    makeFile(QStringLiteral("a.txt"), "a");
+    makeFile(QStringLiteral("b.txt"), "b");
+    struct Case {
+        const char* name;
+        QStringList args;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"nothing to do", {path(QStringLiteral("a.txt"))}, 0},
+        {"no files at all", {}, 0},
+        {"a preview", {QStringLiteral("--prefix=x"), dir.path()}, 0},
+        {"a preview with a problem",
+         {QStringLiteral("--find=a"), QStringLiteral("--replace=b"), dir.path()},
+         1},
+        {"an apply with a problem",
+         {QStringLiteral("--apply"), QStringLiteral("--find=a"), QStringLiteral("--replace=b"), dir.path()},
+         1},
+        {"an apply with nothing to do", {QStringLiteral("--apply"), dir.path()}, 0},
+        {"an unknown option", {QStringLiteral("--colour"), dir.path()}, 2},
+        {"a bad option value", {QStringLiteral("--case=shout"), dir.path()}, 2},
+        {"undo with nothing to undo", {QStringLiteral("--undo")}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.status) << r.output.toStdString() << r.errors.toStdString();
+        EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
+    }
+
+    ToolRun version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, QStringLiteral("nomira-cli " NOMIRA_VERSION "\n"));
+    ToolRun help = run({QStringLiteral("--help"), QStringLiteral("--lang=en")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.startsWith(QStringLiteral("Usage: nomira-cli"))) << help.output.toStdString();
+}
+
+TEST_F(CliToolTest, ApplyInOneRunUndoInTheNext)
+{
+    makeFile(QStringLiteral("a.txt"), "a");
+    makeFile(QStringLiteral("b.txt"), "b");
+    auto undoLogs = [&] {
+        QStringList found;
+        QDirIterator it(data.path(), {QStringLiteral("cli-undo.json")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+
+    ToolRun applied =
+        run({QStringLiteral("--prefix"), QStringLiteral("x-"), QStringLiteral("--apply"), dir.path()});
+    ASSERT_EQ(applied.exitCode, 0) << applied.errors.toStdString();
+    EXPECT_TRUE(applied.output.endsWith(
+        QStringLiteral("Đã đổi tên 2 file. Chạy nomira-cli --undo nếu muốn hoàn tác.\n")))
+        << applied.output.toStdString();
+    EXPECT_EQ(entries(), strings({"x-a.txt", "x-b.txt"}));
+    EXPECT_EQ(undoLogs().size(), 1);
+
+    // A name taken meanwhile: the undo rolls back and the log stays for a later try.
+    makeFile(QStringLiteral("a.txt"), "new");
+    ToolRun blocked = run({QStringLiteral("--undo")});
+    EXPECT_EQ(blocked.exitCode, 3) << blocked.output.toStdString();
+    EXPECT_TRUE(blocked.errors.contains(QStringLiteral("Không hoàn tác được")))
+        << blocked.errors.toStdString();
+    EXPECT_EQ(entries(), strings({"a.txt", "x-a.txt", "x-b.txt"}));
+    EXPECT_EQ(undoLogs().size(), 1);
+
+    QFile::remove(path(QStringLiteral("a.txt")));
+    ToolRun undone = run({QStringLiteral("--json"), QStringLiteral("--undo")});
+    ASSERT_EQ(undone.exitCode, 0) << undone.errors.toStdString();
+    ASSERT_EQ(undone.lines.size(), 1);
+    EXPECT_EQ(undone.lines[0][QLatin1String("message")].toString(),
+              QStringLiteral("Đã trả lại tên cũ cho 2 file."));
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("a.txt"))), QByteArray("a"));
+    EXPECT_TRUE(undoLogs().isEmpty());
+
+    ToolRun again = run({QStringLiteral("--undo")});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.output, QStringLiteral("Không có lần đổi tên nào để hoàn tác.\n"));
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
+
+    // A damaged log is refused, and nothing moves.
+    TestSupport::writeFile(data.filePath(QStringLiteral("Nomira/Nomira/cli-undo.json")),
+                           R"({"version": 1, "moves": [{"from": "/etc/passwd", "to": "/tmp/passwd"}]})");
+    ToolRun damaged = run({QStringLiteral("--undo")});
+    EXPECT_EQ(damaged.exitCode, 2);
+    EXPECT_TRUE(QFile::exists(QStringLiteral("/etc/passwd")));
+}
+
+// Files that cannot get their old names back: the batch fails at its last file, and the
+// rollback finds the old name of its first file taken by then.
+TEST_F(CliToolTest, StrandedFilesExitWithFour)
+{
+    constexpr int fileCount = 1000;
+    const QString folder = dir.filePath(QStringLiteral("batch"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto name = [](int i) { return QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')); };
+    for (int i = 0; i < fileCount; ++i)
+        TestSupport::writeFile(folder + QLatin1Char('/') + name(i), "x");
+
+    QProcess child;
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("NOMIRA_TEST_SLOW_MOVES_US"), QStringLiteral("1000"));
+    child.setProcessEnvironment(env);
+    child.start(program(), {QStringLiteral("--lang=vi"), QStringLiteral("--prefix=new-"),
+                            QStringLiteral("--apply"), folder});
+    ASSERT_TRUE(child.waitForStarted());
+    bool blocked = false;
+    while (!child.waitForFinished(2)) {
+        if (!blocked && !QFile::exists(folder + QLatin1Char('/') + name(0))) {
+            // The first file is on its hidden name, the last not moved yet (a second of
+            // slow moves away).
+            TestSupport::writeFile(folder + QStringLiteral("/new-") + name(fileCount - 1), "in the way");
+            TestSupport::writeFile(folder + QLatin1Char('/') + name(0), "in the way too");
+            blocked = true;
+        }
+    }
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(child.exitCode(), 4) << child.readAllStandardError().toStdString();
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("Không đổi tên được"))) << errors.toStdString();
+    // Nothing is lost: the stranded file keeps a name in its folder.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), fileCount + 2);
+}
+
+// A batch of a few thousand slow moves is killed at a chosen moment: at its first
+// move, part way through the moves to temporary names, part way through the moves to
+// final names, or not at all. The next start must put every file's bytes back under
+// its original name (or leave the finished batch alone), lose nothing and leave no
+// temporary name behind.
+TEST_F(CliToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
+{
+    constexpr int fileCount = 2000;
+    const QString folder = dir.filePath(QStringLiteral("batch"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto original = [&](int i) { return QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')); };
+    auto bytes = [](int i) { return QByteArray("file ") + QByteArray::number(i); };
+    const QString rules = rulesFile(R"({"prefix": "new-"})");
+
+    enum class Moment { phase1, phase2, finished };
+    struct Kill {
+        Moment moment;
+        int afterMoves; // 0: a random number
+    };
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> part(1, fileCount - 1);
+    const std::vector<Kill> kills = {{Moment::phase1, 1},  {Moment::phase1, 0}, {Moment::phase1, 0},
+                                     {Moment::phase2, 0},  {Moment::phase2, 0}, {Moment::phase2, fileCount},
+                                     {Moment::finished, 0}};
+
+    for (const Kill& kill : kills) {
+        const Moment moment = kill.moment;
+        const int threshold = kill.afterMoves ? kill.afterMoves : part(random);
+        SCOPED_TRACE(testing::Message() << "moment " << int(moment) << ", after " << threshold << " moves");
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(folder + QLatin1Char('/') + name);
+        for (int i = 0; i < fileCount; ++i)
+            TestSupport::writeFile(folder + QLatin1Char('/') + original(i), bytes(i));
+
+        QProcess child;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("NOMIRA_TEST_SLOW_MOVES_US"), QStringLiteral("100"));
+        child.setProcessEnvironment(env);
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.setStandardErrorFile(QProcess::nullDevice());
+        child.start(program(), {QStringLiteral("--rules"), rules, QStringLiteral("--apply"), folder});
+        ASSERT_TRUE(child.waitForStarted());
+
+        // Watch the disk and kill the moment it shows the chosen state.
+        auto reached = [&] {
+            const QLatin1String mark(moment == Moment::phase1 ? ".nomira-" : "new-");
+            int count = 0;
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                count += name.startsWith(mark);
+            return count >= threshold;
+        };
+        bool killed = false;
+        while (!child.waitForFinished(2)) {
+            if (moment != Moment::finished && reached()) {
+                child.kill(); // SIGKILL: no handler, no clean-up
+                killed = true;
+                ASSERT_TRUE(child.waitForFinished(60000));
+                break;
+            }
+        }
+        if (moment == Moment::phase1) {
+            EXPECT_TRUE(killed) << "the batch ended before the kill";
+        }
+
+        ToolRun recovery = run({});
+        EXPECT_EQ(recovery.exitCode, 0);
+
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(names.size(), fileCount);
+        const bool finished = QFile::exists(folder + QStringLiteral("/new-") + original(0));
+        // Once files have moved, the user must hear that a batch was rolled back.
+        if (killed && !finished) {
+            EXPECT_TRUE(recovery.errors.contains(QStringLiteral("Lần đổi tên trước bị gián đoạn")))
+                << recovery.errors.toStdString();
+        }
+        for (int i = 0; i < fileCount; ++i) {
+            const QString name = (finished ? QStringLiteral("new-") : QString()) + original(i);
+            ASSERT_EQ(TestSupport::readFile(folder + QLatin1Char('/') + name), bytes(i))
+                << name.toStdString() << "\n"
+                << names.mid(0, 10).join(u' ').toStdString() << "\n"
+                << recovery.errors.toStdString();
+        }
+        if (moment == Moment::phase1) {
+            EXPECT_FALSE(finished);
+        }
+        if (moment == Moment::finished) {
+            EXPECT_TRUE(finished);
+        }
+
+        // Recovery ran once: a further start finds nothing to do.
+        ToolRun again = run({});
+        EXPECT_EQ(again.exitCode, 0);
+        EXPECT_TRUE(again.errors.isEmpty()) << again.errors.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,9 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+nomira_add_test(cli_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CommandLineTest.cpp ${CMAKE_CURRENT_LIST_DIR}/../core/RuleFieldSamples.h
+  LIBS nomira_cli)
+
+# Runs nomira-cli as a child process.
+nomira_add_test(cli_tool_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CliToolTest.cpp LIBS Qt6::Core)
+add_dependencies(cli_tool_tests nomira-cli)
+target_compile_definitions(cli_tool_tests PRIVATE NOMIRA_VERSION="${PROJECT_VERSION}")
