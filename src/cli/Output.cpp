@@ -20,6 +20,16 @@ void appendOptionalString(QByteArray& out, const std::optional<QString>& text)
         out += "null";
 }
 
+// Control characters of a name are shown as "?", as ls does, so that a name cannot
+// move the cursor or change the terminal's colours.
+QString printable(QString name)
+{
+    for (QChar& c : name)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    return name;
+}
+
 // Names longer than this do not push the second column further right.
 constexpr qsizetype maxColumn = 40;
 
@@ -70,16 +80,15 @@ QByteArray readablePlan(const RenamePlan& plan)
     for (const RenamePlan::Item& item : plan.items) {
         if (item.file.url.folderPathView() != folder || folder.isNull()) {
             folder = item.file.url.folderPathView();
-            out += folder;
-            out += QLatin1String(":\n");
+            out += printable(folder.toString()) + QLatin1String(":\n");
         }
-        const QString current = item.file.url.lastPathComponent();
+        const QString current = printable(item.file.url.lastPathComponent());
         out += QLatin1String("  ") + current.leftJustified(column) + QLatin1String("  ");
         if (item.changed()) {
             ++changed;
-            out += QStringLiteral("→ ") + item.newName;
+            out += QStringLiteral("→ ") + printable(item.newName);
         } else {
-            out += QStringLiteral("= ") + item.newName;
+            out += QStringLiteral("= ") + printable(item.newName);
         }
         out += QLatin1Char('\n');
         if (item.problem)

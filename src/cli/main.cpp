@@ -9,6 +9,7 @@
 
 #include "language/Lang.h"
 #include "model/RenameModel.h"
+#include "platform/FileOps.h"
 #include "platform/ImageMetadata.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,16 @@ std::vector<FileUrl> urlsOfArguments(const QStringList& args)
     for (const QString& arg : args)
         urls.push_back(FileUrl::fromPath(QDir::cleanPath(QDir::current().absoluteFilePath(arg))));
     return urls;
+}
+
+// A path that names nothing is a mistyped argument: the window never gets one, and
+// the batch would only fail on it later.
+std::optional<QString> missingPath(const std::vector<FileUrl>& urls)
+{
+    for (const FileUrl& url : urls)
+        if (!FileOps::entryExists(url.path()))
+            return L(QStringLiteral("không có file hay thư mục %@"), {url.path()});
+    return std::nullopt;
 }
 
 void addAndWait(RenameModel& model, const std::vector<FileUrl>& paths)
@@ -193,6 +204,12 @@ int main(int argc, char** argv)
         return ExitStatus::done;
     }
 
+    const std::vector<FileUrl> urls = urlsOfArguments(command.paths);
+    if (std::optional<QString> problem = missingPath(urls)) {
+        printError(*problem);
+        return ExitStatus::usage;
+    }
+
     Timings timings(command.time);
     initializeImageMetadata(); // on this thread, before collection reads any photo
     RenameModel& model = RenameModel::shared();
@@ -204,7 +221,7 @@ int main(int argc, char** argv)
     if (command.undo && !command.apply)
         return undoStoredBatch(model, command);
 
-    addAndWait(model, urlsOfArguments(command.paths));
+    addAndWait(model, urls);
     timings.lap("add");
     printPendingMessage(model); // the limit of one add
 

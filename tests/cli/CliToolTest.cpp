@@ -240,6 +240,19 @@ TEST_F(CliToolTest, ReadablePreviewInTheChosenLanguage)
     EXPECT_TRUE(fine.errors.isEmpty()) << fine.errors.toStdString();
 }
 
+TEST_F(CliToolTest, ControlCharactersOfNamesNeverReachTheTerminal)
+{
+    makeFile(QStringLiteral("bad\x1b[2Jname\n.txt"), "a");
+    ToolRun r = run({QStringLiteral("--prefix=x-"), dir.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_FALSE(r.output.contains(QChar(0x1b)));
+    EXPECT_TRUE(r.output.contains(QStringLiteral("  bad?[2Jname?.txt  → x-bad?[2Jname?.txt\n")))
+        << r.output.toStdString();
+    ToolRun json = run({QStringLiteral("--json"), QStringLiteral("--prefix=x-"), dir.path()});
+    ASSERT_EQ(json.lines.size(), 2);
+    EXPECT_EQ(json.lines[0][QLatin1String("current")].toString(), QStringLiteral("bad\x1b[2Jname\n.txt"));
+}
+
 TEST_F(CliToolTest, OptionsGiveTheSameOutputAsTheSameRulesFile)
 {
     makeFile(QStringLiteral("Ảnh Đà Lạt.JPG"), "1");
@@ -299,6 +312,7 @@ TEST_F(CliToolTest, ExitStatuses)
         {"an unknown option", {QStringLiteral("--colour"), dir.path()}, 2},
         {"a bad option value", {QStringLiteral("--case=shout"), dir.path()}, 2},
         {"undo with nothing to undo", {QStringLiteral("--undo")}, 0},
+        {"a file that is not there", {QStringLiteral("--apply"), path(QStringLiteral("none.txt"))}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
