@@ -5,6 +5,7 @@
 #include "../core/RuleFieldSamples.h"
 #include "cli/RuleValues.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -97,6 +98,23 @@ TEST(CommandLine, EveryRuleFieldHasAnOptionEqualToItsRulesFileMember)
         EXPECT_TRUE(byFile.*field.member == value);
         EXPECT_TRUE(byOption == byFile);
         EXPECT_FALSE(byOption == defaults);
+    });
+}
+
+// The help text and the man page name every option, and the man page every member of
+// a rules file.
+TEST(CommandLine, EveryRuleFieldIsDocumented)
+{
+    QFile manPage(QStringLiteral(NOMIRA_CLI_MAN_PAGE));
+    ASSERT_TRUE(manPage.open(QIODevice::ReadOnly));
+    const QString man = QString::fromUtf8(manPage.readAll());
+    const QString help = usageText();
+    auto roff = [](QString text) { return text.replace(QLatin1Char('-'), QStringLiteral("\\-")); };
+    forEachRuleField([&](const auto& field) {
+        const QString option = QStringLiteral("--") + QLatin1String(field.option);
+        EXPECT_TRUE(help.contains(option)) << field.option;
+        EXPECT_TRUE(man.contains(roff(option))) << field.option;
+        EXPECT_TRUE(man.contains(QLatin1String(field.name))) << field.name;
     });
 }
 

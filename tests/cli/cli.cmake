@@ -7,3 +7,4 @@ nomira_add_test(cli_tests
 nomira_add_test(cli_tool_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CliToolTest.cpp LIBS Qt6::Core)
 add_dependencies(cli_tool_tests nomira-cli)
 target_compile_definitions(cli_tool_tests PRIVATE NOMIRA_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(cli_tests PRIVATE NOMIRA_CLI_MAN_PAGE="${PROJECT_SOURCE_DIR}/docs/man/nomira-cli.1.in")
