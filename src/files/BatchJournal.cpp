@@ -544,7 +544,7 @@ bool Session::begin(const std::vector<Entry>& entries, std::chrono::milliseconds
     d->batchLock = std::make_unique<FileLock>(batchLockPath(), lockWait);
     if (!d->batchLock->acquired()) {
         *error = d->batchLock->busy()
-                     ? L(QStringLiteral("Một lần đổi tên khác đang chạy. Hãy thử lại khi nó xong."))
+                     ? L(QStringLiteral("Một lần đổi tên khác đang chạy, hãy thử lại khi nó xong"))
                      : d->batchLock->error();
         return false;
     }

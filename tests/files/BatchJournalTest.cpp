@@ -438,8 +438,7 @@ TEST(BatchJournal, WaitingForAnotherBatchIsBoundedAndFailsBeforeAnyMove)
 
     ASSERT_FALSE(result.ok());
     ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->errorDescription(),
-              u"Một lần đổi tên khác đang chạy. Hãy thử lại khi nó xong."_s);
+    EXPECT_EQ(result.error->errorDescription(), u"Một lần đổi tên khác đang chạy, hãy thử lại khi nó xong"_s);
     EXPECT_EQ(counter.calls, 0);
     EXPECT_TRUE(dir.journalFiles().isEmpty());
 }
