@@ -374,22 +374,27 @@ void recoverJournal(const Stem& stem, Outcome& outcome)
     }
     std::vector<Place> places = std::move(*recorded);
 
-    bool away = false;
+    qsizetype pending = 0;     // away from home, and reachable now
+    qsizetype unreachable = 0; // perhaps away, and out of reach now
     for (size_t i = 0; i < entries.size(); ++i) {
         if (reachable[i])
             places[i] = settle(entries[i], places[i]);
-        away = away || places[i] != Place::original;
+        const bool away = places[i] != Place::original;
+        pending += away && reachable[i];
+        unreachable += away && !reachable[i];
     }
-    if (!away) {
-        stem.removeAll();
+    outcome.unreachable += unreachable;
+    if (pending == 0) {
+        // Nothing to move; what is out of reach is read the same way next time.
+        if (unreachable == 0)
+            stem.removeAll();
         return;
     }
 
     // The places as they are now, durably, before the first move: a kill during this
     // recovery leaves a state that the next one reads the same way.
     if (!FileOps::writeFileDurably(stem.state(), encodePlaces(places), &error)) {
-        for (size_t i = 0; i < entries.size(); ++i)
-            outcome.unreachable += places[i] != Place::original;
+        outcome.unreachable += pending; // tried again at the next start
         return;
     }
     FileOps::removeFile(stem.done());
@@ -408,10 +413,6 @@ void recoverJournal(const Stem& stem, Outcome& outcome)
         RenameEngine::strandedFiles(entries, reachablePlaces, rolled.stranded);
     outcome.stranded.insert(outcome.stranded.end(), stranded.begin(), stranded.end());
 
-    qsizetype unreachable = 0;
-    for (size_t i = 0; i < entries.size(); ++i)
-        unreachable += !reachable[i] && places[i] != Place::original;
-    outcome.unreachable += unreachable;
     if (rolled.stranded.empty() && unreachable == 0)
         stem.removeAll();
 }
