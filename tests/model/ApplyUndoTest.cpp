@@ -113,6 +113,34 @@ TEST_F(ApplyUndoTest, ApplyWhileAnotherBatchRunsFailsAtOnceWithAMessage)
     EXPECT_TRUE(model.undoLog().empty());
 }
 
+// A batch of another run was killed: the next apply brings its files home first and
+// stops there, since the preview was drawn against the disk as it was; the next click
+// applies.
+TEST_F(ApplyUndoTest, ApplyAfterAKilledBatchRecoversItFirstAndSaysSo)
+{
+    listFiles(strings({"a.txt"}));
+    setPrefix(QStringLiteral("x-"));
+    const QString temp = QStringLiteral(".nomira-00000000-0000-0000-0000-000000000001");
+    makeFile(temp);
+    const QByteArray journal = BatchJournal::encode(
+        {{urlOf(QStringLiteral("k.txt")), urlOf(temp), urlOf(QStringLiteral("k2.txt"))}});
+    QString error;
+    ASSERT_TRUE(FileOps::writeFileDurably(
+        journalDir.filePath(QStringLiteral("rename-journal-11111111-2222-3333-4444-555555555555.json")),
+        journal, &error));
+
+    model.apply();
+
+    EXPECT_EQ(model.message(),
+              QStringLiteral("Lần đổi tên trước bị gián đoạn. Đã trả lại tên cũ cho 1 file."));
+    EXPECT_EQ(entries(), strings({"a.txt", "k.txt"}));
+    EXPECT_EQ(model.rules().prefix, QStringLiteral("x-"));
+
+    model.apply();
+    EXPECT_EQ(model.message(), appliedText(1));
+    EXPECT_EQ(entries(), strings({"k.txt", "x-a.txt"}));
+}
+
 // The last file of the batch vanished from disk after it was listed: its move fails in
 // the first phase and the files already moved come back.
 TEST_F(ApplyUndoTest, FailedApplyKeepsNamesListRulesAndTheEarlierUndoLog)
