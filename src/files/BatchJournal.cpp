@@ -571,19 +571,23 @@ bool Session::begin(const std::vector<Entry>& entries, std::chrono::milliseconds
     return true;
 }
 
-void Session::enterPhase2()
+bool Session::enterPhase2(QString* error)
 {
-    if (d->written)
-        FileOps::touchFile(d->stem->phase2());
+    // Without the mark, recovery would take files at their new names for files that
+    // never left their old ones: no file may go on to its new name.
+    return !d->written || FileOps::touchFile(d->stem->phase2(), error);
 }
 
 void Session::enterRollback(const std::vector<Place>& places)
 {
-    // Should this write fail, the rollback still runs: bringing the files home now is
-    // worth more than the record of a rollback that a kill might cut short.
+    if (!d->written)
+        return;
+    // Should this write fail (a full disk), the rollback still runs: bringing the files
+    // home now is worth more than a perfect record. The bare mark of earlier versions,
+    // which needs no data written, still tells recovery that a rollback began.
     QString ignored;
-    if (d->written)
-        FileOps::writeFileDurably(d->stem->state(), encodePlaces(places), &ignored);
+    if (!FileOps::writeFileDurably(d->stem->state(), encodePlaces(places), &ignored))
+        FileOps::touchFile(d->stem->legacyRollback());
 }
 
 void Session::moved(size_t index, Place now)

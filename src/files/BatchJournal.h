@@ -72,7 +72,9 @@ public:
     // either, since the plan was made against the disk as it was before.
     bool begin(const std::vector<Entry>& entries, std::chrono::milliseconds lockWait, QString* error,
                std::optional<QString>* recovered);
-    void enterPhase2();
+    // False, with the reason, when the mark of phase 2 cannot be left: the batch must
+    // roll back instead.
+    bool enterPhase2(QString* error);
     // Records, durably, where every file lies as the rollback begins; moved() records
     // each move of the rollback (home, or aside to the temporary name).
     void enterRollback(const std::vector<Place>& places);

@@ -175,7 +175,8 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
         places[i] = Place::temp;
     }
 
-    journal.enterPhase2();
+    if (!journal.enterPhase2(&error))
+        return rollBackAfter(error);
     for (size_t i = 0; i < batch.size(); ++i) {
         if (!FileOps::moveItem(batch[i].temp.path(), batch[i].final.path(), &error))
             return rollBackAfter(error);

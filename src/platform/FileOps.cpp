@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <system_error>
@@ -94,15 +95,9 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 #endif
 }
 
-// What a file system refused, as a test asks to pretend.
-std::mutex g_refusalLock;
-FileOps::Refusals g_refusals;
-
-FileOps::Refusals refusals()
-{
-    std::lock_guard guard(g_refusalLock);
-    return g_refusals;
-}
+// What a file system refused, as a test asks to pretend. Read on every move.
+std::atomic<bool> g_refuseFlag{false};
+std::atomic<bool> g_refuseLinks{false};
 
 enum class LinkOutcome { moved, failed, linksRefused };
 
@@ -128,7 +123,8 @@ LinkOutcome linkThenUnlink(const QString& from, const QString& to, QString* erro
         *error = describeMove(from, to, ENOTSUP);
         return LinkOutcome::failed;
     }
-    const int linked = refusals().hardLinks ? (errno = EPERM, -1) : ::link(f.constData(), t.constData());
+    const int linked = g_refuseLinks.load(std::memory_order_relaxed) ? (errno = EPERM, -1)
+                                                                     : ::link(f.constData(), t.constData());
     if (linked != 0) {
         const int err = errno;
         *error = describeMove(from, to, err);
@@ -194,8 +190,8 @@ bool moveByLinking(const QString& from, const QString& to, QString* error)
 void setRefusalsForTesting(Refusals refused)
 {
 #ifndef Q_OS_WIN
-    std::lock_guard guard(g_refusalLock);
-    g_refusals = refused;
+    g_refuseFlag = refused.noReplaceFlag;
+    g_refuseLinks = refused.hardLinks;
 #else
     Q_UNUSED(refused);
 #endif
@@ -223,7 +219,8 @@ bool moveItem(const QString& from, const QString& to, QString* error)
 #else
     const QByteArray f = QFile::encodeName(from);
     const QByteArray t = QFile::encodeName(to);
-    const int renamed = refusals().noReplaceFlag ? (errno = EINVAL, -1) : renameNoReplace(f, t);
+    const int renamed =
+        g_refuseFlag.load(std::memory_order_relaxed) ? (errno = EINVAL, -1) : renameNoReplace(f, t);
     if (renamed == 0)
         return true;
     int err = errno;
