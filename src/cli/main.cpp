@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <chrono>
 #include <cstdio>
 
 #ifndef NOMIRA_VERSION
@@ -104,6 +105,8 @@ int statusOf(RenameModel::BatchOutcome outcome)
     case RenameModel::BatchOutcome::blocked:
         return ExitStatus::blocked;
     case RenameModel::BatchOutcome::rolledBack:
+    // An interrupted batch was brought home first; this one did not run.
+    case RenameModel::BatchOutcome::recovered:
         return ExitStatus::rolledBack;
     case RenameModel::BatchOutcome::stranded:
         return ExitStatus::stranded;
@@ -213,6 +216,9 @@ int main(int argc, char** argv)
     Timings timings(command.time);
     initializeImageMetadata(); // on this thread, before collection reads any photo
     RenameModel& model = RenameModel::shared();
+    // A batch of a window or of another run may hold the lock for a moment: this
+    // program has no window to keep responsive and waits a few seconds.
+    model.setBatchLockWait(std::chrono::seconds(5));
 
     model.recoverInterruptedBatch();
     printPendingMessage(model);

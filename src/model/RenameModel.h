@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -48,10 +49,15 @@ public:
     // Shows the open panel (through the installed chooser) and adds what was chosen.
     void chooseFiles();
     // How a batch ended, for callers that report more than the message (the
-    // command-line program's exit status).
-    enum class BatchOutcome { nothingToDo, blocked, done, rolledBack, stranded };
+    // command-line program's exit status). `recovered`: an interrupted batch was
+    // rolled back first and this one did not run.
+    enum class BatchOutcome { nothingToDo, blocked, done, rolledBack, stranded, recovered };
     BatchOutcome apply();
     BatchOutcome undo();
+    // How long apply and undo wait for a batch of another window or program to end
+    // before they fail with a message, before any move. None by default: the window
+    // must never wait on its main thread.
+    void setBatchLockWait(std::chrono::milliseconds wait);
 
     // Rolls back a batch that an earlier run left unfinished (see BatchJournal) and
     // tells the user through `message`. Call once at start, before any file is shown.
@@ -87,6 +93,7 @@ private:
     std::optional<QString> m_message;
     MoveList m_undoLog;
     bool m_loading = false;
+    std::chrono::milliseconds m_batchLockWait{0};
 
     // The ordered list depends on files and order only, so typing in the rules panel
     // re-reads it instead of sorting 20,000 names on every keystroke.
