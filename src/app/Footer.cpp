@@ -33,20 +33,17 @@ Footer::Footer(QWidget* parent) : QWidget(parent)
     m_counterIcon->hide();
     m_counterText = new QLabel(this);
     m_counterText->setObjectName(QStringLiteral("counterLabel"));
+    // The counter is the one text here that grows with the numbers and the language:
+    // at the narrowest it wraps onto a second line rather than cut a word.
+    m_counterText->setWordWrap(true);
+    m_counterText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_counterText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     m_apply = new QPushButton(this);
     m_apply->setObjectName(QStringLiteral("applyButton"));
     m_apply->setEnabled(false);
     m_apply->setDefault(true);
     m_apply->setCursor(Qt::PointingHandCursor);
-    // The one prominent button of the window: filled with the accent colour.
-    m_apply->setStyleSheet(QStringLiteral(
-        "QPushButton#applyButton { background-color: palette(highlight); color: palette(highlighted-text);"
-        " border: none; border-radius: 6px; padding: 6px 18px; font-weight: 600; }"
-        "QPushButton#applyButton:hover { background-color: palette(highlight); }"
-        "QPushButton#applyButton:pressed { background-color: palette(dark); }"
-        "QPushButton#applyButton:disabled { background-color: palette(midlight); color: palette(mid); }"));
-
     m_row->addWidget(m_add);
     m_row->addWidget(m_clear);
     m_row->addWidget(m_undo);
@@ -58,6 +55,7 @@ Footer::Footer(QWidget* parent) : QWidget(parent)
     m_row->addSpacing(6);
     m_row->addWidget(m_apply);
 
+    styleApplyButton();
     styleCounter();
     retitle();
     showState({});
@@ -96,6 +94,23 @@ void Footer::retitle()
     showState(m_state);
 }
 
+// The one prominent button of the window, filled with the accent colour. The colours
+// are written out rather than named as palette roles, which a style sheet would read
+// once and keep after the palette changes.
+void Footer::styleApplyButton()
+{
+    const QPalette pal = palette();
+    const auto hex = [&pal](QPalette::ColorRole role) { return pal.color(role).name(); };
+    m_apply->setStyleSheet(
+        QStringLiteral("QPushButton#applyButton { background-color: %1; color: %2;"
+                       " border: none; border-radius: 6px; padding: 6px 18px; font-weight: 600; }"
+                       "QPushButton#applyButton:pressed { background-color: %3; }"
+                       "QPushButton#applyButton:disabled { background-color: %4; color: %5; }")
+            .arg(hex(QPalette::Highlight), hex(QPalette::HighlightedText),
+                 pal.color(QPalette::Highlight).darker(120).name(), hex(QPalette::Midlight),
+                 hex(QPalette::Mid)));
+}
+
 void Footer::styleCounter()
 {
     m_add->setIcon(Icons::tinted(Icons::Symbol::plus, palette().color(QPalette::ButtonText)));
@@ -110,6 +125,8 @@ void Footer::styleCounter()
 void Footer::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
+        styleApplyButton();
         styleCounter();
+    }
 }

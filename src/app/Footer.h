@@ -39,6 +39,7 @@ protected:
 
 private:
     void styleCounter();
+    void styleApplyButton();
 
     QHBoxLayout* m_row;
     QPushButton* m_add;
