@@ -111,6 +111,9 @@ void LanguageMenu::retitle()
     setText(Lang::shared().code() == QLatin1String("vi") ? QStringLiteral("Tiếng Việt")
                                                          : QStringLiteral("English"));
     setToolTip(L(QStringLiteral("Ngôn ngữ")));
+    // A screen reader says what the button is for, then the language it shows.
+    setAccessibleName(L(QStringLiteral("Ngôn ngữ")));
+    setAccessibleDescription(text());
     m_note->setText(noteText());
     retitleChoices(m_choices);
 }

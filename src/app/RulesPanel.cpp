@@ -178,7 +178,12 @@ void RulesPanel::fitWidth()
                 continue;
             int r = 0, c = 0, rows = 0, columns = 0;
             grid->getItemPosition(i, &r, &c, &rows, &columns);
-            const int width = w->minimumSizeHint().width();
+            int width = w->minimumSizeHint().width();
+            // The start label grows with the number: room for the largest start.
+            if (w == m_startLabel)
+                width = qMax(width,
+                             w->fontMetrics().horizontalAdvance(L(QStringLiteral("Bắt đầu từ %d"), {99999})) +
+                                 m_startLabel->margin() * 2);
             if (columns > 1)
                 spanning = qMax(spanning, width);
             else if (c == 0)
