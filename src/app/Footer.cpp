@@ -6,7 +6,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 Footer::Footer(QWidget* parent) : QWidget(parent)
 {
@@ -39,6 +41,21 @@ Footer::Footer(QWidget* parent) : QWidget(parent)
     m_counterText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_counterText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("batchProgress"));
+    m_progress->setRange(0, 0); // the moves report no count: a bar that shows work going on
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumWidth(160);
+    m_progress->hide();
+    m_progressDelay = new QTimer(this);
+    m_progressDelay->setSingleShot(true);
+    m_progressDelay->setInterval(300);
+    connect(m_progressDelay, &QTimer::timeout, this, [this] {
+        m_counterIcon->hide();
+        m_counterText->hide();
+        m_progress->show();
+    });
+
     m_apply = new QPushButton(this);
     m_apply->setObjectName(QStringLiteral("applyButton"));
     m_apply->setEnabled(false);
@@ -52,6 +69,7 @@ Footer::Footer(QWidget* parent) : QWidget(parent)
     m_row->addSpacing(6);
     m_row->addWidget(m_counterIcon);
     m_row->addWidget(m_counterText);
+    m_row->addWidget(m_progress);
     m_row->addSpacing(6);
     m_row->addWidget(m_apply);
 
@@ -71,11 +89,13 @@ void Footer::showState(const State& state)
 {
     const bool problemsBefore = m_state.problems > 0;
     m_state = state;
-    m_clear->setEnabled(state.hasFiles);
+    m_add->setEnabled(!state.busy);
+    m_clear->setEnabled(state.hasFiles && !state.busy);
     m_undo->setVisible(state.hasUndo);
-    m_apply->setEnabled(state.canApply);
+    m_undo->setEnabled(!state.busy);
+    m_apply->setEnabled(state.canApply && !state.busy);
     if (state.problems > 0) {
-        m_counterIcon->show();
+        m_counterIcon->setVisible(!m_progress->isVisible());
         m_counterText->setText(LN(QStringLiteral("%d tên cần sửa"), state.problems));
     } else {
         m_counterIcon->hide();
@@ -85,8 +105,24 @@ void Footer::showState(const State& state)
         styleCounter();
 }
 
+void Footer::setBusy(bool busy)
+{
+    State state = m_state;
+    state.busy = busy;
+    showState(state);
+    if (busy) {
+        m_progressDelay->start();
+        return;
+    }
+    m_progressDelay->stop();
+    m_progress->hide();
+    m_counterText->show();
+    m_counterIcon->setVisible(m_state.problems > 0);
+}
+
 void Footer::retitle()
 {
+    m_progress->setAccessibleName(L(QStringLiteral("Đang đổi tên…")));
     m_add->setText(L(QStringLiteral("Thêm file")));
     m_clear->setText(L(QStringLiteral("Xoá danh sách")));
     m_undo->setText(L(QStringLiteral("Hoàn tác")));

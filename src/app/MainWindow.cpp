@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -107,7 +108,7 @@ MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent
     row->setSpacing(0);
     outer->addLayout(row, 1);
 
-    m_fileArea = new FileArea([this](const std::vector<FileUrl>& urls) { m_model.add(urls); }, central);
+    m_fileArea = new FileArea([this](const std::vector<FileUrl>& urls) { add(urls); }, central);
     m_fileArea->setObjectName(QStringLiteral("fileArea"));
     auto* area = new QVBoxLayout(m_fileArea);
     area->setContentsMargins(0, 0, 0, 0);
@@ -133,8 +134,9 @@ MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent
     connect(m_chooseButton, &QPushButton::clicked, this, [this] { m_model.chooseFiles(); });
     connect(m_footer->addButton(), &QPushButton::clicked, this, [this] { m_model.chooseFiles(); });
     connect(m_footer->clearButton(), &QPushButton::clicked, this, [this] { m_model.clear(); });
-    connect(m_footer->undoButton(), &QPushButton::clicked, this, [this] { m_model.undo(); });
-    connect(m_footer->applyButton(), &QPushButton::clicked, this, [this] { m_model.apply(); });
+    // The moves run off the main thread: the window keeps answering meanwhile.
+    connect(m_footer->undoButton(), &QPushButton::clicked, this, [this] { m_model.startUndo(); });
+    connect(m_footer->applyButton(), &QPushButton::clicked, this, [this] { m_model.startApply(); });
     connect(m_table, &PreviewTable::removeRequested, this,
             [this](const FileUrl& url) { m_model.remove(url); });
 
@@ -161,6 +163,7 @@ MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent
          {&RenameModel::filesChanged, &RenameModel::rulesChanged, &RenameModel::orderChanged,
           &RenameModel::messageChanged, &RenameModel::undoLogChanged, &RenameModel::loadingChanged})
         connect(&m_model, signal, this, &MainWindow::scheduleRefresh);
+    connect(&m_model, &RenameModel::batchRunningChanged, this, &MainWindow::batchRunningChanged);
     connect(&Lang::shared(), &Lang::changed, this, &MainWindow::scheduleRefresh);
 
     restyle();
@@ -208,7 +211,7 @@ void MainWindow::buildMenus()
     m_undoAction->setObjectName(QStringLiteral("undoAction"));
     m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     m_undoAction->setEnabled(false);
-    connect(m_undoAction, &QAction::triggered, this, [this] { m_model.undo(); });
+    connect(m_undoAction, &QAction::triggered, this, [this] { m_model.startUndo(); });
 }
 
 void MainWindow::setBanner(QWidget* banner)
@@ -263,11 +266,12 @@ void MainWindow::refresh()
     state.canApply = plan.canApply();
     state.hasFiles = !m_model.files().empty();
     state.hasUndo = !m_model.undoLog().empty();
+    state.busy = m_model.batchRunning();
     m_tableModel->setPlan(std::move(plan));
     m_footer->showState(state);
 
     m_stack->setCurrentWidget(state.hasFiles ? static_cast<QWidget*>(m_table) : m_emptyState);
-    m_undoAction->setEnabled(state.hasUndo);
+    m_undoAction->setEnabled(state.hasUndo && !state.busy);
     showMessage();
 }
 
@@ -402,7 +406,7 @@ bool MainWindow::event(QEvent* event)
 // log is empty.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride && !m_model.undoLog().empty()) {
+    if (event->type() == QEvent::ShortcutOverride && !m_model.undoLog().empty() && !m_model.batchRunning()) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this &&
             static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)) {
@@ -411,4 +415,44 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::add(const std::vector<FileUrl>& urls)
+{
+    if (m_model.batchRunning()) {
+        m_addsAfterBatch.insert(m_addsAfterBatch.end(), urls.begin(), urls.end());
+        return;
+    }
+    m_model.add(urls);
+}
+
+// While a batch runs the window takes no edits: the rules, the list and the commands
+// that change them wait, and the footer shows the batch at work.
+void MainWindow::batchRunningChanged()
+{
+    const bool busy = m_model.batchRunning();
+    m_rules->setEnabled(!busy);
+    m_table->setEnabled(!busy);
+    m_chooseButton->setEnabled(!busy);
+    m_addAction->setEnabled(!busy);
+    m_undoAction->setEnabled(!busy && !m_model.undoLog().empty());
+    m_footer->setBusy(busy);
+    if (busy)
+        return;
+    scheduleRefresh();
+    if (!m_addsAfterBatch.empty())
+        m_model.add(std::exchange(m_addsAfterBatch, {}));
+    if (std::exchange(m_closeAfterBatch, false))
+        close();
+}
+
+// Closing waits for a running batch to end: its files are on the move.
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_model.batchRunning()) {
+        m_closeAfterBatch = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }

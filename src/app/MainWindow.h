@@ -39,6 +39,10 @@ public:
     // Brings the window to the front, for files handed over by a second launch.
     void bringToFront();
 
+    // Adds files to the list; while a batch runs they wait for its end, so that no
+    // file joins the list half-way through its renaming.
+    void add(const std::vector<FileUrl>& urls);
+
     // The About box of the application menu, opened without blocking.
     void showAbout();
 
@@ -49,6 +53,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -62,6 +67,7 @@ private:
     void markMnemonics();
     void restyle();
     void fitMinimumSize();
+    void batchRunningChanged();
 
     RenameModel& m_model;
     bool m_refreshPending = false;
@@ -88,4 +94,6 @@ private:
     QLabel* m_emptyGlyph = nullptr;
     QPointer<QMessageBox> m_alert;
     QPointer<QMessageBox> m_about;
+    std::vector<FileUrl> m_addsAfterBatch;
+    bool m_closeAfterBatch = false;
 };

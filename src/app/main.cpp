@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     auto addPaths = [&window, &model](const QStringList& given) {
         const CommandLine::Opened opened = CommandLine::split(given);
         if (!opened.paths.isEmpty())
-            model.add(toUrls(opened.paths));
+            window.add(toUrls(opened.paths));
         if (!opened.refused.isEmpty())
             model.setMessage(CommandLine::refusedMessage(opened.refused));
         window.bringToFront();

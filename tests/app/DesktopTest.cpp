@@ -8,6 +8,7 @@
 #include "app/Mnemonics.h"
 #include "app/OpenPanel.h"
 #include "app/PlanTableModel.h"
+#include "app/SingleInstance.h"
 #include "language/Lang.h"
 #include "language/QtTranslations.h"
 #include "platform/Bundle.h"
@@ -18,6 +19,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,11 +28,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <future>
 
 namespace
 {
@@ -97,6 +103,92 @@ TEST_F(DesktopTest, CtrlZInAFieldUndoesTheBatchWhileThereIsOneAndTheTextOtherwis
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("a 1.txt"))));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("a 2.txt"))));
     EXPECT_EQ(find<QLineEdit>("findField")->text(), QStringLiteral("q"));
+}
+
+// A batch of 20,000 files runs off the main thread: the event loop keeps turning, the
+// window takes no edits and shows the batch at work, and a second launch's hand-over is
+// answered at once and its files wait for the batch to end.
+TEST_F(DesktopTest, TwentyThousandFileApplyKeepsTheEventLoopTurning)
+{
+    constexpr int count = 20000;
+    std::vector<FileUrl> urls;
+    urls.reserve(count);
+    for (int i = 0; i < count; ++i)
+        urls.push_back(
+            FileUrl::fromPath(makeFile(QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')))));
+    model->add(urls);
+    ASSERT_TRUE(
+        waitUntil([&] { return !model->loading() && model->files().size() == size_t(count); }, 60000));
+    RenameRules rules;
+    rules.prefix = QStringLiteral("x-");
+    model->setRules(rules);
+    settle();
+
+    QTemporaryDir other;
+    const QString handedOver = other.filePath(QStringLiteral("later.txt"));
+    QFile(handedOver).open(QIODevice::WriteOnly);
+    const QString name = SingleInstance::serverName(QStringLiteral("nomira-batch-test"));
+    SingleInstance instance(name);
+    ASSERT_TRUE(instance.listen());
+    bool handedOverWhileRunning = false;
+    QObject::connect(&instance, &SingleInstance::pathsReceived, window.get(), [&](const QStringList& paths) {
+        handedOverWhileRunning = model->batchRunning();
+        window->add({FileUrl::fromPath(paths.first())});
+    });
+
+    int turns = 0;
+    bool sawProgress = false, editsRefused = true;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!model->batchRunning())
+            return;
+        ++turns;
+        sawProgress = sawProgress || find<QProgressBar>("batchProgress")->isVisible();
+        editsRefused = editsRefused && !find<QWidget>("rulesPanel")->isEnabled() &&
+                       !find<QPushButton>("applyButton")->isEnabled() &&
+                       !find<QAction>("addFilesAction")->isEnabled();
+    });
+    ticker.start();
+
+    QElapsedTimer clock;
+    clock.start();
+    find<QPushButton>("applyButton")->click();
+    ASSERT_TRUE(model->batchRunning());
+    auto sent = std::async(std::launch::async,
+                           [&] { return SingleInstance::sendToRunning(name, {handedOver}, 20000); });
+    ASSERT_TRUE(waitUntil([&] { return !model->batchRunning(); }, 120000));
+    const qint64 elapsed = clock.elapsed();
+    settle();
+
+    EXPECT_TRUE(sent.get());
+    EXPECT_TRUE(handedOverWhileRunning) << "the batch took " << elapsed << " ms";
+    EXPECT_GE(turns, 3) << "the batch took " << elapsed << " ms";
+    EXPECT_TRUE(editsRefused);
+    RecordProperty("batch_ms", int(elapsed));
+    RecordProperty("event_loop_turns", turns);
+    if (elapsed > 600) {
+        EXPECT_TRUE(sawProgress);
+    }
+    EXPECT_FALSE(find<QProgressBar>("batchProgress")->isVisible());
+    EXPECT_TRUE(find<QWidget>("rulesPanel")->isEnabled());
+    EXPECT_EQ(model->undoLog().size(), size_t(count));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("x-f19999.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("f00000.txt"))));
+    // The handed-over file joined the list once the batch was over.
+    ASSERT_TRUE(waitUntil([&] { return model->files().size() == size_t(count) + 1; }));
+    EXPECT_EQ(model->files().back().url.path(), handedOver);
+
+    // Undo runs the same way.
+    find<QPushButton>("undoButton")->click();
+    EXPECT_TRUE(model->batchRunning());
+    settle();
+    EXPECT_TRUE(model->undoLog().empty());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("f00000.txt"))));
+    int left = 0;
+    for (QDirIterator it(dir.path(), QDir::Files | QDir::Hidden); it.hasNext(); it.next())
+        ++left;
+    EXPECT_EQ(left, count);
 }
 
 QPalette darkPalette()
