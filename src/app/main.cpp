@@ -86,5 +86,8 @@ int main(int argc, char** argv)
 
     if (!paths.isEmpty())
         QTimer::singleShot(0, &window, [addPaths, paths] { addPaths(paths); });
-    return app.exec();
+    const int status = app.exec();
+    // A session that ends mid-batch still lets the batch finish its moves.
+    model.waitForBatch();
+    return status;
 }
