@@ -37,6 +37,7 @@ for f in usr/bin/nomira usr/bin/nomira-cli \
          usr/share/metainfo/app.nomira.Nomira.metainfo.xml \
          usr/share/man/man1/nomira.1.gz usr/share/man/man1/nomira-cli.1.gz \
          usr/share/doc/nomira/copyright usr/share/doc/nomira/changelog.Debian.gz \
+         usr/share/kio/servicemenus/nomira-rename.desktop usr/share/nemo/actions/nomira-rename.nemo_action \
          usr/share/nomira/Info.plist usr/share/nomira/en.lproj/Localizable.strings; do
   [ -f "$root/$f" ] || fail "missing /$f"
 done

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RenameEngine.h"
+#include "files/BatchMove.h"
 #include "files/Collection.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // The renaming state of the running application: the file list, the rules, the
@@ -52,8 +54,19 @@ public:
     // command-line program's exit status). `recovered`: an interrupted batch was
     // rolled back first and this one did not run.
     enum class BatchOutcome { nothingToDo, blocked, done, rolledBack, stranded, recovered };
+    // Run the batch move on the calling thread and return when it is over (the
+    // command-line program, tests). Nothing happens while a batch runs in the
+    // background (blocked).
     BatchOutcome apply();
     BatchOutcome undo();
+    // The same batch moves on a worker thread: they return at once, the window stays
+    // responsive, and the outcome (files, undo log, rules, message) arrives on the main
+    // thread's queue. batchRunning() holds from the start until that outcome is taken.
+    void startApply();
+    void startUndo();
+    bool batchRunning() const { return m_batchRunning; }
+    // Blocks until the batch in flight has ended and takes its outcome (tests, exit).
+    void waitForBatch();
     // How long apply and undo wait for a batch of another window or program to end
     // before they fail with a message, before any move. None by default: the window
     // must never wait on its main thread.
@@ -83,9 +96,15 @@ signals:
     void messageChanged();
     void undoLogChanged();
     void loadingChanged();
+    void batchRunningChanged();
 
 private:
     void mergeCollected(Collected collected);
+    std::optional<RenamePlan> planToApply(BatchOutcome* refused = nullptr);
+    BatchOutcome applied(RenameEngine::ApplyResult result);
+    RenamePlan planToUndo() const;
+    BatchOutcome undone(RenameEngine::ApplyResult result, const MoveList& log);
+    void runBatch(RenamePlan plan, std::function<void(RenameEngine::ApplyResult)> finish);
 
     std::vector<RenameFile> m_files;
     RenameRules m_rules;
@@ -94,6 +113,8 @@ private:
     MoveList m_undoLog;
     bool m_loading = false;
     std::chrono::milliseconds m_batchLockWait{0};
+    bool m_batchRunning = false;
+    std::thread m_batchThread;
 
     // The ordered list depends on files and order only, so typing in the rules panel
     // re-reads it instead of sorting 20,000 names on every keystroke.
