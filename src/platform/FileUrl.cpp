@@ -161,8 +161,9 @@ std::optional<QString> currentFolder(int* error)
     // A fixed buffer: past PATH_MAX no absolute path reaches the files anyway.
     char buffer[PATH_MAX + 1];
     if (::getcwd(buffer, sizeof buffer) == nullptr || buffer[0] != '/') {
+        // A path too long for the buffer is too long for any system call too.
         if (error)
-            *error = errno == 0 ? ENOENT : errno;
+            *error = errno == ERANGE ? ENAMETOOLONG : errno == 0 ? ENOENT : errno;
         return std::nullopt;
     }
     return decode(QByteArrayView(buffer, qsizetype(std::strlen(buffer))));
