@@ -1,11 +1,14 @@
 #include "FilesTestUtil.h"
 
 #include "files/BatchMove.h"
+#include "platform/FileUrl.h"
 
 #include <QRegularExpression>
 
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -55,7 +58,10 @@ TEST(BatchJournal, EncodesAndDecodesEveryEntryExactly)
     const auto entries =
         entriesIn(dir, {{u"a \"quoted\" name.txt"_s, u".nomira-1"_s, u"b\\back\tslash.txt"_s},
                         {u"ảnh\nmới.jpg"_s, u".nomira-2"_s, u"Ảnh.jpg"_s},
-                        {u"plain"_s, u".nomira-3"_s, u"plain.txt"_s}});
+                        {u"plain"_s, u".nomira-3"_s, u"plain.txt"_s},
+                        // bytes that are not UTF-8 (Latin-1, a stray 0xff) keep their bytes
+                        {NativePath::decode("caf\xe9.txt"), u".nomira-4"_s, NativePath::decode("a\xff\xfe.txt")},
+                        {NativePath::decode("\xed\xa0\x80"), u".nomira-5"_s, u"\U0001F600"_s}});
     EXPECT_EQ(BatchJournal::decode(BatchJournal::encode(entries)), entries);
     EXPECT_EQ(BatchJournal::decode(BatchJournal::encode({})), std::vector<BatchJournal::Entry>{});
 }
@@ -286,4 +292,22 @@ TEST(BatchJournal, AJournalWriteCutShortIsClearedWithoutAMessage)
         << "no file moved before the journal was in place";
     EXPECT_FALSE(QFile::exists(partial));
     EXPECT_EQ(dir.contents().keys(), QStringList{u"a"_s});
+}
+
+TEST(BatchJournal, RecoveryBringsBackNamesThatAreNotUtf8ByteForByte)
+{
+    TestFolder dir;
+    // Two names that decode alike: only the one the batch moved may get its file back.
+    const QString latin1 = NativePath::decode("a\xff.txt");
+    const QString lookAlike = u"a\uFFFD.txt"_s;
+    const int fd = ::open(NativePath::encode(dir.path(u".nomira-1"_s)).constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    dir.create({lookAlike});
+    writeJournal(BatchJournal::encode(entriesIn(dir, {{latin1, u".nomira-1"_s, u"new.txt"_s}})));
+
+    ASSERT_TRUE(BatchJournal::recoverInterruptedBatch());
+    EXPECT_TRUE(FileOps::entryExists(dir.path(latin1)));
+    EXPECT_FALSE(FileOps::entryExists(dir.path(u".nomira-1"_s)));
+    EXPECT_EQ(dir.contents().value(lookAlike), lookAlike);
 }
