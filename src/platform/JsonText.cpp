@@ -13,18 +13,30 @@ void appendJsonString(QByteArray& out, const QString& text)
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t u = text[i].unicode();
         switch (u) {
-        case u'"': out += "\\\""; continue;
-        case u'\\': out += "\\\\"; continue;
-        case u'\n': out += "\\n"; continue;
-        case u'\r': out += "\\r"; continue;
-        case u'\t': out += "\\t"; continue;
-        default: break;
+        case u'"':
+            out += "\\\"";
+            continue;
+        case u'\\':
+            out += "\\\\";
+            continue;
+        case u'\n':
+            out += "\\n";
+            continue;
+        case u'\r':
+            out += "\\r";
+            continue;
+        case u'\t':
+            out += "\\t";
+            continue;
+        default:
+            break;
         }
         if (u < 0x20) {
             escapeUnit(u);
         } else if (u < 0x80) {
             out += char(u);
-        } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        } else if (QChar::isHighSurrogate(u) && i + 1 < size &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
             out += QStringView(text).mid(i, 2).toUtf8();
             ++i;
         } else if (QChar::isSurrogate(u)) {

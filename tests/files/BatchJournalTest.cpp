@@ -5,8 +5,8 @@
 
 #include <QRegularExpression>
 
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,13 +55,13 @@ void snapshotFolder(const QString& folder, const QString& to)
 TEST(BatchJournal, EncodesAndDecodesEveryEntryExactly)
 {
     TestFolder dir;
-    const auto entries =
-        entriesIn(dir, {{u"a \"quoted\" name.txt"_s, u".nomira-1"_s, u"b\\back\tslash.txt"_s},
-                        {u"ảnh\nmới.jpg"_s, u".nomira-2"_s, u"Ảnh.jpg"_s},
-                        {u"plain"_s, u".nomira-3"_s, u"plain.txt"_s},
-                        // bytes that are not UTF-8 (Latin-1, a stray 0xff) keep their bytes
-                        {NativePath::decode("caf\xe9.txt"), u".nomira-4"_s, NativePath::decode("a\xff\xfe.txt")},
-                        {NativePath::decode("\xed\xa0\x80"), u".nomira-5"_s, u"\U0001F600"_s}});
+    const auto entries = entriesIn(
+        dir, {{u"a \"quoted\" name.txt"_s, u".nomira-1"_s, u"b\\back\tslash.txt"_s},
+              {u"ảnh\nmới.jpg"_s, u".nomira-2"_s, u"Ảnh.jpg"_s},
+              {u"plain"_s, u".nomira-3"_s, u"plain.txt"_s},
+              // bytes that are not UTF-8 (Latin-1, a stray 0xff) keep their bytes
+              {NativePath::decode("caf\xe9.txt"), u".nomira-4"_s, NativePath::decode("a\xff\xfe.txt")},
+              {NativePath::decode("\xed\xa0\x80"), u".nomira-5"_s, u"\U0001F600"_s}});
     EXPECT_EQ(BatchJournal::decode(BatchJournal::encode(entries)), entries);
     EXPECT_EQ(BatchJournal::decode(BatchJournal::encode({})), std::vector<BatchJournal::Entry>{});
 }

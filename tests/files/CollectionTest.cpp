@@ -35,7 +35,9 @@ public:
     void folder(const QString& relative) { ::mkdir(NativePath::encode(path(relative)).constData(), 0755); }
     void link(const QString& relative, const QString& target)
     {
-        ASSERT_EQ(::symlink(NativePath::encode(target).constData(), NativePath::encode(path(relative)).constData()), 0);
+        ASSERT_EQ(
+            ::symlink(NativePath::encode(target).constData(), NativePath::encode(path(relative)).constData()),
+            0);
     }
 
     std::vector<QString> collectNames(const QStringList& inputs, const QStringList& excluding = {},
@@ -73,8 +75,8 @@ TEST(Collection, FoldersGiveTheirOwnFilesInFileManagerOrder)
                 u"d/a.png"_s, u"d/a.jpg"_s});
     ::symlink(QFile::encodeName(drop.path(u"d/sub"_s)).constData(),
               QFile::encodeName(drop.path(u"d/link-to-sub"_s)).constData());
-    EXPECT_EQ(drop.collectNames({u"d"_s}), (Names{u"d/a.jpg"_s, u"d/a.png"_s, u"d/Img1.jpg"_s,
-                                                  u"d/img2.jpg"_s, u"d/img10.jpg"_s}))
+    EXPECT_EQ(drop.collectNames({u"d"_s}),
+              (Names{u"d/a.jpg"_s, u"d/a.png"_s, u"d/Img1.jpg"_s, u"d/img2.jpg"_s, u"d/img10.jpg"_s}))
         << "hidden entries, sub-folders and links to them are left out";
 }
 
@@ -160,7 +162,8 @@ TEST(Collection, NamesThatAreNotUtf8KeepTheirBytes)
 {
     Drop drop;
     drop.folder(u"old"_s);
-    const QByteArray names[] = {"caf\xe9.txt", "Vi\xf2t.txt", "\xe1\xba\xa2nh.jpg", "a\xff.jpg", "a\xef\xbf\xbd.jpg"};
+    const QByteArray names[] = {"caf\xe9.txt", "Vi\xf2t.txt", "\xe1\xba\xa2nh.jpg", "a\xff.jpg",
+                                "a\xef\xbf\xbd.jpg"};
     for (const QByteArray& name : names)
         drop.files({u"old/"_s + NativePath::decode(name)});
     Collected result = collectFiles({drop.url(u"old"_s)}, {}, 20000);
@@ -187,10 +190,12 @@ TEST(Collection, TheSameFileUnderAnotherPathIsAddedOnce)
               0);
 
     // Through a link to its folder and directly: one entry, at its first position.
-    EXPECT_EQ(drop.collectNames({u"real/a.jpg"_s, u"via/a.jpg"_s, u"via"_s}), (Names{u"real/a.jpg"_s, u"via/b.jpg"_s}));
+    EXPECT_EQ(drop.collectNames({u"real/a.jpg"_s, u"via/a.jpg"_s, u"via"_s}),
+              (Names{u"real/a.jpg"_s, u"via/b.jpg"_s}));
     // Already in the list under another path.
     EXPECT_EQ(drop.collectNames({u"via/a.jpg"_s}, {u"real/a.jpg"_s}), Names{});
     // A link to a folder inside an added folder is left out like any sub-folder; a
     // link to a file is an entry of its own; a second hard link is the same file.
-    EXPECT_EQ(drop.collectNames({u"real/b.jpg"_s, u"outer"_s}), (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s, u"outer/file-link.jpg"_s}));
+    EXPECT_EQ(drop.collectNames({u"real/b.jpg"_s, u"outer"_s}),
+              (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s, u"outer/file-link.jpg"_s}));
 }

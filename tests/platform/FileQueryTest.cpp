@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "platform/FileQuery.h"
+#include "TestSupport.h"
 #include "platform/FileUrl.h"
 
 #include <QDir>
@@ -15,8 +15,8 @@
 
 using namespace Qt::StringLiterals;
 
-
-namespace {
+namespace
+{
 
 // "<e9>" stands for the escape of byte 0xE9.
 QString escaped(const QString& pattern)
@@ -38,7 +38,7 @@ TEST(NativePath, BytesRoundTripAndInvalidBytesAreEscaped)
     struct Row {
         const char* what;
         QByteArray bytes;
-        QString text;  // the decoded form
+        QString text; // the decoded form
     } rows[] = {
         {"ASCII", "IMG_0001.JPG", u"IMG_0001.JPG"_s},
         {"UTF-8 Vietnamese", "\xe1\xba\xa2nh.jpg", u"\u1EA2nh.jpg"_s},
@@ -193,7 +193,7 @@ TEST(FileUrl, PathOperations)
     EXPECT_EQ(FileUrl::fromPath(u"/"_s).appendingPathComponent(u"x"_s).path(), u"/x"_s);
     EXPECT_EQ(FileUrl::fromPath(u"/a"_s).appendingPathComponent(u"x.jpg"_s).path(), u"/a/x.jpg"_s);
     EXPECT_EQ(FileUrl::fromPath(u"/a/x"_s).appendingPathExtension(u"sig"_s).path(), u"/a/x.sig"_s);
-    EXPECT_NE(FileUrl::fromPath(u"/a/b"_s), FileUrl::fromPath(u"/a//b"_s));  // no normalisation
+    EXPECT_NE(FileUrl::fromPath(u"/a/b"_s), FileUrl::fromPath(u"/a//b"_s)); // no normalisation
 }
 
-}  // namespace
+} // namespace
