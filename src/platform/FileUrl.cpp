@@ -1,12 +1,18 @@
 #include "platform/FileUrl.h"
 
 #include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
 #ifndef Q_OS_WIN
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -178,6 +184,66 @@ std::optional<QString> absolute(const QString& path, int* error)
     if (!base)
         return std::nullopt;
     return QDir::cleanPath(*base + u'/' + path);
+}
+
+std::optional<QString> localPathOf(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+#ifdef Q_OS_WIN
+    return url.toLocalFile();
+#else
+    return decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+#endif
+}
+
+std::vector<QString> resolveLossy(const QString& path)
+{
+    if (!path.contains(QChar(QChar::ReplacementCharacter)))
+        return {path};
+    std::vector<QString> found{QString()};
+    const QStringList parts = path.split(u'/');
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        const QString& part = parts[k];
+        auto joined = [&](const QString& base, const QString& name) {
+            return k == 0 ? name : base + u'/' + name;
+        };
+        std::vector<QString> next;
+        for (const QString& base : found) {
+            bool matched = false;
+#ifndef Q_OS_WIN
+            if (part.contains(QChar(QChar::ReplacementCharacter))) {
+                const QByteArray folder = encode(base.isEmpty() ? QStringLiteral("/") : base);
+                if (DIR* dir = ::opendir(folder.constData())) {
+                    while (const dirent* entry = ::readdir(dir)) {
+                        if (QFile::decodeName(entry->d_name) == part) {
+                            next.push_back(joined(base, decode(entry->d_name)));
+                            matched = true;
+                        }
+                    }
+                    ::closedir(dir);
+                }
+            }
+#endif
+            if (!matched)
+                next.push_back(joined(base, part));
+        }
+        found = std::move(next);
+    }
+#ifndef Q_OS_WIN
+    // A look-alike folder that does not hold the rest of the path is no answer.
+    std::vector<QString> existing;
+    for (QString& candidate : found) {
+        struct stat st;
+        if (::lstat(encode(candidate).constData(), &st) == 0)
+            existing.push_back(std::move(candidate));
+    }
+    if (existing.empty())
+        return {path};
+    found = std::move(existing);
+#endif
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 } // namespace NativePath

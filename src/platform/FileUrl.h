@@ -6,6 +6,9 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
+
+class QUrl;
 
 // File names as the system stores them: any bytes but "/" and NUL. A path is kept as
 // text with every byte that is not part of valid UTF-8 mapped to the lone surrogate
@@ -34,6 +37,16 @@ std::optional<QString> currentFolder(int* error = nullptr);
 // A path given on a command line made absolute against currentFolder(), "." and ".."
 // resolved as text; nothing when it is relative and the current folder is unknown.
 std::optional<QString> absolute(const QString& path, int* error = nullptr);
+
+// The path of a file: URL, its percent-escaped bytes taken as they are (QUrl's own
+// toLocalFile() turns bytes that are not UTF-8 into U+FFFD); nothing for other URLs.
+std::optional<QString> localPathOf(const QUrl& url);
+
+// A path that Qt's own file classes handed over, where every byte that is not UTF-8
+// already became U+FFFD, matched back to the entries it may stand for: each component
+// with U+FFFD is looked up among its folder's real names. Several look-alikes give
+// several paths, those that exist; when none does, the path comes back as it is.
+std::vector<QString> resolveLossy(const QString& path);
 
 } // namespace NativePath
 

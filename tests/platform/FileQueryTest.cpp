@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #ifndef Q_OS_WIN
@@ -62,6 +63,36 @@ TEST(NativePath, BytesRoundTripAndInvalidBytesAreEscaped)
     EXPECT_NE(NativePath::decode("a\xff.jpg"), NativePath::decode("a\xef\xbf\xbd.jpg"));
     // Escaped bytes brought together by an edit become the letter they spell on disk.
     EXPECT_EQ(NativePath::settled(NativePath::decode("\xc3") + NativePath::decode("\xa9")), u"\u00E9"_s);
+}
+
+TEST(NativePath, FileUrlsAndLossyPathsLeadBackToTheBytes)
+{
+    EXPECT_EQ(NativePath::localPathOf(QUrl(u"file:///tmp/caf%E9%20x.txt"_s)),
+              escaped(u"/tmp/caf<E9> x.txt"_s));
+    EXPECT_EQ(NativePath::localPathOf(QUrl(u"file:///tmp/%E1%BA%A2nh.jpg"_s)), u"/tmp/\u1EA2nh.jpg"_s);
+    EXPECT_EQ(NativePath::localPathOf(QUrl(u"https://example.org/a.jpg"_s)), std::nullopt);
+
+#ifndef Q_OS_WIN
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString odd = dir.path() + escaped(u"/trip<FF>"_s);
+    const QString lookAlike = dir.path() + u"/trip\uFFFD"_s;
+    for (const QString& folder : {odd, lookAlike, dir.path() + u"/plain"_s})
+        ASSERT_EQ(::mkdir(NativePath::encode(folder).constData(), 0755), 0);
+    const QString file = odd + escaped(u"/caf<E9>.txt"_s);
+    const int fd = ::open(NativePath::encode(file).constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // What Qt's file dialog hands over for them.
+    const QString lossy = QFile::decodeName(NativePath::encode(file));
+    EXPECT_EQ(NativePath::resolveLossy(lossy), std::vector<QString>{file});
+    EXPECT_EQ(NativePath::resolveLossy(dir.path() + u"/trip\uFFFD"_s),
+              (std::vector<QString>{odd, lookAlike}));
+    EXPECT_EQ(NativePath::resolveLossy(dir.path() + u"/plain"_s),
+              std::vector<QString>{dir.path() + u"/plain"_s});
+    EXPECT_EQ(NativePath::resolveLossy(dir.path() + u"/gone\uFFFD"_s),
+              std::vector<QString>{dir.path() + u"/gone\uFFFD"_s});
+#endif
 }
 
 #ifndef Q_OS_WIN
