@@ -1,8 +1,9 @@
 #include "app/SingleInstance.h"
 
+#include "platform/FileQuery.h"
+#include "platform/FileUrl.h"
+
 #include <QDataStream>
-#include <QDir>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QUrl>
@@ -179,14 +180,17 @@ QStringList SingleInstance::pathsFromArguments(const QStringList& arguments)
         if (arg.isEmpty())
             continue;
         if (arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-            const QUrl url(arg);
-            if (url.isLocalFile())
-                paths << url.toLocalFile();
+            if (const std::optional<QString> path = NativePath::localPathOf(QUrl(arg)))
+                paths << *path;
             continue;
         }
-        if (QUrl(arg).scheme().size() > 1 && !QFileInfo(arg).exists())
+        // A relative path whose base folder cannot be told names nothing we can find.
+        const std::optional<QString> path = NativePath::absolute(arg);
+        if (!path)
+            continue;
+        if (QUrl(arg).scheme().size() > 1 && !pathExists(*path))
             continue; // some other URL scheme: nothing on disk to rename
-        paths << QFileInfo(arg).absoluteFilePath();
+        paths << *path;
     }
     return paths;
 }

@@ -33,7 +33,10 @@ public:
     static QByteArray request(const QStringList& paths);
 
     // Command-line arguments as absolute paths: file URLs as given by a desktop entry's
-    // %U, other arguments relative to the working folder. Other URLs are left out.
+    // %U, other arguments relative to the working folder. Other URLs, and relative
+    // paths when the working folder cannot be told, are left out. Arguments and paths
+    // hold the bytes of names that are not UTF-8 escaped as NativePath does (the
+    // hand-over carries such texts whole).
     static QStringList pathsFromArguments(const QStringList& arguments);
 
 signals:

@@ -4,6 +4,7 @@
 #include "files/Rollback.h"
 #include "language/Lang.h"
 #include "platform/FileOps.h"
+#include "platform/FileUrl.h"
 #include "platform/Uuid.h"
 
 namespace RenameEngine
@@ -74,7 +75,7 @@ QString strandedText(const std::vector<FileUrl>& stranded)
           {qsizetype(stranded.size())});
 #endif
     for (size_t i = 0; i < stranded.size() && i < 5; ++i)
-        text += u'\n' + stranded[i].path();
+        text += u'\n' + NativePath::displayed(stranded[i].path());
     return text;
 }
 
