@@ -315,15 +315,12 @@ QVarLengthArray<size_t, 4> clearingFiles(const DiskContext& c, size_t i)
     return clearing;
 }
 
-// A listing settles a target when no entry looks like it, or when every entry that
-// does is one of the clearing files: whatever the folder finds there is then one of
-// them, however it compares names.
-bool settledByListing(const DiskContext& c, const FolderListing& listing, size_t i,
+// A listing settles a target that looks like `alike` entries when every one of them
+// is one of the clearing files: whatever the folder finds there is then one of them,
+// however it compares names.
+bool settledByListing(const DiskContext& c, const FolderListing& listing, quint32 alike,
                       const QVarLengthArray<size_t, 4>& clearing)
 {
-    const quint32 alike = listing.looseCount(c.newNames[i]);
-    if (alike == 0)
-        return true;
     quint32 known = 0;
     for (size_t j : clearing)
         if (listing.mayHoldExactly(c.list.files[j].url.lastPathComponentView()))
@@ -392,8 +389,13 @@ void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int thread
                                        const auto found = listings.find(folder);
                                        listing = found != listings.end() ? found->second.get() : nullptr;
                                    }
+                                   // Most targets look like no entry at all: settled
+                                   // before anything else is asked.
+                                   const quint32 alike = listing ? listing->looseCount(c.newNames[i]) : 1;
+                                   if (alike == 0)
+                                       continue;
                                    const QVarLengthArray<size_t, 4> clearing = clearingFiles(c, i);
-                                   if (listing && settledByListing(c, *listing, i, clearing))
+                                   if (listing && settledByListing(c, *listing, alike, clearing))
                                        continue;
                                    if (takenInFolder(c, disk, *folder, i, clearing))
                                        out[i] = Problem::takenOnDisk;

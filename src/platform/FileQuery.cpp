@@ -300,8 +300,9 @@ FolderListing::FolderListing(const QString& folderPath)
     size_t capacity = 16;
     while (capacity < 2 * loose.size())
         capacity *= 2;
-    m_loose.assign(capacity, Slot{});
-    m_exact.assign(capacity, Slot{});
+    m_loose.hashes.assign(capacity, 0);
+    m_loose.counts.assign(capacity, 0);
+    m_exact.hashes.assign(capacity, 0);
     m_mask = capacity - 1;
     for (quint64 hash : loose)
         addHash(m_loose, m_mask, hash);
@@ -321,29 +322,28 @@ size_t slotOf(quint64 hash)
 
 } // namespace
 
-void FolderListing::addHash(std::vector<Slot>& table, size_t mask, quint64 hash)
+void FolderListing::addHash(Table& table, size_t mask, quint64 hash)
 {
     hash = hash == 0 ? 1 : hash;
     for (size_t at = slotOf(hash) & mask;; at = (at + 1) & mask) {
-        if (table[at].hash == hash) {
-            ++table[at].count;
-            return;
-        }
-        if (table[at].hash == 0) {
-            table[at] = Slot{hash, 1};
+        if (table.hashes[at] == 0)
+            table.hashes[at] = hash;
+        if (table.hashes[at] == hash) {
+            if (!table.counts.empty())
+                ++table.counts[at];
             return;
         }
     }
 }
 
-const FolderListing::Slot* FolderListing::findHash(const std::vector<Slot>& table, size_t mask, quint64 hash)
+qsizetype FolderListing::findHash(const Table& table, size_t mask, quint64 hash)
 {
     hash = hash == 0 ? 1 : hash;
     for (size_t at = slotOf(hash) & mask;; at = (at + 1) & mask) {
-        if (table[at].hash == hash)
-            return &table[at];
-        if (table[at].hash == 0)
-            return nullptr;
+        if (table.hashes[at] == hash)
+            return qsizetype(at);
+        if (table.hashes[at] == 0)
+            return -1;
     }
 }
 
@@ -356,13 +356,13 @@ quint32 FolderListing::looseCount(const QString& name) const
 {
     if (!m_valid)
         return std::numeric_limits<quint32>::max();
-    const Slot* slot = findHash(m_loose, m_mask, looseHash(name));
-    return slot ? slot->count : 0;
+    const qsizetype at = findHash(m_loose, m_mask, looseHash(name));
+    return at < 0 ? 0 : m_loose.counts[size_t(at)];
 }
 
 bool FolderListing::mayHoldExactly(QStringView name) const
 {
-    return !m_valid || findHash(m_exact, m_mask, exactHash(name)) != nullptr;
+    return !m_valid || findHash(m_exact, m_mask, exactHash(name)) >= 0;
 }
 
 namespace

@@ -101,15 +101,17 @@ public:
     static quint64 exactHash(QStringView name);
 
 private:
-    struct Slot {
-        quint64 hash = 0; // 0 marks an empty slot
-        quint32 count = 0;
+    // Open addressing over hashes (0 marks an empty slot): the table that every look-up
+    // touches stays at 8 bytes a slot; counts lie beside it, read on a hit only.
+    struct Table {
+        std::vector<quint64> hashes;
+        std::vector<quint32> counts; // empty when not counted
     };
-    static void addHash(std::vector<Slot>& table, size_t mask, quint64 hash);
-    static const Slot* findHash(const std::vector<Slot>& table, size_t mask, quint64 hash);
+    static void addHash(Table& table, size_t mask, quint64 hash);
+    static qsizetype findHash(const Table& table, size_t mask, quint64 hash); // -1: absent
 
-    std::vector<Slot> m_loose; // open addressing over loose hashes, with counts
-    std::vector<Slot> m_exact; // the same over exact hashes
+    Table m_loose; // loose hashes, counted
+    Table m_exact; // exact hashes
     size_t m_mask = 0;
     bool m_valid = false;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/FileQuery.h"
+#include "platform/FileUrl.h"
 
 #include <QFile>
 
@@ -215,6 +216,30 @@ TEST(NameValidation, PlanCarriesTheProblemsAndItsDerivedMembers)
     EXPECT_TRUE(empty.items.empty());
     EXPECT_FALSE(empty.canApply());
     EXPECT_EQ(empty.problemCount(), 0);
+}
+
+TEST(NameValidation, NamesBuiltFromBytesThatAreNotUtf8KeepThoseBytes)
+{
+    Folder folder;
+    const QString latin1 = NativePath::decode("caf\xe9 cr\xe8me.TXT");
+    folder.create(latin1);
+    RenameRules rules;
+    rules.caseStyle = CaseStyle::upper;
+    rules.removeAccents = true;
+    rules.spaces = SpaceStyle::dash;
+    rules.lowercaseExtension = true;
+    RenamePlan plan = RenameEngine::plan(folder.files({latin1}), rules);
+    ASSERT_EQ(plan.items.size(), 1u);
+    EXPECT_EQ(NativePath::encode(plan.items[0].newName), QByteArray("CAF\xe9-CR\xe8ME.txt"));
+    EXPECT_FALSE(plan.items[0].problem);
+
+    // Rules that cut what lay between two escaped bytes show the letter they spell.
+    const QString split = NativePath::decode("a\xc3x\xa9.txt");
+    folder.create(split);
+    rules = RenameRules();
+    rules.find = QStringLiteral("x");
+    plan = RenameEngine::plan(folder.files({split}), rules);
+    EXPECT_EQ(plan.items[0].newName, QStringLiteral("a\u00E9.txt"));
 }
 
 TEST(NameValidation, DuplicatesAcrossThreadSlicesAreFound)
