@@ -111,7 +111,6 @@ public:
         m_slots.resize(capacity);
         m_mask = capacity - 1;
         m_next.assign(keys.size(), kEnd);
-        std::vector<quint32> last;
         for (size_t i = 0; i < keys.size(); ++i) {
             Slot& slot = find(keys[i]);
             if (slot.count++ == 0) {
