@@ -176,21 +176,29 @@ bool SingleInstance::sendToRunning(const QString& name, const QStringList& paths
 QStringList SingleInstance::pathsFromArguments(const QStringList& arguments)
 {
     QStringList paths;
+    bool optionsEnded = false;
     for (const QString& arg : arguments) {
         if (arg.isEmpty())
             continue;
+        if (!optionsEnded && arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
         if (arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-            if (const std::optional<QString> path = NativePath::localPathOf(QUrl(arg)))
-                paths << *path;
+            // The URL's bytes, not toLocalFile(): a name that is not UTF-8 stays itself.
+            const std::optional<QString> path = NativePath::localPathOf(QUrl(arg));
+            paths << path.value_or(arg);
+            continue;
+        }
+        // Another scheme (sftp://, smb://, mtp://): kept as it stands, so that the window
+        // that takes the list can say why it is not added.
+        if (QUrl(arg).scheme().size() > 1 && !pathExists(arg)) {
+            paths << arg;
             continue;
         }
         // A relative path whose base folder cannot be told names nothing we can find.
-        const std::optional<QString> path = NativePath::absolute(arg);
-        if (!path)
-            continue;
-        if (QUrl(arg).scheme().size() > 1 && !pathExists(*path))
-            continue; // some other URL scheme: nothing on disk to rename
-        paths << *path;
+        if (const std::optional<QString> path = NativePath::absolute(arg))
+            paths << *path;
     }
     return paths;
 }
