@@ -10,6 +10,7 @@
 #include "language/Lang.h"
 #include "model/RenameModel.h"
 #include "platform/FileOps.h"
+#include "platform/FileUrl.h"
 #include "platform/ImageMetadata.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #ifndef NOMIRA_VERSION
 #error "NOMIRA_VERSION comes from the project's version"
@@ -35,7 +37,7 @@ void write(std::FILE* stream, const QByteArray& bytes)
 
 void printError(const QString& text)
 {
-    write(stderr, QByteArrayLiteral("nomira-cli: ") + text.toUtf8() + '\n');
+    write(stderr, QByteArrayLiteral("nomira-cli: ") + NativePath::displayed(text).toUtf8() + '\n');
 }
 
 // Prints the model's message, if any, on stderr and clears it, so that each step's
@@ -64,14 +66,32 @@ private:
 };
 
 // Command-line paths become absolute, clean file locations, as the file manager
-// would hand them over.
-std::vector<FileUrl> urlsOfArguments(const QStringList& args)
+// would hand them over. A relative path whose base cannot be told is an error: it
+// must never become a path from the root.
+std::optional<std::vector<FileUrl>> urlsOfArguments(const QStringList& args)
 {
     std::vector<FileUrl> urls;
     urls.reserve(size_t(args.size()));
-    for (const QString& arg : args)
-        urls.push_back(FileUrl::fromPath(QDir::cleanPath(QDir::current().absoluteFilePath(arg))));
+    for (const QString& arg : args) {
+        int error = 0;
+        const std::optional<QString> path = NativePath::absolute(arg, &error);
+        if (!path) {
+            printError(L(QStringLiteral("%@: không biết thư mục hiện tại (%@)"),
+                         {arg, QString::fromLocal8Bit(std::strerror(error))}));
+            return std::nullopt;
+        }
+        urls.push_back(FileUrl::fromPath(*path));
+    }
     return urls;
+}
+
+// The arguments exactly as given: a path may hold bytes that are not UTF-8.
+QStringList nativeArguments(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << NativePath::decode(argv[i]);
+    return args;
 }
 
 // A path that names nothing is a mistyped argument: the window never gets one, and
@@ -184,7 +204,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Nomira"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NOMIRA_VERSION));
 
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QStringList args = nativeArguments(argc, argv);
     // The language first, so that every message, also about the other options, is in it.
     Lang& lang = Lang::shared();
     if (std::optional<QString> code = languageArgument(args))
@@ -207,7 +227,10 @@ int main(int argc, char** argv)
         return ExitStatus::done;
     }
 
-    const std::vector<FileUrl> urls = urlsOfArguments(command.paths);
+    const std::optional<std::vector<FileUrl>> given = urlsOfArguments(command.paths);
+    if (!given)
+        return ExitStatus::usage;
+    const std::vector<FileUrl>& urls = *given;
     if (std::optional<QString> problem = missingPath(urls)) {
         printError(*problem);
         return ExitStatus::usage;
