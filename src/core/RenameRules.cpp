@@ -3,6 +3,8 @@
 #include "language/Lang.h"
 #include "platform/Text.h"
 
+#include <type_traits>
+
 QString rawValue(CaseStyle v)
 {
     switch (v) {
@@ -56,12 +58,19 @@ template QString title(SortOrder);
 
 bool operator==(const RenameRules& a, const RenameRules& b)
 {
-    auto same = [](const QString& x, const QString& y) { return Text::canonicallyEqual(x, y); };
-    return same(a.find, b.find) && same(a.replace, b.replace) && a.matchCase == b.matchCase
-        && same(a.prefix, b.prefix) && same(a.suffix, b.suffix) && a.useDateName == b.useDateName
-        && same(a.dateFormat, b.dateFormat) && a.numbering == b.numbering
-        && a.numberPosition == b.numberPosition && a.numberStart == b.numberStart
-        && a.numberDigits == b.numberDigits && same(a.numberSeparator, b.numberSeparator)
-        && a.caseStyle == b.caseStyle && a.removeAccents == b.removeAccents && a.spaces == b.spaces
-        && a.lowercaseExtension == b.lowercaseExtension;
+    bool equal = true;
+    forEachRuleField([&](const auto& field) {
+        if (!equal)
+            return;
+        const auto& x = a.*field.member;
+        const auto& y = b.*field.member;
+        if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Type, QString>) {
+            if (field.compare == FieldCompare::canonical) {
+                equal = Text::canonicallyEqual(x, y);
+                return;
+            }
+        }
+        equal = x == y;
+    });
+    return equal;
 }

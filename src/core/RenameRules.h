@@ -3,7 +3,9 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <tuple>
 
 enum class CaseStyle { keep, lower, upper, title };
 enum class SpaceStyle { keep, dash, underscore };
@@ -76,3 +78,86 @@ struct RenameRules {
     // Texts compare under canonical equivalence (a composed é equals e + U+0301).
     friend bool operator==(const RenameRules& a, const RenameRules& b);
 };
+
+// How two values of a field compare.
+enum class FieldCompare {
+    exact,     // by value
+    canonical, // texts under canonical equivalence, letter case respected
+};
+
+// How the command-line program sets a field.
+enum class OptionForm {
+    value,     // --option VALUE or --option=VALUE
+    flag,      // --option turns the flag on
+    flagValue, // the optional =VALUE of the flag option of the same name (--date=FORMAT)
+};
+
+// One field of RenameRules: the name under which rules files know it, where it lives
+// (its type and default are those of the member), how two values compare, and the
+// command-line option that sets it.
+template <typename T> struct RuleField {
+    using Type = T;
+    const char* name;
+    T RenameRules::*member;
+    FieldCompare compare;
+    const char* option;
+    OptionForm form;
+};
+
+// The sixteen fields in their order. Equality, the rules-file reader, the command-line
+// options and the tests walk this table, so that a field cannot be forgotten by one of
+// them; a field added to the record and not here stops the build.
+inline constexpr std::tuple ruleFields{
+    RuleField<QString>{"find", &RenameRules::find, FieldCompare::canonical, "find", OptionForm::value},
+    RuleField<QString>{"replace", &RenameRules::replace, FieldCompare::canonical, "replace",
+                       OptionForm::value},
+    RuleField<bool>{"matchCase", &RenameRules::matchCase, FieldCompare::exact, "match-case",
+                    OptionForm::flag},
+    RuleField<QString>{"prefix", &RenameRules::prefix, FieldCompare::canonical, "prefix", OptionForm::value},
+    RuleField<QString>{"suffix", &RenameRules::suffix, FieldCompare::canonical, "suffix", OptionForm::value},
+    RuleField<bool>{"useDateName", &RenameRules::useDateName, FieldCompare::exact, "date", OptionForm::flag},
+    RuleField<QString>{"dateFormat", &RenameRules::dateFormat, FieldCompare::canonical, "date",
+                       OptionForm::flagValue},
+    RuleField<bool>{"numbering", &RenameRules::numbering, FieldCompare::exact, "number", OptionForm::flag},
+    RuleField<NumberPosition>{"numberPosition", &RenameRules::numberPosition, FieldCompare::exact, "position",
+                              OptionForm::value},
+    RuleField<qint64>{"numberStart", &RenameRules::numberStart, FieldCompare::exact, "number",
+                      OptionForm::flagValue},
+    RuleField<qint64>{"numberDigits", &RenameRules::numberDigits, FieldCompare::exact, "digits",
+                      OptionForm::value},
+    RuleField<QString>{"numberSeparator", &RenameRules::numberSeparator, FieldCompare::canonical, "separator",
+                       OptionForm::value},
+    RuleField<CaseStyle>{"caseStyle", &RenameRules::caseStyle, FieldCompare::exact, "case",
+                         OptionForm::value},
+    RuleField<bool>{"removeAccents", &RenameRules::removeAccents, FieldCompare::exact, "remove-accents",
+                    OptionForm::flag},
+    RuleField<SpaceStyle>{"spaces", &RenameRules::spaces, FieldCompare::exact, "spaces", OptionForm::value},
+    RuleField<bool>{"lowercaseExtension", &RenameRules::lowercaseExtension, FieldCompare::exact,
+                    "lowercase-extension", OptionForm::flag},
+};
+
+inline constexpr std::size_t ruleFieldCount = std::tuple_size_v<decltype(ruleFields)>;
+
+// Calls f(field) for every entry of the table, in field order.
+template <typename F> constexpr void forEachRuleField(F&& f)
+{
+    std::apply([&f](const auto&... field) { (f(field), ...); }, ruleFields);
+}
+
+namespace RuleFieldsDetail
+{
+// Stands in for any member type, to count the members of an aggregate.
+struct AnyMember {
+    template <typename T> operator T() const;
+};
+template <typename T, typename... Members> constexpr std::size_t memberCount()
+{
+    if constexpr (requires { T{Members{}..., AnyMember{}}; })
+        return memberCount<T, Members..., AnyMember>();
+    else
+        return sizeof...(Members);
+}
+} // namespace RuleFieldsDetail
+
+static_assert(RuleFieldsDetail::memberCount<RenameRules>() == ruleFieldCount,
+              "every member of RenameRules needs its entry in ruleFields");

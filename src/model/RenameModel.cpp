@@ -66,6 +66,12 @@ QString appliedMessage(qsizetype count)
 #endif
 }
 
+RenameModel::BatchOutcome outcomeOf(const RenameEngine::ApplyError& error)
+{
+    return error.stranded.empty() ? RenameModel::BatchOutcome::rolledBack
+                                  : RenameModel::BatchOutcome::stranded;
+}
+
 } // namespace
 
 RenameModel& RenameModel::shared()
@@ -222,29 +228,32 @@ void RenameModel::chooseFiles()
         add(*chosen);
 }
 
-std::optional<RenamePlan> RenameModel::planToApply()
+std::optional<RenamePlan> RenameModel::planToApply(BatchOutcome* refused)
 {
     // Fresh, so that the checks against the disk are those of this moment.
     RenamePlan current = plan();
     if (!current.canApply()) {
         // Something changed on disk since the preview was drawn (a name taken in the
         // meantime): say so; the new message redraws the preview, which shows it.
-        if (const qsizetype problems = current.problemCount(); problems > 0)
+        const qsizetype problems = current.problemCount();
+        if (problems > 0)
             setMessage(
                 LN(QStringLiteral("Chưa đổi tên file nào: %d tên mới cần sửa. Các tên có vấn đề được đánh "
                                   "dấu trong bảng."),
                    problems));
+        if (refused)
+            *refused = problems > 0 ? BatchOutcome::blocked : BatchOutcome::nothingToDo;
         return std::nullopt;
     }
     return current;
 }
 
-void RenameModel::applied(RenameEngine::ApplyResult result)
+RenameModel::BatchOutcome RenameModel::applied(RenameEngine::ApplyResult result)
 {
     if (result.recovered) {
         setFiles(m_files); // the preview reads the disk afresh
         setMessage(std::move(result.recovered));
-        return;
+        return BatchOutcome::recovered;
     }
     if (!result.ok()) {
         // Only a clean rollback may tell the user that every file kept its old name;
@@ -254,7 +263,7 @@ void RenameModel::applied(RenameEngine::ApplyResult result)
                          {result.error->errorDescription()}));
         else
             setMessage(L(QStringLiteral("Không đổi tên được: %@"), {result.error->errorDescription()}));
-        return;
+        return outcomeOf(*result.error);
     }
 
     qsizetype count = qsizetype(result.moves.size());
@@ -266,6 +275,7 @@ void RenameModel::applied(RenameEngine::ApplyResult result)
     setFiles(relocated(m_files, moved));
     setRules(RenameRules{});
     setMessage(appliedMessage(count));
+    return BatchOutcome::done;
 }
 
 RenamePlan RenameModel::planToUndo() const
@@ -280,16 +290,16 @@ RenamePlan RenameModel::planToUndo() const
     return back;
 }
 
-void RenameModel::undone(RenameEngine::ApplyResult result, const MoveList& log)
+RenameModel::BatchOutcome RenameModel::undone(RenameEngine::ApplyResult result, const MoveList& log)
 {
     if (result.recovered) {
         setFiles(m_files);
         setMessage(std::move(result.recovered));
-        return;
+        return BatchOutcome::recovered;
     }
     if (!result.ok()) {
         setMessage(L(QStringLiteral("Không hoàn tác được: %@"), {result.error->errorDescription()}));
-        return;
+        return outcomeOf(*result.error);
     }
 
     qsizetype count = qsizetype(log.size());
@@ -300,22 +310,28 @@ void RenameModel::undone(RenameEngine::ApplyResult result, const MoveList& log)
     setFiles(relocated(m_files, moved));
     setMessage(LN(QStringLiteral("Đã trả lại tên cũ cho %d file."), count));
     setUndoLog({});
+    return BatchOutcome::done;
 }
 
-void RenameModel::apply()
+RenameModel::BatchOutcome RenameModel::apply()
 {
     if (m_batchRunning)
-        return;
-    if (std::optional<RenamePlan> current = planToApply())
-        applied(RenameEngine::apply(*current, m_batchLockWait));
+        return BatchOutcome::blocked;
+    BatchOutcome refused = BatchOutcome::nothingToDo;
+    std::optional<RenamePlan> current = planToApply(&refused);
+    if (!current)
+        return refused;
+    return applied(RenameEngine::apply(*current, m_batchLockWait));
 }
 
-void RenameModel::undo()
+RenameModel::BatchOutcome RenameModel::undo()
 {
-    if (m_batchRunning || m_undoLog.empty())
-        return;
+    if (m_batchRunning)
+        return BatchOutcome::blocked;
+    if (m_undoLog.empty())
+        return BatchOutcome::nothingToDo;
     const MoveList log = m_undoLog;
-    undone(RenameEngine::apply(planToUndo(), m_batchLockWait), log);
+    return undone(RenameEngine::apply(planToUndo(), m_batchLockWait), log);
 }
 
 void RenameModel::startApply()

@@ -50,10 +50,15 @@ public:
     void add(const std::vector<FileUrl>& urls);
     // Shows the open panel (through the installed chooser) and adds what was chosen.
     void chooseFiles();
+    // How a batch ended, for callers that report more than the message (the
+    // command-line program's exit status). `recovered`: an interrupted batch was
+    // rolled back first and this one did not run.
+    enum class BatchOutcome { nothingToDo, blocked, done, rolledBack, stranded, recovered };
     // Run the batch move on the calling thread and return when it is over (the
-    // headless driver, tests). Nothing happens while a batch runs in the background.
-    void apply();
-    void undo();
+    // command-line program, tests). Nothing happens while a batch runs in the
+    // background (blocked).
+    BatchOutcome apply();
+    BatchOutcome undo();
     // The same batch moves on a worker thread: they return at once, the window stays
     // responsive, and the outcome (files, undo log, rules, message) arrives on the main
     // thread's queue. batchRunning() holds from the start until that outcome is taken.
@@ -95,10 +100,10 @@ signals:
 
 private:
     void mergeCollected(Collected collected);
-    std::optional<RenamePlan> planToApply();
-    void applied(RenameEngine::ApplyResult result);
+    std::optional<RenamePlan> planToApply(BatchOutcome* refused = nullptr);
+    BatchOutcome applied(RenameEngine::ApplyResult result);
     RenamePlan planToUndo() const;
-    void undone(RenameEngine::ApplyResult result, const MoveList& log);
+    BatchOutcome undone(RenameEngine::ApplyResult result, const MoveList& log);
     void runBatch(RenamePlan plan, std::function<void(RenameEngine::ApplyResult)> finish);
 
     std::vector<RenameFile> m_files;

@@ -1,11 +1,31 @@
 #include "CoreTestSupport.h"
 
-#include <functional>
+#include "RuleFieldSamples.h"
+
+#include <type_traits>
 
 using namespace CoreTest;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+TEST(RenameRules, TheFieldTableListsEveryFieldInOrder)
+{
+    const char* const expected[] = {"find",           "replace",       "matchCase",    "prefix",
+                                    "suffix",         "useDateName",   "dateFormat",   "numbering",
+                                    "numberPosition", "numberStart",   "numberDigits", "numberSeparator",
+                                    "caseStyle",      "removeAccents", "spaces",       "lowercaseExtension"};
+    static_assert(std::size(expected) == ruleFieldCount);
+    size_t at = 0;
+    forEachRuleField([&](const auto& field) {
+        EXPECT_STREQ(field.name, expected[at]) << "position " << at;
+        using T = typename std::decay_t<decltype(field)>::Type;
+        // Texts, and only texts, compare under canonical equivalence.
+        EXPECT_EQ(field.compare == FieldCompare::canonical, (std::is_same_v<T, QString>)) << field.name;
+        EXPECT_TRUE(field.option && *field.option) << field.name;
+        ++at;
+    });
+}
 
 TEST(RenameRules, DefaultsAndEqualityFieldByField)
 {
@@ -14,38 +34,31 @@ TEST(RenameRules, DefaultsAndEqualityFieldByField)
     EXPECT_EQ(defaults.dateFormat, u"yyyy-MM-dd HH.mm.ss"_s);
     EXPECT_EQ(defaults.numberStart, 1);
     EXPECT_EQ(defaults.numberDigits, 2);
+    EXPECT_TRUE(RenameRules() == RenameRules{});
 
-    const std::function<void(RenameRules&)> edits[] = {
-        [](RenameRules& r) { r.find = u"a"_s; },
-        [](RenameRules& r) { r.replace = u"a"_s; },
-        [](RenameRules& r) { r.matchCase = true; },
-        [](RenameRules& r) { r.prefix = u"a"_s; },
-        [](RenameRules& r) { r.suffix = u"a"_s; },
-        [](RenameRules& r) { r.useDateName = true; },
-        [](RenameRules& r) { r.dateFormat = u"yyyy"_s; },
-        [](RenameRules& r) { r.numbering = true; },
-        [](RenameRules& r) { r.numberPosition = NumberPosition::replace; },
-        [](RenameRules& r) { r.numberStart = 0; },
-        [](RenameRules& r) { r.numberDigits = 3; },
-        [](RenameRules& r) { r.numberSeparator = QString(); },
-        [](RenameRules& r) { r.caseStyle = CaseStyle::title; },
-        [](RenameRules& r) { r.removeAccents = true; },
-        [](RenameRules& r) { r.spaces = SpaceStyle::dash; },
-        [](RenameRules& r) { r.lowercaseExtension = true; },
-    };
-    for (size_t field = 0; field < std::size(edits); ++field) {
+    forEachRuleField([&](const auto& field) {
         RenameRules edited;
-        edits[field](edited);
-        EXPECT_FALSE(edited == defaults) << "field " << field;
-        EXPECT_TRUE(edited == edited) << "field " << field;
-    }
+        edited.*field.member = RuleFieldSamples::otherValue(defaults.*field.member);
+        EXPECT_FALSE(edited == defaults) << field.name;
+        EXPECT_FALSE(defaults == edited) << field.name;
+        EXPECT_TRUE(edited == edited) << field.name;
+        edited.*field.member = defaults.*field.member;
+        EXPECT_TRUE(edited == defaults) << field.name;
+    });
+}
 
-    RenameRules composed, decomposed;
-    composed.find = u"\u00E9"_s;
-    decomposed.find = u"e\u0301"_s;
-    EXPECT_TRUE(composed == decomposed);
-    decomposed.find = u"E\u0301"_s;
-    EXPECT_FALSE(composed == decomposed);  // letter case still counts
+TEST(RenameRules, EveryTextComparesUnderCanonicalEquivalence)
+{
+    forEachRuleField([](const auto& field) {
+        if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Type, QString>) {
+            RenameRules composed, decomposed;
+            composed.*field.member = u"Nguy\u1EC5n \u00E9"_s;
+            decomposed.*field.member = u"Nguye\u0302\u0303n e\u0301"_s;
+            EXPECT_TRUE(composed == decomposed) << field.name;
+            decomposed.*field.member = u"Nguye\u0302\u0303n E\u0301"_s;
+            EXPECT_FALSE(composed == decomposed) << field.name; // letter case still counts
+        }
+    });
 }
 
 TEST(RenameRules, OptionsByRawValue)

@@ -1,6 +1,7 @@
 nomira_add_test(core_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CoreTestSupport.h
           ${CMAKE_CURRENT_LIST_DIR}/CoreTestSupport.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/RuleFieldSamples.h
           ${CMAKE_CURRENT_LIST_DIR}/RulesAndRecordsTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/NameBuilderTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/NameValidationTest.cpp

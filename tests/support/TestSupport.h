@@ -10,7 +10,7 @@ namespace TestSupport {
 // The folder of fixtures committed with the tests (tests/fixtures).
 QString fixturesDir();
 
-// Folder of the build's executables (nomira, nomira-preview, the test programs).
+// Folder of the build's executables (nomira, nomira-cli, the test programs).
 QString binDir();
 
 // Writes bytes to a file, creating its folder; fails the running test when it cannot.

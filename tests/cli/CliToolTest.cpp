@@ -1,8 +1,11 @@
-// Runs of the headless driver on real temporary folders, including the batch that is
-// killed half way and recovered by the next start.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Runs of nomira-cli on real temporary folders: its outputs and exit statuses, apply
+// and undo across runs, and the batch that is killed half way and recovered by the
+// next start.
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "platform/FileUrl.h"
@@ -37,11 +41,12 @@ QStringList strings(std::initializer_list<const char*> texts)
 
 struct ToolRun {
     int exitCode = -1;
-    QList<QJsonObject> lines; // stdout, one JSON object per line
+    QList<QJsonObject> lines; // stdout, one JSON object per line (with --json)
+    QString output;           // stdout
     QString errors;           // stderr
 };
 
-class PreviewToolTest : public ::testing::Test
+class CliToolTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -55,9 +60,9 @@ protected:
     static QString program()
     {
 #ifdef Q_OS_WIN
-        return TestSupport::binDir() + QStringLiteral("/nomira-preview.exe");
+        return TestSupport::binDir() + QStringLiteral("/nomira-cli.exe");
 #else
-        return TestSupport::binDir() + QStringLiteral("/nomira-preview");
+        return TestSupport::binDir() + QStringLiteral("/nomira-cli");
 #endif
     }
 
@@ -70,8 +75,11 @@ protected:
         return env;
     }
 
-    ToolRun run(const QStringList& args) const
+    // Runs the program in Vietnamese unless the arguments say otherwise.
+    ToolRun run(QStringList args) const
     {
+        if (!args.contains(QStringLiteral("--lang")))
+            args.prepend(QStringLiteral("--lang=vi"));
         QProcess p;
         p.setProcessEnvironment(environment());
         p.start(program(), args);
@@ -79,7 +87,11 @@ protected:
         ToolRun r;
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.errors = QString::fromUtf8(p.readAllStandardError());
-        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const QByteArray out = p.readAllStandardOutput();
+        r.output = QString::fromUtf8(out);
+        if (!args.contains(QStringLiteral("--json")))
+            return r;
+        for (const QByteArray& line : out.split('\n')) {
             if (line.isEmpty())
                 continue;
             QJsonParseError error{};
@@ -118,7 +130,7 @@ protected:
     QTemporaryDir scratch; // rules files
 };
 
-TEST_F(PreviewToolTest, PrintsThePlanInOrderWithProblemsAndTheSummary)
+TEST_F(CliToolTest, PrintsThePlanInOrderWithProblemsAndTheSummary)
 {
     makeFile(QStringLiteral("b photo.JPG"), "b");
     makeFile(QStringLiteral("a photo.jpg"), "a");
@@ -127,10 +139,11 @@ TEST_F(PreviewToolTest, PrintsThePlanInOrderWithProblemsAndTheSummary)
     const QString rules = rulesFile(R"({"find": "c", "replace": "taken", "spaces": "Đổi thành -",
                                         "lowercaseExtension": true, "order": "Theo tên"})");
 
-    ToolRun r = run({QStringLiteral("--rules"), rules, path(QStringLiteral("c.txt")),
-                     path(QStringLiteral("b photo.JPG")), path(QStringLiteral("a photo.jpg"))});
+    ToolRun r =
+        run({QStringLiteral("--json"), QStringLiteral("--rules"), rules, path(QStringLiteral("c.txt")),
+             path(QStringLiteral("b photo.JPG")), path(QStringLiteral("a photo.jpg"))});
 
-    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    ASSERT_EQ(r.exitCode, 1) << r.errors.toStdString(); // a problem blocks the batch
     ASSERT_EQ(r.lines.size(), 4);
     const QJsonObject& a = r.lines[0];
     EXPECT_EQ(a[QLatin1String("current")].toString(), QStringLiteral("a photo.jpg"));
@@ -146,7 +159,7 @@ TEST_F(PreviewToolTest, PrintsThePlanInOrderWithProblemsAndTheSummary)
               QJsonObject({{QStringLiteral("canApply"), false}, {QStringLiteral("problemCount"), 1}}));
 }
 
-TEST_F(PreviewToolTest, BadRulesFileIsAnErrorWithExitCodeTwo)
+TEST_F(CliToolTest, BadRulesFileIsAnErrorWithExitCodeTwo)
 {
     makeFile(QStringLiteral("a.txt"), "a");
     struct Case {
@@ -165,8 +178,8 @@ TEST_F(PreviewToolTest, BadRulesFileIsAnErrorWithExitCodeTwo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ToolRun r = run({QStringLiteral("--rules"), rulesFile(c.json), QStringLiteral("--apply"),
-                         path(QStringLiteral("a.txt"))});
+        ToolRun r = run({QStringLiteral("--json"), QStringLiteral("--rules"), rulesFile(c.json),
+                         QStringLiteral("--apply"), path(QStringLiteral("a.txt"))});
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.lines.isEmpty());
         EXPECT_FALSE(r.errors.trimmed().isEmpty());
@@ -178,15 +191,15 @@ TEST_F(PreviewToolTest, BadRulesFileIsAnErrorWithExitCodeTwo)
     EXPECT_EQ(entries(), strings({"a.txt"}));
 }
 
-TEST_F(PreviewToolTest, ApplyThenUndoPrintsBothMessagesAndLeavesTheFolderAsItWas)
+TEST_F(CliToolTest, ApplyThenUndoPrintsBothMessagesAndLeavesTheFolderAsItWas)
 {
     makeFile(QStringLiteral("a.txt"), "a");
     makeFile(QStringLiteral("b.txt"), "b");
     const QString rules = rulesFile(R"({"numbering": true, "numberPosition": "Thay cả tên", "numberStart": 7,
                                         "prefix": "IMG_"})");
 
-    ToolRun r = run(
-        {QStringLiteral("--rules"), rules, QStringLiteral("--apply"), QStringLiteral("--undo"), dir.path()});
+    ToolRun r = run({QStringLiteral("--json"), QStringLiteral("--rules"), rules, QStringLiteral("--apply"),
+                     QStringLiteral("--undo"), dir.path()});
 
     ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
     ASSERT_EQ(r.lines.size(), 5);
@@ -209,13 +222,223 @@ TEST_F(PreviewToolTest, ApplyThenUndoPrintsBothMessagesAndLeavesTheFolderAsItWas
     EXPECT_EQ(entries(), strings({"IMG_07.txt", "IMG_08.txt"}));
 }
 
+TEST_F(CliToolTest, ReadablePreviewInTheChosenLanguage)
+{
+    makeFile(QStringLiteral("a b.txt"), "a");
+    makeFile(QStringLiteral("keep.txt"), "k");
+    makeFile(QStringLiteral("x.txt"), "x");
+    makeFile(QStringLiteral("x-y.txt"), "outside the list");
+
+    ToolRun r = run({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--spaces"),
+                     QStringLiteral("dash"), QStringLiteral("--find=x"), QStringLiteral("--replace=x y"),
+                     path(QStringLiteral("a b.txt")), path(QStringLiteral("keep.txt")),
+                     path(QStringLiteral("x.txt"))});
+
+    EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
+    const QStringList lines = r.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << r.output.toStdString();
+    EXPECT_EQ(lines[0], dir.path() + QLatin1Char(':'));
+    EXPECT_EQ(lines[1], QStringLiteral("  a b.txt   → a-b.txt"));
+    EXPECT_EQ(lines[2], QStringLiteral("  keep.txt  = keep.txt"));
+    EXPECT_EQ(lines[3], QStringLiteral("  x.txt     → x-y.txt"));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("            ! "))) << lines[4].toStdString();
+    EXPECT_FALSE(lines[4].contains(QStringLiteral("Đã có"))) << "problem texts follow --lang";
+    EXPECT_EQ(lines[5], QStringLiteral("1 name to fix"));
+
+    QFile::remove(path(QStringLiteral("x-y.txt")));
+    ToolRun fine = run({QStringLiteral("--lang=en"), QStringLiteral("--spaces=dash"), dir.path()});
+    EXPECT_EQ(fine.exitCode, 0) << fine.errors.toStdString();
+    EXPECT_TRUE(fine.output.endsWith(QStringLiteral("\n1 of 3 files will be renamed\n")))
+        << fine.output.toStdString();
+    EXPECT_TRUE(fine.errors.isEmpty()) << fine.errors.toStdString();
+}
+
+TEST_F(CliToolTest, ControlCharactersOfNamesNeverReachTheTerminal)
+{
+    makeFile(QStringLiteral("bad\x1b[2Jname\n.txt"), "a");
+    ToolRun r = run({QStringLiteral("--prefix=x-"), dir.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_FALSE(r.output.contains(QChar(0x1b)));
+    EXPECT_TRUE(r.output.contains(QStringLiteral("  bad?[2Jname?.txt  → x-bad?[2Jname?.txt\n")))
+        << r.output.toStdString();
+    ToolRun json = run({QStringLiteral("--json"), QStringLiteral("--prefix=x-"), dir.path()});
+    ASSERT_EQ(json.lines.size(), 2);
+    EXPECT_EQ(json.lines[0][QLatin1String("current")].toString(), QStringLiteral("bad\x1b[2Jname\n.txt"));
+}
+
+TEST_F(CliToolTest, OptionsGiveTheSameOutputAsTheSameRulesFile)
+{
+    makeFile(QStringLiteral("Ảnh Đà Lạt.JPG"), "1");
+    makeFile(QStringLiteral("b.txt"), "2");
+    struct Case {
+        const char* name;
+        QStringList options;
+        QByteArray json;
+    };
+    const std::vector<Case> cases = {
+        {"numbering and letter case",
+         {QStringLiteral("--number=9"), QStringLiteral("--digits"), QStringLiteral("3"),
+          QStringLiteral("--position"), QStringLiteral("before"), QStringLiteral("--separator=_"),
+          QStringLiteral("--case=upper"), QStringLiteral("--order"), QStringLiteral("name")},
+         R"({"numbering": true, "numberStart": 9, "numberDigits": 3, "numberPosition": "Trước tên",
+             "numberSeparator": "_", "caseStyle": "CHỮ HOA", "order": "Theo tên"})"},
+        {"texts, accents and extension",
+         {QStringLiteral("--prefix"), QStringLiteral("2026 "), QStringLiteral("--suffix=-x"),
+          QStringLiteral("--remove-accents"), QStringLiteral("--lowercase-extension"),
+          QStringLiteral("--find=b"), QStringLiteral("--replace=B"), QStringLiteral("--match-case"),
+          QStringLiteral("--spaces"), QStringLiteral("Đổi thành _")},
+         R"({"prefix": "2026 ", "suffix": "-x", "removeAccents": true, "lowercaseExtension": true,
+             "find": "b", "replace": "B", "matchCase": true, "spaces": "Đổi thành _"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun byOptions = run(QStringList{QStringLiteral("--json")} + c.options + QStringList{dir.path()});
+        ToolRun byFile =
+            run({QStringLiteral("--json"), QStringLiteral("--rules"), rulesFile(c.json), dir.path()});
+        EXPECT_EQ(byOptions.exitCode, 0) << byOptions.errors.toStdString();
+        EXPECT_EQ(byOptions.output, byFile.output);
+        ToolRun defaults = run({QStringLiteral("--json"), dir.path()});
+        EXPECT_NE(byOptions.output, defaults.output);
+    }
+}
+
+TEST_F(CliToolTest, ExitStatuses)
+{
+    makeFile(QStringLiteral("a.txt"), "a");
+    makeFile(QStringLiteral("b.txt"), "b");
+    struct Case {
+        const char* name;
+        QStringList args;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"nothing to do", {path(QStringLiteral("a.txt"))}, 0},
+        {"no files at all", {}, 0},
+        {"a preview", {QStringLiteral("--prefix=x"), dir.path()}, 0},
+        {"a preview with a problem",
+         {QStringLiteral("--find=a"), QStringLiteral("--replace=b"), dir.path()},
+         1},
+        {"an apply with a problem",
+         {QStringLiteral("--apply"), QStringLiteral("--find=a"), QStringLiteral("--replace=b"), dir.path()},
+         1},
+        {"an apply with nothing to do", {QStringLiteral("--apply"), dir.path()}, 0},
+        {"an unknown option", {QStringLiteral("--colour"), dir.path()}, 2},
+        {"a bad option value", {QStringLiteral("--case=shout"), dir.path()}, 2},
+        {"undo with nothing to undo", {QStringLiteral("--undo")}, 0},
+        {"a file that is not there", {QStringLiteral("--apply"), path(QStringLiteral("none.txt"))}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.status) << r.output.toStdString() << r.errors.toStdString();
+        EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
+    }
+
+    ToolRun version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, QStringLiteral("nomira-cli " NOMIRA_VERSION "\n"));
+    ToolRun help = run({QStringLiteral("--help"), QStringLiteral("--lang=en")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.startsWith(QStringLiteral("Usage: nomira-cli"))) << help.output.toStdString();
+}
+
+TEST_F(CliToolTest, ApplyInOneRunUndoInTheNext)
+{
+    makeFile(QStringLiteral("a.txt"), "a");
+    makeFile(QStringLiteral("b.txt"), "b");
+    auto undoLogs = [&] {
+        QStringList found;
+        QDirIterator it(data.path(), {QStringLiteral("cli-undo.json")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+
+    ToolRun applied =
+        run({QStringLiteral("--prefix"), QStringLiteral("x-"), QStringLiteral("--apply"), dir.path()});
+    ASSERT_EQ(applied.exitCode, 0) << applied.errors.toStdString();
+    EXPECT_TRUE(applied.output.endsWith(
+        QStringLiteral("Đã đổi tên 2 file. Chạy nomira-cli --undo nếu muốn hoàn tác.\n")))
+        << applied.output.toStdString();
+    EXPECT_EQ(entries(), strings({"x-a.txt", "x-b.txt"}));
+    EXPECT_EQ(undoLogs().size(), 1);
+
+    // A name taken meanwhile: the undo rolls back and the log stays for a later try.
+    makeFile(QStringLiteral("a.txt"), "new");
+    ToolRun blocked = run({QStringLiteral("--undo")});
+    EXPECT_EQ(blocked.exitCode, 3) << blocked.output.toStdString();
+    EXPECT_TRUE(blocked.errors.contains(QStringLiteral("Không hoàn tác được")))
+        << blocked.errors.toStdString();
+    EXPECT_EQ(entries(), strings({"a.txt", "x-a.txt", "x-b.txt"}));
+    EXPECT_EQ(undoLogs().size(), 1);
+
+    QFile::remove(path(QStringLiteral("a.txt")));
+    ToolRun undone = run({QStringLiteral("--json"), QStringLiteral("--undo")});
+    ASSERT_EQ(undone.exitCode, 0) << undone.errors.toStdString();
+    ASSERT_EQ(undone.lines.size(), 1);
+    EXPECT_EQ(undone.lines[0][QLatin1String("message")].toString(),
+              QStringLiteral("Đã trả lại tên cũ cho 2 file."));
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("a.txt"))), QByteArray("a"));
+    EXPECT_TRUE(undoLogs().isEmpty());
+
+    ToolRun again = run({QStringLiteral("--undo")});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.output, QStringLiteral("Không có lần đổi tên nào để hoàn tác.\n"));
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
+
+    // A damaged log is refused, and nothing moves.
+    TestSupport::writeFile(data.filePath(QStringLiteral("Nomira/Nomira/cli-undo.json")),
+                           R"({"version": 1, "moves": [{"from": "/etc/passwd", "to": "/tmp/passwd"}]})");
+    ToolRun damaged = run({QStringLiteral("--undo")});
+    EXPECT_EQ(damaged.exitCode, 2);
+    EXPECT_TRUE(QFile::exists(QStringLiteral("/etc/passwd")));
+}
+
+// Files that cannot get their old names back: the batch fails at its last file, and the
+// rollback finds the old name of its first file taken by then.
+TEST_F(CliToolTest, StrandedFilesExitWithFour)
+{
+    constexpr int fileCount = 1000;
+    const QString folder = dir.filePath(QStringLiteral("batch"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto name = [](int i) { return QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')); };
+    for (int i = 0; i < fileCount; ++i)
+        TestSupport::writeFile(folder + QLatin1Char('/') + name(i), "x");
+
+    QProcess child;
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("NOMIRA_TEST_SLOW_MOVES_US"), QStringLiteral("1000"));
+    child.setProcessEnvironment(env);
+    child.start(program(), {QStringLiteral("--lang=vi"), QStringLiteral("--prefix=new-"),
+                            QStringLiteral("--apply"), folder});
+    ASSERT_TRUE(child.waitForStarted());
+    bool blocked = false;
+    while (!child.waitForFinished(2)) {
+        if (!blocked && !QFile::exists(folder + QLatin1Char('/') + name(0))) {
+            // The first file is on its hidden name, the last not moved yet (a second of
+            // slow moves away).
+            TestSupport::writeFile(folder + QStringLiteral("/new-") + name(fileCount - 1), "in the way");
+            TestSupport::writeFile(folder + QLatin1Char('/') + name(0), "in the way too");
+            blocked = true;
+        }
+    }
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(child.exitCode(), 4) << child.readAllStandardError().toStdString();
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("Không đổi tên được"))) << errors.toStdString();
+    // Nothing is lost: the stranded file keeps a name in its folder.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), fileCount + 2);
+}
+
 // A batch of a few thousand slow moves is killed at a chosen moment: at its first
 // move, part way through the moves to temporary names, part way through the moves to
 // final names, or not at all. The next start must put every file's bytes back under
 // its original name (or leave the finished batch alone), lose nothing and leave no
 // temporary name behind. Two batches: new names beside the old ones, and the shift in
 // which every new name is the next file's old name.
-TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
+TEST_F(CliToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
 {
     constexpr int fileCount = 2000;
     const QString folder = dir.filePath(QStringLiteral("batch"));
@@ -341,7 +564,7 @@ TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
 // A second run waits for the lock of a batch that is then killed: it takes the lock,
 // and before its own first move brings the killed batch's files home and says so; the
 // killed batch's record is never written over or lost.
-TEST_F(PreviewToolTest, ABatchWaitingForAKilledOneRecoversItBeforeMovingAnything)
+TEST_F(CliToolTest, ABatchWaitingForAKilledOneRecoversItBeforeMovingAnything)
 {
     constexpr int fileCount = 2000;
     const QString slow = dir.filePath(QStringLiteral("slow"));
@@ -370,7 +593,8 @@ TEST_F(PreviewToolTest, ABatchWaitingForAKilledOneRecoversItBeforeMovingAnything
     // The second run prints its plan just before it asks for the lock.
     QProcess second;
     second.setProcessEnvironment(environment());
-    second.start(program(), {QStringLiteral("--rules"), rules, QStringLiteral("--apply"), other});
+    second.start(program(), {QStringLiteral("--json"), QStringLiteral("--lang=vi"), QStringLiteral("--rules"),
+                             rules, QStringLiteral("--apply"), other});
     QByteArray out;
     while (!out.contains("canApply")) {
         ASSERT_TRUE(second.waitForReadyRead(60000));
@@ -380,6 +604,7 @@ TEST_F(PreviewToolTest, ABatchWaitingForAKilledOneRecoversItBeforeMovingAnything
     ASSERT_TRUE(first.waitForFinished(60000));
     ASSERT_TRUE(second.waitForFinished(60000));
     out += second.readAllStandardOutput();
+    EXPECT_EQ(second.exitCode(), 3) << "its own batch did not run";
 
     EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("Lần đổi tên trước bị gián đoạn")))
         << out.toStdString();
@@ -412,7 +637,9 @@ ToolRun runRaw(const QString& program, const QProcessEnvironment& env, const std
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     QByteArray programBytes = QFile::encodeName(program);
-    std::vector<QByteArray> argBytes{programBytes};
+    std::vector<QByteArray> argBytes{programBytes, "--json"};
+    if (std::none_of(args.begin(), args.end(), [](const QByteArray& a) { return a.startsWith("--lang"); }))
+        argBytes.push_back("--lang=vi");
     argBytes.insert(argBytes.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (QByteArray& arg : argBytes)
@@ -470,7 +697,7 @@ void makeRaw(const QByteArray& path)
     ::close(fd);
 }
 
-TEST_F(PreviewToolTest, NamesThatAreNotUtf8AreRenamedAndUndoneByteForByte)
+TEST_F(CliToolTest, NamesThatAreNotUtf8AreRenamedAndUndoneByteForByte)
 {
     const QByteArray root = QFile::encodeName(dir.path());
     const std::vector<QByteArray> names = {"caf\xe9.txt", "Vi\xea\xf2t.txt", "\xe1\xba\xa2nh.jpg",
@@ -505,7 +732,7 @@ TEST_F(PreviewToolTest, NamesThatAreNotUtf8AreRenamedAndUndoneByteForByte)
                                                          "IMG_04.txt", "IMG_05.txt"}));
 }
 
-TEST_F(PreviewToolTest, AFolderNamedInBytesIsTheOneTouched)
+TEST_F(CliToolTest, AFolderNamedInBytesIsTheOneTouched)
 {
     const QByteArray root = QFile::encodeName(dir.path());
     const QByteArray odd = root + "/trip\xff";
@@ -523,9 +750,10 @@ TEST_F(PreviewToolTest, AFolderNamedInBytesIsTheOneTouched)
     EXPECT_EQ(rawEntries(lookAlike), std::vector<QByteArray>{"y.txt"});
 }
 
-TEST_F(PreviewToolTest, ARelativePathWithoutAKnownFolderIsAnErrorNotTheRoot)
+TEST_F(CliToolTest, ARelativePathWithoutAKnownFolderIsAnErrorNotTheRoot)
 {
-    ToolRun r = runRaw(program(), environment(), {"."}, scratch.path(), QFile::encodeName(dir.path()), 25);
+    ToolRun r = runRaw(program(), environment(), {"--lang=en", "."}, scratch.path(),
+                       QFile::encodeName(dir.path()), 25);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.lines.isEmpty()) << "nothing listed, above all not the root folder";
     EXPECT_TRUE(r.errors.contains(QStringLiteral("current folder"))) << r.errors.toStdString();

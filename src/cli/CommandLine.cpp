@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/CommandLine.h"
+
+#include "cli/RuleValues.h"
+#include "language/Lang.h"
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+using Assignment = std::function<void(RulesFile&)>;
+
+bool isLanguage(const QString& code)
+{
+    return code == QLatin1String("vi") || code == QLatin1String("en");
+}
+
+// One "--name" or "--name=value" argument, split.
+struct Argument {
+    QString name; // without the dashes
+    std::optional<QString> attached;
+};
+
+Argument split(const QString& arg)
+{
+    const qsizetype eq = arg.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return {arg.mid(2), std::nullopt};
+    return {arg.mid(2, eq - 2), arg.mid(eq + 1)};
+}
+
+// The value of an option's text, or nothing with `problem` set.
+template <typename T>
+std::optional<T> optionValue(const QString& option, const QString& text, std::optional<QString>& problem)
+{
+    const T* type = nullptr;
+    std::optional<T> v = RuleValues::fromText(text, type);
+    if (!v)
+        problem = L(QStringLiteral("--%@ phải là %@"), {option, RuleValues::describeText(type)});
+    return v;
+}
+
+class Parser
+{
+public:
+    explicit Parser(const QStringList& args) : m_args(args) {}
+
+    std::variant<CommandLine, QString> parse()
+    {
+        for (m_at = 0; m_at < m_args.size(); ++m_at) {
+            const QString& arg = m_args[m_at];
+            if (arg == QLatin1String("--")) {
+                m_result.paths += m_args.mid(m_at + 1);
+                break;
+            }
+            if (arg == QLatin1String("-h")) {
+                m_result.action = CommandLine::Action::help;
+                continue;
+            }
+            if (!arg.startsWith(QLatin1String("--")) || arg.size() == 2) {
+                if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1)
+                    return L(QStringLiteral("không có tuỳ chọn %@"), {arg});
+                m_result.paths << arg;
+                continue;
+            }
+            if (std::optional<QString> problem = option(split(arg)))
+                return *problem;
+        }
+        return finish();
+    }
+
+private:
+    // The value of a value option: attached with "=" or the next argument.
+    std::optional<QString> valueOf(const Argument& a)
+    {
+        if (a.attached)
+            return a.attached;
+        if (m_at + 1 >= m_args.size())
+            return std::nullopt;
+        return m_args[++m_at];
+    }
+
+    std::optional<QString> option(const Argument& a)
+    {
+        auto needsValue = [&] { return L(QStringLiteral("--%@ cần một giá trị"), {a.name}); };
+        auto takesNone = [&] { return L(QStringLiteral("--%@ không nhận giá trị"), {a.name}); };
+        auto switchOn = [&](bool& flag) -> std::optional<QString> {
+            if (a.attached)
+                return takesNone();
+            flag = true;
+            return std::nullopt;
+        };
+        if (a.name == QLatin1String("help")) {
+            m_result.action = CommandLine::Action::help;
+            return std::nullopt;
+        }
+        if (a.name == QLatin1String("version")) {
+            m_result.action = CommandLine::Action::version;
+            return std::nullopt;
+        }
+        if (a.name == QLatin1String("apply"))
+            return switchOn(m_result.apply);
+        if (a.name == QLatin1String("undo"))
+            return switchOn(m_result.undo);
+        if (a.name == QLatin1String("json"))
+            return switchOn(m_result.json);
+        if (a.name == QLatin1String("time"))
+            return switchOn(m_result.time);
+        if (a.name == QLatin1String("lang")) {
+            std::optional<QString> code = valueOf(a);
+            if (!code || !isLanguage(*code))
+                return L(QStringLiteral("--lang nhận vi hoặc en"));
+            m_result.lang = *code;
+            return std::nullopt;
+        }
+        if (a.name == QLatin1String("rules")) {
+            std::optional<QString> path = valueOf(a);
+            if (!path)
+                return needsValue();
+            if (m_rulesPath)
+                return L(QStringLiteral("--rules chỉ được cho một lần"));
+            m_rulesPath = *path;
+            return std::nullopt;
+        }
+        if (a.name == QLatin1String("order")) {
+            std::optional<QString> text = valueOf(a);
+            if (!text)
+                return needsValue();
+            std::optional<QString> problem;
+            if (std::optional<SortOrder> order = optionValue<SortOrder>(a.name, *text, problem))
+                m_assignments.push_back([v = *order](RulesFile& r) { r.order = v; });
+            return problem;
+        }
+        return ruleOption(a);
+    }
+
+    // An option of a rule field, found through the field table.
+    std::optional<QString> ruleOption(const Argument& a)
+    {
+        bool known = false;
+        std::optional<QString> problem;
+        // A flag option first: its optional "=value" goes to the field beside it.
+        forEachRuleField([&](const auto& field) {
+            if (known || a.name != QLatin1String(field.option) || field.form == OptionForm::flagValue)
+                return;
+            known = true;
+            using T = typename std::decay_t<decltype(field)>::Type;
+            if constexpr (std::is_same_v<T, bool>) {
+                m_assignments.push_back([member = field.member](RulesFile& r) { r.rules.*member = true; });
+                if (a.attached)
+                    problem = attachedValue(a);
+            } else {
+                std::optional<QString> text = valueOf(a);
+                if (!text) {
+                    problem = L(QStringLiteral("--%@ cần một giá trị"), {a.name});
+                    return;
+                }
+                if (std::optional<T> value = optionValue<T>(a.name, *text, problem))
+                    m_assignments.push_back(
+                        [member = field.member, v = *value](RulesFile& r) { r.rules.*member = v; });
+            }
+        });
+        if (!known)
+            return L(QStringLiteral("không có tuỳ chọn %@"), {QStringLiteral("--") + a.name});
+        return problem;
+    }
+
+    std::optional<QString> attachedValue(const Argument& a)
+    {
+        bool taken = false;
+        std::optional<QString> problem;
+        forEachRuleField([&](const auto& field) {
+            if (taken || a.name != QLatin1String(field.option) || field.form != OptionForm::flagValue)
+                return;
+            taken = true;
+            using T = typename std::decay_t<decltype(field)>::Type;
+            if constexpr (!std::is_same_v<T, bool>) {
+                if (std::optional<T> value = optionValue<T>(a.name, *a.attached, problem))
+                    m_assignments.push_back(
+                        [member = field.member, v = *value](RulesFile& r) { r.rules.*member = v; });
+            }
+        });
+        if (!taken)
+            return L(QStringLiteral("--%@ không nhận giá trị"), {a.name});
+        return problem;
+    }
+
+    std::variant<CommandLine, QString> finish()
+    {
+        if (m_result.action != CommandLine::Action::run)
+            return m_result;
+        if (m_result.undo && !m_result.apply &&
+            (!m_result.paths.isEmpty() || m_rulesPath || !m_assignments.empty()))
+            return L(QStringLiteral("--undo hoàn tác lần đổi tên trước; nó không nhận file hay quy tắc"));
+        if (m_rulesPath) {
+            std::variant<RulesFile, QString> read = readRulesFile(*m_rulesPath);
+            if (auto* problem = std::get_if<QString>(&read))
+                return *problem;
+            m_result.settings = std::get<RulesFile>(std::move(read));
+        }
+        // The options are laid over the file, wherever they stand on the line.
+        for (const Assignment& assign : m_assignments)
+            assign(m_result.settings);
+        return m_result;
+    }
+
+    const QStringList& m_args;
+    qsizetype m_at = 0;
+    CommandLine m_result;
+    std::optional<QString> m_rulesPath;
+    std::vector<Assignment> m_assignments;
+};
+
+} // namespace
+
+std::optional<QString> languageArgument(const QStringList& args)
+{
+    std::optional<QString> code;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--"))
+            break;
+        if (args[i] == QLatin1String("--lang") && i + 1 < args.size())
+            code = args[++i];
+        else if (args[i].startsWith(QLatin1String("--lang=")))
+            code = args[i].mid(7);
+    }
+    return code && isLanguage(*code) ? code : std::nullopt;
+}
+
+std::variant<CommandLine, QString> parseCommandLine(const QStringList& args)
+{
+    return Parser(args).parse();
+}
+
+QString usageText()
+{
+    return L(QStringLiteral(
+        "Cách dùng: nomira-cli [TUỲ CHỌN] FILE_HOẶC_THƯ_MỤC...\n"
+        "           nomira-cli --undo\n"
+        "Xem trước tên mới của các file (với thư mục: mọi file ngay bên trong), rồi đổi tên khi có --apply.\n"
+        "\n"
+        "Quy tắc:\n"
+        "  --rules FILE           đọc quy tắc từ một file JSON; các tuỳ chọn dưới đây đè lên nó\n"
+        "  --find TEXT            tìm TEXT trong tên\n"
+        "  --replace TEXT         thay chỗ tìm được bằng TEXT\n"
+        "  --match-case           phân biệt chữ hoa, chữ thường khi tìm\n"
+        "  --prefix TEXT          thêm TEXT vào trước tên\n"
+        "  --suffix TEXT          thêm TEXT vào sau tên\n"
+        "  --date[=FORMAT]        đặt tên theo ngày chụp / tạo (mặc định yyyy-MM-dd HH.mm.ss)\n"
+        "  --number[=START]       đánh số, bắt đầu từ START (mặc định 1)\n"
+        "  --digits N             số chữ số tối thiểu (mặc định 2)\n"
+        "  --position WHERE       after, before, replace (mặc định after)\n"
+        "  --separator TEXT       giữa số và tên (mặc định một dấu cách)\n"
+        "  --case STYLE           keep, lower, upper, title\n"
+        "  --remove-accents       bỏ dấu tiếng Việt\n"
+        "  --spaces STYLE         keep, dash, underscore\n"
+        "  --lowercase-extension  đuôi file thành chữ thường\n"
+        "  --order ORDER          added, name, date (mặc định added)\n"
+        "  --position, --case, --spaces và --order cũng nhận nhãn tiếng Việt, ví dụ \"CHỮ HOA\".\n"
+        "\n"
+        "Chạy:\n"
+        "  --apply                đổi tên (không có nó thì chỉ xem trước)\n"
+        "  --undo                 hoàn tác lần đổi tên gần nhất của nomira-cli\n"
+        "  --json                 mỗi file một dòng JSON, rồi một dòng tổng kết\n"
+        "  --lang vi|en           ngôn ngữ của thông báo\n"
+        "  --version, --help\n"
+        "\n"
+        "Mã thoát: 0 xong hoặc không có gì để làm; 1 có tên cần sửa, không file nào được đổi;\n"
+        "2 tuỳ chọn hoặc file quy tắc sai; 3 đổi tên lỗi, mọi file đã về tên cũ; 4 có file chưa về được tên "
+        "cũ.\n"));
+}

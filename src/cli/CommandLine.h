@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "cli/RulesFile.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+
+// What one run of nomira-cli is asked to do.
+struct CommandLine {
+    enum class Action { run, help, version };
+    Action action = Action::run;
+    QStringList paths;           // files and folders, as given
+    RulesFile settings;          // the rules file, if any, with the rule options over it
+    std::optional<QString> lang; // "vi" or "en"
+    bool apply = false;
+    bool undo = false;
+    bool json = false;
+    bool time = false;
+};
+
+// The exit statuses of the program.
+namespace ExitStatus
+{
+inline constexpr int done = 0;       // done, or nothing to do
+inline constexpr int blocked = 1;    // some new names have problems: nothing moved
+inline constexpr int usage = 2;      // bad options or rules file
+inline constexpr int rolledBack = 3; // the batch failed and every file is back
+inline constexpr int stranded = 4;   // the batch failed and some files are not back
+} // namespace ExitStatus
+
+// The value of --lang, looked for before anything else so that every later message
+// speaks that language; nothing when it is absent or not a language of ours.
+std::optional<QString> languageArgument(const QStringList& args);
+
+// The arguments after the program's name, or a one-line description of what is wrong
+// with them (in the interface language). Reads the rules file named by --rules.
+std::variant<CommandLine, QString> parseCommandLine(const QStringList& args);
+
+// The --help text, in the interface language.
+QString usageText();

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/Output.h"
+
+#include "language/Lang.h"
+#include "platform/JsonText.h"
+
+#include <algorithm>
+
+namespace Output
+{
+
+namespace
+{
+
+void appendOptionalString(QByteArray& out, const std::optional<QString>& text)
+{
+    if (text)
+        appendJsonString(out, *text);
+    else
+        out += "null";
+}
+
+// Control characters of a name are shown as "?", as ls does, so that a name cannot
+// move the cursor or change the terminal's colours.
+QString printable(QString name)
+{
+    for (QChar& c : name)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    return name;
+}
+
+// Names longer than this do not push the second column further right.
+constexpr qsizetype maxColumn = 40;
+
+} // namespace
+
+QByteArray jsonPlan(const RenamePlan& plan)
+{
+    QByteArray out;
+    out.reserve(qsizetype(plan.items.size()) * 160 + 64);
+    for (const RenamePlan::Item& item : plan.items) {
+        out += "{\"current\": ";
+        appendJsonString(out, item.file.url.lastPathComponent());
+        out += ", \"new\": ";
+        appendJsonString(out, item.newName);
+        out += ", \"problem\": ";
+        appendOptionalString(out, item.problem);
+        out += ", \"changed\": ";
+        out += item.changed() ? "true" : "false";
+        out += ", \"path\": ";
+        appendJsonString(out, item.file.url.path());
+        out += "}\n";
+    }
+    out += "{\"canApply\": ";
+    out += plan.canApply() ? "true" : "false";
+    out += ", \"problemCount\": ";
+    out += QByteArray::number(plan.problemCount());
+    out += "}\n";
+    return out;
+}
+
+QByteArray jsonMessage(const std::optional<QString>& message)
+{
+    QByteArray out = "{\"message\": ";
+    appendOptionalString(out, message);
+    out += "}\n";
+    return out;
+}
+
+QByteArray readablePlan(const RenamePlan& plan)
+{
+    qsizetype column = 0;
+    for (const RenamePlan::Item& item : plan.items)
+        column = std::max(column, std::min(item.file.url.lastPathComponentView().size(), maxColumn));
+
+    QString out;
+    QStringView folder;
+    qsizetype changed = 0;
+    for (const RenamePlan::Item& item : plan.items) {
+        if (item.file.url.folderPathView() != folder || folder.isNull()) {
+            folder = item.file.url.folderPathView();
+            out += printable(folder.toString()) + QLatin1String(":\n");
+        }
+        const QString current = printable(item.file.url.lastPathComponent());
+        out += QLatin1String("  ") + current.leftJustified(column) + QLatin1String("  ");
+        if (item.changed()) {
+            ++changed;
+            out += QStringLiteral("→ ") + printable(item.newName);
+        } else {
+            out += QStringLiteral("= ") + printable(item.newName);
+        }
+        out += QLatin1Char('\n');
+        if (item.problem)
+            out += QLatin1String("  ") + QString(column, QLatin1Char(' ')) + QStringLiteral("  ! ") +
+                   *item.problem + QLatin1Char('\n');
+    }
+    if (plan.items.empty())
+        out += L(QStringLiteral("Không có file nào.")) + QLatin1Char('\n');
+    else if (plan.problemCount() > 0)
+        out += LN(QStringLiteral("%d tên cần sửa"), plan.problemCount()) + QLatin1Char('\n');
+    else
+        out += L(QStringLiteral("%d/%d file sẽ đổi tên"), {changed, qsizetype(plan.items.size())}) +
+               QLatin1Char('\n');
+    return out.toUtf8();
+}
+
+} // namespace Output

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/RenamePlan.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// What nomira-cli prints, as UTF-8 bytes.
+namespace Output
+{
+
+// One JSON object per plan item ("current", "new", "problem", "changed", "path"),
+// then {"canApply": …, "problemCount": …}. Scripts rely on these fields.
+QByteArray jsonPlan(const RenamePlan& plan);
+// {"message": …}, the outcome of an apply or an undo.
+QByteArray jsonMessage(const std::optional<QString>& message);
+
+// Two columns, current name and new name, under a line for each folder, with the
+// problem of each blocked item beneath it, then a summary line.
+QByteArray readablePlan(const RenamePlan& plan);
+
+} // namespace Output

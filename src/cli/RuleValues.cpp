@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/RuleValues.h"
+
+#include "language/Lang.h"
+
+#include <cmath>
+
+namespace RuleValues
+{
+
+std::optional<QString> fromJson(const QJsonValue& v, const QString*)
+{
+    return v.isString() ? std::optional(v.toString()) : std::nullopt;
+}
+
+std::optional<bool> fromJson(const QJsonValue& v, const bool*)
+{
+    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
+}
+
+std::optional<qint64> fromJson(const QJsonValue& v, const qint64*)
+{
+    // JSON numbers arrive as doubles: only whole numbers that a double holds exactly
+    // are taken, so that nothing is rounded behind the user's back.
+    constexpr double exact = 9007199254740992.0; // 2^53
+    const double d = v.toDouble();
+    if (!v.isDouble() || std::trunc(d) != d || std::fabs(d) > exact)
+        return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+std::optional<QString> fromText(const QString& v, const QString*)
+{
+    return v;
+}
+
+std::optional<qint64> fromText(const QString& v, const qint64*)
+{
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok, 10);
+    return ok ? std::optional(n) : std::nullopt;
+}
+
+QString englishName(CaseStyle v)
+{
+    switch (v) {
+    case CaseStyle::keep:
+        return QStringLiteral("keep");
+    case CaseStyle::lower:
+        return QStringLiteral("lower");
+    case CaseStyle::upper:
+        return QStringLiteral("upper");
+    case CaseStyle::title:
+        return QStringLiteral("title");
+    }
+    return {};
+}
+
+QString englishName(SpaceStyle v)
+{
+    switch (v) {
+    case SpaceStyle::keep:
+        return QStringLiteral("keep");
+    case SpaceStyle::dash:
+        return QStringLiteral("dash");
+    case SpaceStyle::underscore:
+        return QStringLiteral("underscore");
+    }
+    return {};
+}
+
+QString englishName(NumberPosition v)
+{
+    switch (v) {
+    case NumberPosition::after:
+        return QStringLiteral("after");
+    case NumberPosition::before:
+        return QStringLiteral("before");
+    case NumberPosition::replace:
+        return QStringLiteral("replace");
+    }
+    return {};
+}
+
+QString englishName(SortOrder v)
+{
+    switch (v) {
+    case SortOrder::added:
+        return QStringLiteral("added");
+    case SortOrder::name:
+        return QStringLiteral("name");
+    case SortOrder::date:
+        return QStringLiteral("date");
+    }
+    return {};
+}
+
+QString describeChoices(const QStringList& names)
+{
+    return L(QStringLiteral("một trong %@"), {names.join(QStringLiteral(", "))});
+}
+
+QString describeJson(const QString*)
+{
+    return L(QStringLiteral("một chuỗi"));
+}
+QString describeJson(const bool*)
+{
+    return L(QStringLiteral("true hoặc false"));
+}
+QString describeJson(const qint64*)
+{
+    return L(QStringLiteral("một số nguyên"));
+}
+QString describeText(const QString*)
+{
+    return L(QStringLiteral("một chuỗi"));
+}
+QString describeText(const qint64*)
+{
+    return L(QStringLiteral("một số nguyên"));
+}
+
+} // namespace RuleValues

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/UndoLog.h"
+
+#include "files/BatchJournal.h"
+#include "language/Lang.h"
+#include "platform/FileOps.h"
+#include "platform/JsonText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace UndoLog
+{
+
+namespace
+{
+
+constexpr int formatVersion = 1;
+// Far above any log of one batch of 20,000 files, so that a stray file cannot make
+// the program read without end.
+constexpr qint64 maxSize = 64 * 1024 * 1024;
+
+std::optional<FileUrl> pathMember(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString() || !QDir::isAbsolutePath(value.toString()))
+        return std::nullopt;
+    return FileUrl::fromPath(value.toString());
+}
+
+} // namespace
+
+QString path()
+{
+    return BatchJournal::directory() + QStringLiteral("/cli-undo.json");
+}
+
+QByteArray encode(const MoveList& moves)
+{
+    QByteArray out;
+    out.reserve(qsizetype(moves.size()) * 200 + 64);
+    out += "{\"version\":";
+    out += QByteArray::number(formatVersion);
+    out += ",\"moves\":[";
+    bool first = true;
+    for (const Move& move : moves) {
+        out += first ? "\n{\"from\":" : ",\n{\"from\":";
+        first = false;
+        appendJsonString(out, move.from.path());
+        out += ",\"to\":";
+        appendJsonString(out, move.to.path());
+        out += '}';
+    }
+    out += "\n]}\n";
+    return out;
+}
+
+std::optional<MoveList> decode(const QByteArray& bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject root = doc.object();
+    const QJsonValue version = root.value(QLatin1String("version"));
+    if (!version.isDouble() || version.toDouble() != formatVersion ||
+        !root.value(QLatin1String("moves")).isArray())
+        return std::nullopt;
+    MoveList moves;
+    for (const QJsonValue& value : root.value(QLatin1String("moves")).toArray()) {
+        if (!value.isObject())
+            return std::nullopt;
+        auto from = pathMember(value.toObject(), "from");
+        auto to = pathMember(value.toObject(), "to");
+        // Undo moves files by these names: each must stay in its own folder.
+        if (!from || !to || from->lastPathComponent().isEmpty() || to->lastPathComponent().isEmpty() ||
+            from->deletingLastPathComponent() != to->deletingLastPathComponent())
+            return std::nullopt;
+        moves.push_back({*from, *to});
+    }
+    return moves;
+}
+
+bool save(const MoveList& moves, QString* error)
+{
+    if (!QDir().mkpath(BatchJournal::directory())) {
+        if (error)
+            *error = BatchJournal::directory();
+        return false;
+    }
+    return FileOps::writeFileDurably(path(), encode(moves), error);
+}
+
+std::variant<MoveList, QString> load()
+{
+    QFile file(path());
+    if (!file.exists())
+        return MoveList{};
+    if (!file.open(QIODevice::ReadOnly))
+        return L(QStringLiteral("không đọc được %@: %@"), {path(), file.errorString()});
+    if (file.size() > maxSize)
+        return L(QStringLiteral("Nhật ký hoàn tác %@ hỏng, không dùng được."), {path()});
+    std::optional<MoveList> moves = decode(file.readAll());
+    if (!moves)
+        return L(QStringLiteral("Nhật ký hoàn tác %@ hỏng, không dùng được."), {path()});
+    return *moves;
+}
+
+void remove()
+{
+    FileOps::removeFile(path());
+}
+
+} // namespace UndoLog

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/RenameFile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <variant>
+
+// The reverse moves of the last batch that nomira-cli applied, kept in the per-user
+// data folder beside the batch journal so that a later run can undo it. The window
+// keeps its own undo log in memory and never reads this one.
+namespace UndoLog
+{
+
+QString path();
+
+// Writes the log durably, replacing the one before.
+bool save(const MoveList& moves, QString* error);
+// The log; an empty list when there is none; the reason when it cannot be used.
+std::variant<MoveList, QString> load();
+void remove();
+
+// The stored form: a small versioned JSON document. decode() refuses anything but a
+// whole log whose moves each stay in one folder.
+QByteArray encode(const MoveList& moves);
+std::optional<MoveList> decode(const QByteArray& bytes);
+
+} // namespace UndoLog

@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// nomira-cli: the renaming model without the window. Adds the paths given on the
+// command line in one add, as files opened with the application would be, sets the
+// rules, prints the plan, and renames only when asked to; undoes the last batch it
+// applied.
+#include "cli/CommandLine.h"
+#include "cli/Output.h"
+#include "cli/UndoLog.h"
+
+#include "language/Lang.h"
+#include "model/RenameModel.h"
+#include "platform/FileOps.h"
+#include "platform/FileUrl.h"
+#include "platform/ImageMetadata.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#ifndef NOMIRA_VERSION
+#error "NOMIRA_VERSION comes from the project's version"
+#endif
+
+namespace
+{
+
+void write(std::FILE* stream, const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void printError(const QString& text)
+{
+    write(stderr, QByteArrayLiteral("nomira-cli: ") + NativePath::displayed(text).toUtf8() + '\n');
+}
+
+// Prints the model's message, if any, on stderr and clears it, so that each step's
+// message is printed once.
+void printPendingMessage(RenameModel& model)
+{
+    if (model.message())
+        printError(*model.message());
+    model.setMessage(std::nullopt);
+}
+
+class Timings
+{
+public:
+    explicit Timings(bool enabled) : m_enabled(enabled) { m_timer.start(); }
+    void lap(const char* what)
+    {
+        if (m_enabled)
+            std::fprintf(stderr, "%s: %.1f ms\n", what, double(m_timer.nsecsElapsed()) / 1e6);
+        m_timer.restart();
+    }
+
+private:
+    bool m_enabled;
+    QElapsedTimer m_timer;
+};
+
+// Command-line paths become absolute, clean file locations, as the file manager
+// would hand them over. A relative path whose base cannot be told is an error: it
+// must never become a path from the root.
+std::optional<std::vector<FileUrl>> urlsOfArguments(const QStringList& args)
+{
+    std::vector<FileUrl> urls;
+    urls.reserve(size_t(args.size()));
+    for (const QString& arg : args) {
+        int error = 0;
+        const std::optional<QString> path = NativePath::absolute(arg, &error);
+        if (!path) {
+            printError(L(QStringLiteral("%@: không biết thư mục hiện tại (%@)"),
+                         {arg, QString::fromLocal8Bit(std::strerror(error))}));
+            return std::nullopt;
+        }
+        urls.push_back(FileUrl::fromPath(*path));
+    }
+    return urls;
+}
+
+// The arguments exactly as given: a path may hold bytes that are not UTF-8.
+QStringList nativeArguments(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << NativePath::decode(argv[i]);
+    return args;
+}
+
+// A path that names nothing is a mistyped argument: the window never gets one, and
+// the batch would only fail on it later.
+std::optional<QString> missingPath(const std::vector<FileUrl>& urls)
+{
+    for (const FileUrl& url : urls)
+        if (!FileOps::entryExists(url.path()))
+            return L(QStringLiteral("không có file hay thư mục %@"), {url.path()});
+    return std::nullopt;
+}
+
+void addAndWait(RenameModel& model, const std::vector<FileUrl>& paths)
+{
+    QEventLoop loop;
+    QObject::connect(&model, &RenameModel::loadingChanged, &loop, [&] {
+        if (!model.loading())
+            loop.quit();
+    });
+    model.add(paths);
+    if (model.loading())
+        loop.exec();
+}
+
+int statusOf(RenameModel::BatchOutcome outcome)
+{
+    switch (outcome) {
+    case RenameModel::BatchOutcome::nothingToDo:
+    case RenameModel::BatchOutcome::done:
+        return ExitStatus::done;
+    case RenameModel::BatchOutcome::blocked:
+        return ExitStatus::blocked;
+    case RenameModel::BatchOutcome::rolledBack:
+    // An interrupted batch was brought home first; this one did not run.
+    case RenameModel::BatchOutcome::recovered:
+        return ExitStatus::rolledBack;
+    case RenameModel::BatchOutcome::stranded:
+        return ExitStatus::stranded;
+    }
+    return ExitStatus::rolledBack;
+}
+
+// Undoes the batch of the model's undo log and reports it; the stored log goes once
+// the files are back.
+int undo(RenameModel& model, const CommandLine& command)
+{
+    const qsizetype count = qsizetype(model.undoLog().size());
+    const RenameModel::BatchOutcome outcome = model.undo();
+    if (command.json) {
+        write(stdout, Output::jsonMessage(model.message()));
+    } else if (outcome == RenameModel::BatchOutcome::done) {
+        write(stdout, model.message()->toUtf8() + '\n');
+    } else if (outcome == RenameModel::BatchOutcome::nothingToDo) {
+        write(stdout, L(QStringLiteral("Không có lần đổi tên nào để hoàn tác.")).toUtf8() + '\n');
+    } else {
+        printPendingMessage(model);
+    }
+    if (outcome == RenameModel::BatchOutcome::done || count == 0)
+        UndoLog::remove();
+    return statusOf(outcome);
+}
+
+int undoStoredBatch(RenameModel& model, const CommandLine& command)
+{
+    std::variant<MoveList, QString> log = UndoLog::load();
+    if (auto* problem = std::get_if<QString>(&log)) {
+        printError(*problem);
+        return ExitStatus::usage;
+    }
+    model.setUndoLog(std::get<MoveList>(std::move(log)));
+    return undo(model, command);
+}
+
+int apply(RenameModel& model, const CommandLine& command, Timings& timings)
+{
+    const RenameModel::BatchOutcome outcome = model.apply();
+    timings.lap("apply");
+    if (command.json) {
+        write(stdout, Output::jsonMessage(model.message()));
+    } else if (outcome == RenameModel::BatchOutcome::done) {
+        write(stdout, LN(QStringLiteral("Đã đổi tên %d file. Chạy nomira-cli --undo nếu muốn hoàn tác."),
+                         qint64(model.undoLog().size()))
+                              .toUtf8() +
+                          '\n');
+    } else if (outcome == RenameModel::BatchOutcome::blocked) {
+        printError(L(QStringLiteral("Chưa đổi tên file nào: hãy sửa các tên có vấn đề trước.")));
+    } else if (outcome != RenameModel::BatchOutcome::nothingToDo) {
+        printError(*model.message());
+    }
+    model.setMessage(std::nullopt);
+
+    if (outcome == RenameModel::BatchOutcome::done) {
+        QString error;
+        // The files have their new names either way; only the undo from a later run
+        // is lost.
+        if (!UndoLog::save(model.undoLog(), &error))
+            printError(L(QStringLiteral("Không lưu được nhật ký hoàn tác: %@"), {error}));
+    }
+    return statusOf(outcome);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The application's own names, so that a batch cut short here and one cut short
+    // in the window are found by either at its next start.
+    QCoreApplication::setOrganizationName(QStringLiteral("Nomira"));
+    QCoreApplication::setApplicationName(QStringLiteral("Nomira"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NOMIRA_VERSION));
+
+    const QStringList args = nativeArguments(argc, argv);
+    // The language first, so that every message, also about the other options, is in it.
+    Lang& lang = Lang::shared();
+    if (std::optional<QString> code = languageArgument(args))
+        lang.install(*code, Lang::loadTable(*code));
+
+    // Everything is checked before anything on disk is touched.
+    std::variant<CommandLine, QString> parsed = parseCommandLine(args);
+    if (auto* problem = std::get_if<QString>(&parsed)) {
+        printError(*problem);
+        printError(L(QStringLiteral("Xem nomira-cli --help.")));
+        return ExitStatus::usage;
+    }
+    const CommandLine& command = std::get<CommandLine>(parsed);
+    if (command.action == CommandLine::Action::help) {
+        write(stdout, usageText().toUtf8());
+        return ExitStatus::done;
+    }
+    if (command.action == CommandLine::Action::version) {
+        write(stdout, QByteArrayLiteral("nomira-cli " NOMIRA_VERSION "\n"));
+        return ExitStatus::done;
+    }
+
+    const std::optional<std::vector<FileUrl>> given = urlsOfArguments(command.paths);
+    if (!given)
+        return ExitStatus::usage;
+    const std::vector<FileUrl>& urls = *given;
+    if (std::optional<QString> problem = missingPath(urls)) {
+        printError(*problem);
+        return ExitStatus::usage;
+    }
+
+    Timings timings(command.time);
+    initializeImageMetadata(); // on this thread, before collection reads any photo
+    RenameModel& model = RenameModel::shared();
+    // A batch of a window or of another run may hold the lock for a moment: this
+    // program has no window to keep responsive and waits a few seconds.
+    model.setBatchLockWait(std::chrono::seconds(5));
+
+    model.recoverInterruptedBatch();
+    printPendingMessage(model);
+    timings.lap("recover");
+
+    if (command.undo && !command.apply)
+        return undoStoredBatch(model, command);
+
+    addAndWait(model, urls);
+    timings.lap("add");
+    printPendingMessage(model); // the limit of one add
+
+    model.setRules(command.settings.rules);
+    if (command.settings.order)
+        model.setOrder(*command.settings.order);
+    const RenamePlan plan = model.plan();
+    timings.lap("plan");
+    write(stdout, command.json ? Output::jsonPlan(plan) : Output::readablePlan(plan));
+    timings.lap("print");
+
+    if (!command.apply)
+        return plan.problemCount() > 0 ? ExitStatus::blocked : ExitStatus::done;
+    const int applied = apply(model, command, timings);
+    if (applied != ExitStatus::done || !command.undo)
+        return applied;
+    // --apply --undo: the batch just made is undone at once (a round trip for tests
+    // and timings).
+    const int undone = undo(model, command);
+    timings.lap("undo");
+    return undone;
+}
