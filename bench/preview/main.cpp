@@ -6,6 +6,7 @@
 
 #include "language/Lang.h"
 #include "model/RenameModel.h"
+#include "platform/FileOps.h"
 #include "platform/ImageMetadata.h"
 #include "platform/JsonText.h"
 
@@ -205,6 +206,9 @@ int main(int argc, char** argv)
         return *code;
     const Options& options = std::get<Options>(parsed);
 
+    // Crash tests slow every move down so that they can kill a batch in its middle.
+    FileOps::setMoveDelay(
+        std::chrono::microseconds(qEnvironmentVariableIntValue("NOMIRA_TEST_SLOW_MOVES_US")));
     Timings timings(options.time);
     initializeImageMetadata(); // on this thread, before collection reads any photo
     Lang::shared().install(options.lang, Lang::loadTable(options.lang));

@@ -6,6 +6,7 @@
 #include "language/Lang.h"
 #include "language/QtTranslations.h"
 #include "model/RenameModel.h"
+#include "platform/FileOps.h"
 #include "platform/ImageMetadata.h"
 
 #include <QTimer>
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Nomira"));
     QGuiApplication::setDesktopFileName(QStringLiteral("nomira"));
     QGuiApplication::setQuitOnLastWindowClosed(true);
+    // Crash tests slow every move down so that they can kill a batch in its middle.
+    FileOps::setMoveDelay(
+        std::chrono::microseconds(qEnvironmentVariableIntValue("NOMIRA_TEST_SLOW_MOVES_US")));
 
     const QStringList paths = SingleInstance::pathsFromArguments(QCoreApplication::arguments().mid(1));
 
