@@ -6,21 +6,25 @@
 #include "platform/Text.h"
 
 #include <QHash>
-#include <QMutex>
 
 #include <deque>
 #include <memory>
 #include <unordered_map>
 
-namespace NameValidation {
+namespace NameValidation
+{
 
-namespace {
+namespace
+{
 
 // Below this many files per thread a second thread costs more than it saves.
 constexpr qsizetype kFilesPerThread = 1500;
 
 // Keys compare as the names do: ignoring case, and equal under canonical equivalence.
-QString folded(const QString& text) { return Text::nfc(Text::lowercased(text)); }
+QString folded(const QString& text)
+{
+    return Text::nfc(Text::lowercased(text));
+}
 
 // Hash tables take buckets from the low bits: mix the high bits down (splitmix64).
 quint64 mixed(quint64 h)
@@ -53,8 +57,8 @@ Problem problemOfName(QStringView name)
 }
 
 struct Folder {
-    QString path;  // as it stands, without a trailing separator
-    QString key;   // lower-cased and composed
+    QString path; // as it stands, without a trailing separator
+    QString key;  // lower-cased and composed
     quint64 hash = 0;
 };
 
@@ -63,15 +67,12 @@ struct Folder {
 struct Key {
     const Folder* folder = nullptr;
     QStringView text;
-    bool lowered = false;  // `text` is plain ASCII, to be lower-cased
+    bool lowered = false; // `text` is plain ASCII, to be lower-cased
     quint64 hash = 0;
 
     Key() = default;
     Key(const Folder* f, QStringView t, bool lowerOnTheFly)
-        : folder(f)
-        , text(t)
-        , lowered(lowerOnTheFly)
-        , hash(mixed(f->hash ^ unitsHash(t, lowerOnTheFly)))
+        : folder(f), text(t), lowered(lowerOnTheFly), hash(mixed(f->hash ^ unitsHash(t, lowerOnTheFly)))
     {
     }
 
@@ -83,7 +84,8 @@ struct Key {
             return false;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t a = lowered ? Text::asciiLower(text[i].unicode()) : text[i].unicode();
-            const char16_t b = other.lowered ? Text::asciiLower(other.text[i].unicode()) : other.text[i].unicode();
+            const char16_t b =
+                other.lowered ? Text::asciiLower(other.text[i].unicode()) : other.text[i].unicode();
             if (a != b)
                 return false;
         }
@@ -94,10 +96,10 @@ struct Key {
 // An open-addressing table over a list of keys: one slot holds a hash, a position in
 // the list and a count, so a look-up touches one small array and the one key whose
 // hash matches.
-class KeyTable {
+class KeyTable
+{
 public:
-    explicit KeyTable(const std::vector<Key>& keys)
-        : m_keys(keys)
+    explicit KeyTable(const std::vector<Key>& keys) : m_keys(keys)
     {
         size_t capacity = 16;
         while (capacity < 2 * keys.size())
@@ -119,7 +121,7 @@ private:
     struct Slot {
         quint64 hash = 0;
         quint32 position = 0;
-        quint32 count = 0;  // 0: empty
+        quint32 count = 0; // 0: empty
     };
 
     Slot& find(const Key& key)
@@ -136,25 +138,24 @@ private:
     size_t m_mask = 0;
 };
 
+} // namespace
+
 // What the checks need of the list itself, whatever the new names: the folders, each
 // file's own key and its composed name, and the table of the files' keys. It depends
 // on the list alone, and the preview checks the same list again after every change of
 // the rules, so the one for the last list is kept.
 struct ListKeys {
-    std::vector<RenameFile> files;  // the list, holding the texts that the keys view
+    std::vector<RenameFile> files; // the list, holding the texts that the keys view
     std::deque<Folder> folders;
     std::vector<const Folder*> folderOf;
-    std::vector<QString> foldedNames;  // null for plain ASCII names
-    std::vector<QString> composedNames;  // null for plain ASCII names
+    std::vector<QString> foldedNames;   // null for plain ASCII names
+    std::vector<QString> composedNames; // null for plain ASCII names
     std::vector<Key> own;
     std::unique_ptr<KeyTable> ownTable;
 
     ListKeys(const std::vector<RenameFile>& list, size_t count, int threads)
-        : files(list.begin(), list.begin() + qsizetype(count))
-        , folderOf(count)
-        , foldedNames(count)
-        , composedNames(count)
-        , own(count)
+        : files(list.begin(), list.begin() + qsizetype(count)), folderOf(count), foldedNames(count),
+          composedNames(count), own(count)
     {
         // A list holds long runs of files of one folder.
         QHash<QString, const Folder*> byPath;
@@ -194,7 +195,7 @@ struct ListKeys {
         if (count != files.size())
             return false;
         for (size_t i = 0; i < count; ++i)
-            if (!samePathText(list[i], files[i]))
+            if (list[i].url.path() != files[i].url.path())
                 return false;
         return true;
     }
@@ -211,19 +212,18 @@ struct ListKeys {
     }
 };
 
-// The keys of the first `count` files of the list.
-std::shared_ptr<const ListKeys> listKeysFor(const std::vector<RenameFile>& files, size_t count, int threads)
+namespace
 {
-    static QMutex lock;
-    static std::shared_ptr<const ListKeys> last;
-    {
-        QMutexLocker locker(&lock);
-        if (last && last->isFor(files, count))
-            return last;
-    }
+
+// The keys of the first `count` files of the list, from the cache when it holds them.
+std::shared_ptr<const ListKeys> listKeysFor(const std::vector<RenameFile>& files, size_t count, int threads,
+                                            PlanCache* cache)
+{
+    if (cache && cache->listKeys && cache->listKeys->isFor(files, count))
+        return cache->listKeys;
     auto made = std::make_shared<const ListKeys>(files, count, threads);
-    QMutexLocker locker(&lock);
-    last = made;
+    if (cache)
+        cache->listKeys = made;
     return made;
 }
 
@@ -245,8 +245,8 @@ bool anyChanged(const std::vector<RenameFile>& files, const std::vector<QString>
 // Asks the disk about the targets that nothing else settled. Where many targets share
 // a folder, one listing of it rules out most of them at once: a query costs a couple
 // of microseconds here, and a folder of 20,000 names lists in a few milliseconds.
-void askDisk(const std::vector<Key>& targets, const std::vector<QString>& newNames, const std::vector<size_t>& asking,
-             int threads, std::vector<Problem>& out)
+void askDisk(const std::vector<Key>& targets, const std::vector<QString>& newNames,
+             const std::vector<size_t>& asking, int threads, FolderListings* kept, std::vector<Problem>& out)
 {
     constexpr qsizetype kListingFrom = 64;
     std::unordered_map<const Folder*, qsizetype> perFolder;
@@ -256,7 +256,8 @@ void askDisk(const std::vector<Key>& targets, const std::vector<QString>& newNam
     for (const auto& [folder, n] : perFolder) {
         if (n < kListingFrom)
             continue;
-        auto listing = FolderListing::current(folder->path);
+        auto listing =
+            kept ? kept->current(folder->path) : std::make_shared<const FolderListing>(folder->path);
         if (listing->isValid())
             listings.emplace(folder, std::move(listing));
     }
@@ -282,22 +283,29 @@ void askDisk(const std::vector<Key>& targets, const std::vector<QString>& newNam
                            });
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QString> text(Problem problem)
 {
     switch (problem) {
-    case Problem::none: return std::nullopt;
-    case Problem::empty: return L(QStringLiteral("Tên trống"));
-    case Problem::forbiddenCharacter: return L(QStringLiteral("Tên không được có dấu / hoặc :"));
-    case Problem::tooLong: return L(QStringLiteral("Tên quá dài"));
-    case Problem::duplicateInList: return L(QStringLiteral("Trùng tên với file khác trong danh sách"));
-    case Problem::takenOnDisk: return L(QStringLiteral("Đã có file tên này trong thư mục"));
+    case Problem::none:
+        return std::nullopt;
+    case Problem::empty:
+        return L(QStringLiteral("Tên trống"));
+    case Problem::forbiddenCharacter:
+        return L(QStringLiteral("Tên không được có dấu / hoặc :"));
+    case Problem::tooLong:
+        return L(QStringLiteral("Tên quá dài"));
+    case Problem::duplicateInList:
+        return L(QStringLiteral("Trùng tên với file khác trong danh sách"));
+    case Problem::takenOnDisk:
+        return L(QStringLiteral("Đã có file tên này trong thư mục"));
     }
     return std::nullopt;
 }
 
-std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames)
+std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames,
+                           PlanCache* cache)
 {
     const qsizetype count = qsizetype(std::min(files.size(), newNames.size()));
     // Unchanged names never have a problem: typing a find text that matches nothing
@@ -306,11 +314,11 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
         return std::vector<Problem>(size_t(count), Problem::none);
     const int threads = Parallel::threadsFor(count, kFilesPerThread);
 
-    const std::shared_ptr<const ListKeys> list = listKeysFor(files, size_t(count), threads);
+    const std::shared_ptr<const ListKeys> list = listKeysFor(files, size_t(count), threads, cache);
 
     std::vector<Candidate> candidates(static_cast<size_t>(count));
     std::vector<Key> targets(static_cast<size_t>(count));
-    std::vector<QString> foldedTargets(static_cast<size_t>(count));  // null for plain ASCII names
+    std::vector<QString> foldedTargets(static_cast<size_t>(count)); // null for plain ASCII names
     Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
         for (qsizetype k = begin; k < end; ++k) {
             const size_t i = size_t(k);
@@ -361,8 +369,8 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
     for (size_t i = 0; i < unsettled.size(); ++i)
         if (unsettled[i])
             asking.push_back(i);
-    askDisk(targets, newNames, asking, threads, out);
+    askDisk(targets, newNames, asking, threads, cache ? &cache->folders : nullptr, out);
     return out;
 }
 
-}  // namespace NameValidation
+} // namespace NameValidation

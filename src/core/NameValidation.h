@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlanCache.h"
 #include "core/RenameFile.h"
 
 #include <optional>
@@ -16,7 +17,8 @@
 //   5. something else already has that name in the folder (taken on disk) - unless
 //      the target is the file itself under another letter case, or a file of the list
 //      that the two-phase move clears out of the way first.
-namespace NameValidation {
+namespace NameValidation
+{
 
 enum class Problem { none, empty, forbiddenCharacter, tooLong, duplicateInList, takenOnDisk };
 
@@ -25,7 +27,9 @@ std::optional<QString> text(Problem problem);
 
 // One problem per file of the list, in list order, for the new names built for them
 // (same length, same order). Long lists are checked on several threads; the disk is
-// asked only for changed names that passed every other check.
-std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames);
+// asked only for changed names that passed every other check. With a cache, what
+// depends on the list and the disk alone is taken from it and kept in it.
+std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames,
+                           PlanCache* cache = nullptr);
 
-}  // namespace NameValidation
+} // namespace NameValidation

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 #ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,9 +16,13 @@
 using namespace CoreTest;
 using namespace Qt::StringLiterals;
 
-static bool pathExistsForTest(const QString& path) { return pathExists(path); }
+static bool pathExistsForTest(const QString& path)
+{
+    return pathExists(path);
+}
 
-namespace {
+namespace
+{
 
 const QString kEmpty = QStringLiteral("Tên trống");
 const QString kForbidden = QStringLiteral("Tên không được có dấu / hoặc :");
@@ -26,56 +32,95 @@ const QString kTaken = QStringLiteral("Đã có file tên này trong thư mục"
 
 struct Row {
     QString what;
-    QStringList current;   // the list's files, relative to a fresh folder
-    QStringList renamed;   // the new name of each
-    QStringList expected;  // the problem of each, "" for none
-    QStringList onDisk = {};  // made before checking: "name", "folder/" or "link->target"
+    QStringList current;     // the list's files, relative to a fresh folder
+    QStringList renamed;     // the new name of each
+    QStringList expected;    // the problem of each, "" for none
+    QStringList onDisk = {}; // made before checking: "name", "folder/" or "link->target"
 };
 
-QString ascii(int bytes) { return QString(bytes - 4, u'n') + QStringLiteral(".jpg"); }
+QString ascii(int bytes)
+{
+    return QString(bytes - 4, u'n') + QStringLiteral(".jpg");
+}
 // "ế" is three bytes in UTF-8 but one character.
-QString vietnamese(int letters) { return QStringLiteral("ế").repeated(letters); }
+QString vietnamese(int letters)
+{
+    return QStringLiteral("ế").repeated(letters);
+}
 
 std::vector<Row> rows()
 {
     const QString name300 = vietnamese(100);
     return {
         {u"unchanged names are never flagged, whatever they look like"_s,
-         {u"a:b.jpg"_s, u".hidden"_s, name300}, {u"a:b.jpg"_s, u".hidden"_s, name300}, {u""_s, u""_s, u""_s}},
+         {u"a:b.jpg"_s, u".hidden"_s, name300},
+         {u"a:b.jpg"_s, u".hidden"_s, name300},
+         {u""_s, u""_s, u""_s}},
         {u"a change of normalisation only is no change"_s,
-         {u"Nguyễn.jpg"_s}, {QStringLiteral("Nguye\u0302\u0303n.jpg")}, {u""_s}},
+         {u"Nguyễn.jpg"_s},
+         {QStringLiteral("Nguye\u0302\u0303n.jpg")},
+         {u""_s}},
         {u"empty names and names beginning with a dot"_s,
-         {u"photo.jpg"_s, u"photo"_s, u"x.txt"_s, u"y.txt"_s}, {u".jpg"_s, u""_s, u".x"_s, u".y.txt"_s}, {kEmpty, kEmpty, kEmpty, kEmpty}},
+         {u"photo.jpg"_s, u"photo"_s, u"x.txt"_s, u"y.txt"_s},
+         {u".jpg"_s, u""_s, u".x"_s, u".y.txt"_s},
+         {kEmpty, kEmpty, kEmpty, kEmpty}},
         {u"slash or colon anywhere, extension included"_s,
-         {u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}, {u"a/b.jpg"_s, u"10:30.jpg"_s, u"c.j:pg"_s}, {kForbidden, kForbidden, kForbidden}},
+         {u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s},
+         {u"a/b.jpg"_s, u"10:30.jpg"_s, u"c.j:pg"_s},
+         {kForbidden, kForbidden, kForbidden}},
         {u"the UTF-8 length limit"_s,
-         {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}, {ascii(255), ascii(256), vietnamese(85), vietnamese(86), name300},
+         {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s},
+         {ascii(255), ascii(256), vietnamese(85), vietnamese(86), name300},
          {u""_s, kTooLong, u""_s, kTooLong, kTooLong}},
         {u"a forbidden character wins over the length"_s,
-         {u"a.jpg"_s}, {QStringLiteral("/") + ascii(300)}, {kForbidden}},
+         {u"a.jpg"_s},
+         {QStringLiteral("/") + ascii(300)},
+         {kForbidden}},
         {u"the same new name, ignoring case, in one folder"_s,
-         {u"one.jpg"_s, u"two.jpg"_s}, {u"A.jpg"_s, u"a.jpg"_s}, {kDuplicate, kDuplicate}},
+         {u"one.jpg"_s, u"two.jpg"_s},
+         {u"A.jpg"_s, u"a.jpg"_s},
+         {kDuplicate, kDuplicate}},
         {u"canonically equal new names collide"_s,
-         {u"one.jpg"_s, u"two.jpg"_s}, {QStringLiteral("\u00E9.jpg"), QStringLiteral("e\u0301.jpg")}, {kDuplicate, kDuplicate}},
+         {u"one.jpg"_s, u"two.jpg"_s},
+         {QStringLiteral("\u00E9.jpg"), QStringLiteral("e\u0301.jpg")},
+         {kDuplicate, kDuplicate}},
         {u"a plain name and a non-ASCII one that lower-case alike collide"_s,
-         {u"one.jpg"_s, u"two.jpg"_s, u"three.jpg"_s}, {QStringLiteral("\u212Aey.jpg"), u"KEY.jpg"_s, u"Ảnh.jpg"_s},
+         {u"one.jpg"_s, u"two.jpg"_s, u"three.jpg"_s},
+         {QStringLiteral("\u212Aey.jpg"), u"KEY.jpg"_s, u"Ảnh.jpg"_s},
          {kDuplicate, kDuplicate, u""_s}},
         {u"a new name equal to a neighbour's accented name, ignoring case"_s,
-         {u"Ảnh.JPG"_s, u"two.jpg"_s}, {u"Ảnh.JPG"_s, u"ẢNH.jpg"_s}, {u""_s, kDuplicate}},
+         {u"Ảnh.JPG"_s, u"two.jpg"_s},
+         {u"Ảnh.JPG"_s, u"ẢNH.jpg"_s},
+         {u""_s, kDuplicate}},
         {u"the unchanged neighbour keeps its name quietly"_s,
-         {u"x.jpg"_s, u"y.jpg"_s}, {u"x.jpg"_s, u"X.jpg"_s}, {u""_s, kDuplicate}},
+         {u"x.jpg"_s, u"y.jpg"_s},
+         {u"x.jpg"_s, u"X.jpg"_s},
+         {u""_s, kDuplicate}},
         {u"different folders may share a name"_s,
-         {u"d1/a.jpg"_s, u"d2/b.jpg"_s}, {u"c.jpg"_s, u"c.jpg"_s}, {u""_s, u""_s}},
+         {u"d1/a.jpg"_s, u"d2/b.jpg"_s},
+         {u"c.jpg"_s, u"c.jpg"_s},
+         {u""_s, u""_s}},
         {u"a swap is fine: each target is a file of the list"_s,
-         {u"a.jpg"_s, u"b.jpg"_s}, {u"b.jpg"_s, u"a.jpg"_s}, {u""_s, u""_s}, {u"a.jpg"_s, u"b.jpg"_s}},
+         {u"a.jpg"_s, u"b.jpg"_s},
+         {u"b.jpg"_s, u"a.jpg"_s},
+         {u""_s, u""_s},
+         {u"a.jpg"_s, u"b.jpg"_s}},
         {u"a name taken by a file outside the list"_s,
-         {u"a.jpg"_s}, {u"b.jpg"_s}, {kTaken}, {u"a.jpg"_s, u"b.jpg"_s}},
-        {u"a name taken by a folder"_s,
-         {u"a.jpg"_s}, {u"b"_s}, {kTaken}, {u"a.jpg"_s, u"b/"_s}},
+         {u"a.jpg"_s},
+         {u"b.jpg"_s},
+         {kTaken},
+         {u"a.jpg"_s, u"b.jpg"_s}},
+        {u"a name taken by a folder"_s, {u"a.jpg"_s}, {u"b"_s}, {kTaken}, {u"a.jpg"_s, u"b/"_s}},
         {u"a link to an existing file takes the name, a dangling one does not"_s,
-         {u"a.jpg"_s, u"b.jpg"_s}, {u"link"_s, u"dangling"_s}, {kTaken, u""_s}, {u"a.jpg"_s, u"b.jpg"_s, u"link->a.jpg"_s, u"dangling->missing"_s}},
+         {u"a.jpg"_s, u"b.jpg"_s},
+         {u"link"_s, u"dangling"_s},
+         {kTaken, u""_s},
+         {u"a.jpg"_s, u"b.jpg"_s, u"link->a.jpg"_s, u"dangling->missing"_s}},
         {u"a letter-case rename is never blocked, even by a file of that spelling"_s,
-         {u"photo.jpg"_s}, {u"Photo.jpg"_s}, {u""_s}, {u"photo.jpg"_s, u"Photo.jpg"_s}},
+         {u"photo.jpg"_s},
+         {u"Photo.jpg"_s},
+         {u""_s},
+         {u"photo.jpg"_s, u"Photo.jpg"_s}},
     };
 }
 
@@ -119,13 +164,13 @@ TEST(NameValidation, PlanCarriesTheProblemsAndItsDerivedMembers)
     const RenamePlan plan = RenameEngine::plan(folder.files(list({"x.jpg", "y.jpg"})), rules);
     EXPECT_EQ(problems(plan), list({"Đã có file tên này trong thư mục", ""}));
     EXPECT_EQ(plan.problemCount(), 1);
-    EXPECT_FALSE(plan.canApply());  // a problem anywhere blocks the batch
+    EXPECT_FALSE(plan.canApply()); // a problem anywhere blocks the batch
 
     rules.replace = QStringLiteral("free");
     EXPECT_TRUE(RenameEngine::plan(folder.files(list({"x.jpg", "y.jpg"})), rules).canApply());
     rules.find.clear();
     const RenamePlan unchanged = RenameEngine::plan(folder.files(list({"x.jpg", "y.jpg"})), rules);
-    EXPECT_FALSE(unchanged.canApply());  // nothing would change
+    EXPECT_FALSE(unchanged.canApply()); // nothing would change
     EXPECT_EQ(unchanged.problemCount(), 0);
 
     const RenamePlan empty = RenameEngine::plan({}, RenameRules());
@@ -146,7 +191,8 @@ TEST(NameValidation, DuplicatesAcrossThreadSlicesAreFound)
     renamed[5990] = QStringLiteral("SAME.jpg");
     const std::vector<NameValidation::Problem> got = NameValidation::check(folder.files(names), renamed);
     for (size_t i = 0; i < got.size(); ++i) {
-        const auto expected = (i == 10 || i == 5990) ? NameValidation::Problem::duplicateInList : NameValidation::Problem::none;
+        const auto expected =
+            (i == 10 || i == 5990) ? NameValidation::Problem::duplicateInList : NameValidation::Problem::none;
         ASSERT_EQ(got[i], expected) << i;
     }
 }
@@ -163,15 +209,64 @@ TEST(NameValidation, OneListCheckedAgainWithOtherNames)
         std::vector<P> expected;
     } rows[] = {
         {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicateInList, P::duplicateInList, P::none}},
-        {{u"ảnh.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}, {P::none, P::none, P::none}},  // letter case only
+        {{u"ảnh.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}, {P::none, P::none, P::none}}, // letter case only
         {{u"Ảnh.jpg"_s, u"ẢNH.JPG"_s, u"c.jpg"_s}, {P::none, P::duplicateInList, P::none}},
-        {{u"c.jpg"_s, u"Ảnh.jpg"_s, u"b.jpg"_s}, {P::none, P::none, P::none}},  // a rotation
+        {{u"c.jpg"_s, u"Ảnh.jpg"_s, u"b.jpg"_s}, {P::none, P::none, P::none}}, // a rotation
         {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicateInList, P::duplicateInList, P::none}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(NameValidation::check(files, row.renamed), row.expected) << row.renamed[0].toStdString();
     // A shorter list of names checks only the files it names.
     EXPECT_EQ(NameValidation::check(files, {u"b.jpg"_s}).size(), 1u);
+}
+
+TEST(NameValidation, AKeptCacheAnswersAsNoCacheDoes)
+{
+    // One cache through a run of checks: lists of one length whose files differ, the
+    // same list in other buffers, and a disk that changes between checks. Each answer
+    // must be the one of a check that keeps nothing.
+    using P = NameValidation::Problem;
+    Folder folder;
+    QStringList names;
+    for (int i = 0; i < 100; ++i) {
+        names << QStringLiteral("f%1.jpg").arg(i);
+        folder.create(names.back());
+    }
+    folder.create(QStringLiteral("g.jpg"));
+    std::vector<QString> rotated(names.begin() + 1, names.end());
+    rotated.push_back(names.front());
+    std::vector<QString> fresh;
+    for (int i = 0; i < 100; ++i)
+        fresh.push_back(QStringLiteral("new %1.jpg").arg(i));
+
+    QStringList withG = names;
+    withG.back() = QStringLiteral("g.jpg");
+    struct Step {
+        const char* what;
+        QStringList current;
+        std::vector<QString> renamed;
+        std::function<void()> before = {};
+    } steps[] = {
+        {"a rotation: every target is a file of the list", names, rotated},
+        {"the same list in other buffers", names, rotated},
+        {"one file replaced: its old name is taken on disk again", withG, rotated},
+        {"names free on disk", names, fresh},
+        {"one of them taken since", names, fresh, [&] { folder.create(QStringLiteral("new 42.jpg")); }},
+    };
+    PlanCache cache;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.before)
+            step.before();
+        const std::vector<RenameFile> files = folder.files(step.current);
+        const std::vector<P> afresh = NameValidation::check(files, step.renamed);
+        EXPECT_EQ(NameValidation::check(files, step.renamed, &cache), afresh);
+        EXPECT_FALSE(cache.isEmpty());
+    }
+    EXPECT_EQ(NameValidation::check(folder.files(withG), rotated, &cache)[98], P::takenOnDisk);
+    EXPECT_EQ(NameValidation::check(folder.files(names), fresh, &cache)[42], P::takenOnDisk);
+    cache.clear();
+    EXPECT_TRUE(cache.isEmpty());
 }
 
 TEST(NameValidation, ManyTargetsInOneFolderAreCheckedAgainstTheDiskAsOne)
@@ -187,21 +282,23 @@ TEST(NameValidation, ManyTargetsInOneFolderAreCheckedAgainstTheDiskAsOne)
         renamed.push_back(QStringLiteral("Đà Lạt %1.jpg").arg(i));
     }
     folder.create(QStringLiteral("Đà Lạt 7.jpg"));
-    folder.create(QStringLiteral("Da\u0300 La\u0323t 8.jpg"));  // the same name, stored decomposed
+    folder.create(QStringLiteral("Da\u0300 La\u0323t 8.jpg")); // the same name, stored decomposed
     folder.mkdir(QStringLiteral("Đà Lạt 9.jpg"));
     renamed[10] = QStringLiteral(".hidden-but-changed");
-    folder.create(QStringLiteral("ĐÀ LẠT 11.jpg"));  // another letter case: another name here
-    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("Đà Lạt 7.jpg")), folder.path(QStringLiteral("Đà Lạt 12.jpg"))));
-    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("gone")), folder.path(QStringLiteral("Đà Lạt 13.jpg"))));
+    folder.create(QStringLiteral("ĐÀ LẠT 11.jpg")); // another letter case: another name here
+    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("Đà Lạt 7.jpg")),
+                            folder.path(QStringLiteral("Đà Lạt 12.jpg"))));
+    ASSERT_TRUE(
+        QFile::link(folder.path(QStringLiteral("gone")), folder.path(QStringLiteral("Đà Lạt 13.jpg"))));
 
     const std::vector<NameValidation::Problem> got = NameValidation::check(folder.files(names), renamed);
     for (size_t i = 0; i < got.size(); ++i) {
         NameValidation::Problem expected = NameValidation::Problem::none;
         if (i == 7 || i == 9 || i == 12)
             expected = NameValidation::Problem::takenOnDisk;
-        if (i == 8)  // only a normalising file system would take the decomposed name for it
+        if (i == 8) // only a normalising file system would take the decomposed name for it
             expected = pathExistsForTest(folder.path(renamed[8])) ? NameValidation::Problem::takenOnDisk
-                                                                 : NameValidation::Problem::none;
+                                                                  : NameValidation::Problem::none;
         if (i == 10)
             expected = NameValidation::Problem::empty;
         ASSERT_EQ(got[i], expected) << i;
@@ -216,11 +313,12 @@ TEST(NameValidation, FolderListingRulesOutOnlyWhatCannotExist)
     folder.create(QStringLiteral(".hidden"));
     FolderListing listing(folder.path(QString()));
     ASSERT_TRUE(listing.isValid());
-    for (const char* present : {"Photo.JPG", "photo.jpg", "PHOTO.jpg", "ảnh.jpg", "ẢNH.JPG", ".hidden", ".HIDDEN"})
+    for (const char* present :
+         {"Photo.JPG", "photo.jpg", "PHOTO.jpg", "ảnh.jpg", "ẢNH.JPG", ".hidden", ".HIDDEN"})
         EXPECT_TRUE(listing.mayContain(QString::fromUtf8(present))) << present;
     // Decomposed, and compatibility forms, may be the same entry on some file systems.
     EXPECT_TRUE(listing.mayContain(QStringLiteral("a\u0309nh.jpg")));
-    EXPECT_TRUE(listing.mayContain(QStringLiteral("\uFF30hoto.jpg")));  // fullwidth P
+    EXPECT_TRUE(listing.mayContain(QStringLiteral("\uFF30hoto.jpg"))); // fullwidth P
     for (const char* absent : {"Photo.JPEG", "anh.jpg", "hidden", "Photo.JPG "})
         EXPECT_FALSE(listing.mayContain(QString::fromUtf8(absent))) << absent;
 
@@ -237,4 +335,4 @@ TEST(NameValidation, FolderListingRulesOutOnlyWhatCannotExist)
 #endif
 }
 
-}  // namespace
+} // namespace
