@@ -44,18 +44,6 @@ quint64 unitsHash(QStringView units, bool lowerAsciiOnTheFly)
     return h;
 }
 
-Problem problemOfName(QStringView name)
-{
-    // Not starting with a dot, a name has an empty stem only when it is empty itself.
-    if (name.isEmpty() || name.startsWith(u'.'))
-        return Problem::empty;
-    if (name.contains(u'/') || name.contains(u':'))
-        return Problem::forbiddenCharacter;
-    if (Text::utf8Length(name) > 255)
-        return Problem::tooLong;
-    return Problem::none;
-}
-
 struct Folder {
     QString path; // as it stands, without a trailing separator
     QString key;  // lower-cased and composed
@@ -93,13 +81,13 @@ struct Key {
     }
 };
 
-// An open-addressing table over a list of keys: one slot holds a hash, a position in
-// the list and a count, so a look-up touches one small array and the one key whose
-// hash matches.
-class KeyTable
+// The index of a list's keys: how many keys of the list equal a given key. Open
+// addressing: one slot holds a hash, a position in the list and a count, so a look-up
+// touches one small array and the one key whose hash matches.
+class KeyIndex
 {
 public:
-    explicit KeyTable(const std::vector<Key>& keys) : m_keys(keys)
+    explicit KeyIndex(const std::vector<Key>& keys) : m_keys(keys)
     {
         size_t capacity = 16;
         while (capacity < 2 * keys.size())
@@ -107,7 +95,7 @@ public:
         m_slots.resize(capacity);
         m_mask = capacity - 1;
         for (size_t i = 0; i < keys.size(); ++i) {
-            Slot& slot = find(keys[i]);
+            Slot& slot = m_slots[slotOf(keys[i])];
             if (slot.count++ == 0) {
                 slot.hash = keys[i].hash;
                 slot.position = quint32(i);
@@ -115,7 +103,7 @@ public:
         }
     }
 
-    quint32 count(const Key& key) const { return const_cast<KeyTable*>(this)->find(key).count; }
+    quint32 count(const Key& key) const { return m_slots[slotOf(key)].count; }
 
 private:
     struct Slot {
@@ -124,12 +112,13 @@ private:
         quint32 count = 0; // 0: empty
     };
 
-    Slot& find(const Key& key)
+    // The slot that holds the key, or the empty one where it would go.
+    size_t slotOf(const Key& key) const
     {
         for (size_t at = key.hash & m_mask;; at = (at + 1) & m_mask) {
-            Slot& slot = m_slots[at];
+            const Slot& slot = m_slots[at];
             if (slot.count == 0 || (slot.hash == key.hash && m_keys[slot.position] == key))
-                return slot;
+                return at;
         }
     }
 
@@ -141,9 +130,9 @@ private:
 } // namespace
 
 // What the checks need of the list itself, whatever the new names: the folders, each
-// file's own key and its composed name, and the table of the files' keys. It depends
+// file's own key and its composed name, and the index of the files' keys. It depends
 // on the list alone, and the preview checks the same list again after every change of
-// the rules, so the one for the last list is kept.
+// the rules, so the plan cache keeps the one for the last list.
 struct ListKeys {
     std::vector<RenameFile> files; // the list, holding the texts that the keys view
     std::deque<Folder> folders;
@@ -151,7 +140,7 @@ struct ListKeys {
     std::vector<QString> foldedNames;   // null for plain ASCII names
     std::vector<QString> composedNames; // null for plain ASCII names
     std::vector<Key> own;
-    std::unique_ptr<KeyTable> ownTable;
+    std::unique_ptr<KeyIndex> ownIndex;
 
     ListKeys(const std::vector<RenameFile>& list, size_t count, int threads)
         : files(list.begin(), list.begin() + qsizetype(count)), folderOf(count), foldedNames(count),
@@ -187,7 +176,7 @@ struct ListKeys {
                 own[size_t(i)] = Key(folderOf[size_t(i)], foldedNames[size_t(i)], false);
             }
         });
-        ownTable = std::make_unique<KeyTable>(own);
+        ownIndex = std::make_unique<KeyIndex>(own);
     }
 
     bool isFor(const std::vector<RenameFile>& list, size_t count) const
@@ -227,11 +216,6 @@ std::shared_ptr<const ListKeys> listKeysFor(const std::vector<RenameFile>& files
     return made;
 }
 
-struct Candidate {
-    bool changed = false;
-    Problem early = Problem::none;
-};
-
 bool anyChanged(const std::vector<RenameFile>& files, const std::vector<QString>& newNames, qsizetype count)
 {
     for (qsizetype i = 0; i < count; ++i) {
@@ -241,6 +225,87 @@ bool anyChanged(const std::vector<RenameFile>& files, const std::vector<QString>
     }
     return false;
 }
+
+// One file as the checks see it: its new name, the key of that name, and the keys of
+// the list and of every new name.
+struct ItemContext {
+    size_t index;
+    const QString& newName;
+    bool asciiName;
+    const Key& target;
+    const ListKeys& list;
+    const KeyIndex& targets;
+};
+
+// A check answers with the file's problem (none is an answer too) and so ends the
+// checks of that file, or with nothing and leaves it to the next check.
+using Answer = std::optional<Problem>;
+
+// An unchanged name never has a problem (composition aside).
+Answer unchangedName(const ItemContext& item)
+{
+    if (!item.list.changes(item.index, item.newName, item.asciiName))
+        return Problem::none;
+    return std::nullopt;
+}
+
+// Not starting with a dot, a name has an empty stem only when it is empty itself.
+Answer emptyName(const ItemContext& item)
+{
+    if (item.newName.isEmpty() || item.newName.startsWith(u'.'))
+        return Problem::empty;
+    return std::nullopt;
+}
+
+Answer forbiddenCharacter(const ItemContext& item)
+{
+    if (item.newName.contains(u'/') || item.newName.contains(u':'))
+        return Problem::forbiddenCharacter;
+    return std::nullopt;
+}
+
+// More than the 255 bytes of UTF-8 that file systems allow a name.
+Answer tooLong(const ItemContext& item)
+{
+    if (Text::utf8Length(item.newName) > 255)
+        return Problem::tooLong;
+    return std::nullopt;
+}
+
+// Another file of the list gets the same name in the same folder, letter case ignored.
+// Every file counts, changed or not: a new name equal to a neighbour's unchanged name
+// is a duplicate.
+Answer duplicateInList(const ItemContext& item)
+{
+    if (item.targets.count(item.target) > 1)
+        return Problem::duplicateInList;
+    return std::nullopt;
+}
+
+// The target folds to the file itself: only letter case (or composition) changes.
+Answer onlyLetterCase(const ItemContext& item)
+{
+    if (item.target == item.list.own[item.index])
+        return Problem::none;
+    return std::nullopt;
+}
+
+// Whatever is in the way is a file of the list: the two-phase move clears it before
+// any file takes its final name. Asked before the disk, as the answer is the same
+// either way and the index is far cheaper.
+Answer clearedByTheBatch(const ItemContext& item)
+{
+    if (item.list.ownIndex->count(item.target) > 0)
+        return Problem::none;
+    return std::nullopt;
+}
+
+// The checks in the order they are asked: the first that answers gives the file's
+// problem. A file that none of them answers is asked of the disk last (taken on disk),
+// together with the others, by askDisk().
+constexpr Answer (*kChecks[])(const ItemContext&) = {
+    unchangedName, emptyName, forbiddenCharacter, tooLong, duplicateInList, onlyLetterCase, clearedByTheBatch,
+};
 
 // Asks the disk about the targets that nothing else settled. Where many targets share
 // a folder, one listing of it rules out most of them at once: a query costs a couple
@@ -316,53 +381,39 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
 
     const std::shared_ptr<const ListKeys> list = listKeysFor(files, size_t(count), threads, cache);
 
-    std::vector<Candidate> candidates(static_cast<size_t>(count));
+    // The key of every new name, changed or not, for the index of the new names.
     std::vector<Key> targets(static_cast<size_t>(count));
     std::vector<QString> foldedTargets(static_cast<size_t>(count)); // null for plain ASCII names
+    std::vector<char> asciiNames(static_cast<size_t>(count), 0);
     Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
         for (qsizetype k = begin; k < end; ++k) {
             const size_t i = size_t(k);
             const QString& newName = newNames[i];
-            Candidate& c = candidates[i];
-            const bool ascii = Text::isAscii(newName);
-            c.changed = list->changes(i, newName, ascii);
-            if (ascii) {
+            asciiNames[i] = Text::isAscii(newName);
+            if (asciiNames[i]) {
                 targets[i] = Key(list->folderOf[i], newName, true);
             } else {
                 foldedTargets[i] = folded(newName);
                 targets[i] = Key(list->folderOf[i], foldedTargets[i], false);
             }
-            if (c.changed)
-                c.early = problemOfName(newName);
         }
     });
-
-    // Every file counts, changed or not: a new name equal to a neighbour's unchanged
-    // name is a duplicate.
-    const KeyTable targetTable(targets);
+    const KeyIndex targetIndex(targets);
 
     std::vector<Problem> out(size_t(count), Problem::none);
     std::vector<char> unsettled(size_t(count), 0);
     Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
         for (qsizetype k = begin; k < end; ++k) {
             const size_t i = size_t(k);
-            const Candidate& c = candidates[i];
-            if (!c.changed)
-                continue;
-            if (c.early != Problem::none) {
-                out[i] = c.early;
-            } else if (targetTable.count(targets[i]) > 1) {
-                out[i] = Problem::duplicateInList;
-            } else if (targets[i] == list->own[i]) {
-                // The target folds to the file itself: only letter case (or composition)
-                // changes.
-            } else if (list->ownTable->count(targets[i]) > 0) {
-                // Whatever is in the way is a file of the list: the two-phase move clears
-                // it before any file takes its final name. Asked before the disk, as the
-                // answer is the same either way and the table is far cheaper.
-            } else {
+            const ItemContext item{i, newNames[i], asciiNames[i] != 0, targets[i], *list, targetIndex};
+            Answer answer;
+            for (const auto check : kChecks)
+                if ((answer = check(item)))
+                    break;
+            if (answer)
+                out[i] = *answer;
+            else
                 unsettled[i] = 1;
-            }
         }
     });
     std::vector<size_t> asking;
