@@ -6,7 +6,9 @@
 #include "platform/Text.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -44,9 +46,22 @@ quint64 unitsHash(QStringView units, bool lowerAsciiOnTheFly)
     return h;
 }
 
+Problem problemOfName(QStringView name)
+{
+    // Not starting with a dot, a name has an empty stem only when it is empty itself.
+    if (name.isEmpty() || name.startsWith(u'.'))
+        return Problem::empty;
+    if (name.contains(u'/') || name.contains(u':'))
+        return Problem::forbiddenCharacter;
+    if (Text::utf8Length(name) > 255)
+        return Problem::tooLong;
+    return Problem::none;
+}
+
+// Folders are compared as the bytes they are: on most Linux file systems "Dir" and
+// "dir", or a composed and a decomposed name, are two folders. One Folder per path.
 struct Folder {
     QString path; // as it stands, without a trailing separator
-    QString key;  // lower-cased and composed
     quint64 hash = 0;
 };
 
@@ -68,7 +83,7 @@ struct Key {
     {
         if (hash != other.hash || text.size() != other.text.size())
             return false;
-        if (folder != other.folder && folder->key != other.folder->key)
+        if (folder != other.folder)
             return false;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t a = lowered ? Text::asciiLower(text[i].unicode()) : text[i].unicode();
@@ -81,58 +96,75 @@ struct Key {
     }
 };
 
-// The index of a list's keys: how many keys of the list equal a given key. Open
-// addressing: one slot holds a hash, a position in the list and a count, so a look-up
-// touches one small array and the one key whose hash matches.
-class KeyIndex
+// An open-addressing table over a list of keys: one slot holds a hash, a position in
+// the list and a count, so a look-up touches one small array and the one key whose
+// hash matches.
+class KeyTable
 {
 public:
-    explicit KeyIndex(const std::vector<Key>& keys) : m_keys(keys)
+    explicit KeyTable(const std::vector<Key>& keys) : m_keys(keys)
     {
         size_t capacity = 16;
         while (capacity < 2 * keys.size())
             capacity *= 2;
         m_slots.resize(capacity);
         m_mask = capacity - 1;
+        m_next.assign(keys.size(), kEnd);
         for (size_t i = 0; i < keys.size(); ++i) {
-            Slot& slot = m_slots[slotOf(keys[i])];
+            Slot& slot = find(keys[i]);
             if (slot.count++ == 0) {
                 slot.hash = keys[i].hash;
                 slot.position = quint32(i);
+                slot.last = quint32(i);
+            } else {
+                m_next[slot.last] = quint32(i);
+                slot.last = quint32(i);
             }
         }
     }
 
-    quint32 count(const Key& key) const { return m_slots[slotOf(key)].count; }
+    quint32 count(const Key& key) const { return const_cast<KeyTable*>(this)->find(key).count; }
+
+    // Every position whose key equals `key`, in list order.
+    template <typename F> void forEachMatch(const Key& key, F&& visit) const
+    {
+        const Slot& slot = const_cast<KeyTable*>(this)->find(key);
+        if (slot.count == 0)
+            return;
+        for (quint32 at = slot.position; at != kEnd; at = m_next[at])
+            visit(size_t(at));
+    }
 
 private:
+    static constexpr quint32 kEnd = 0xFFFFFFFFu;
     struct Slot {
         quint64 hash = 0;
-        quint32 position = 0;
-        quint32 count = 0; // 0: empty
+        quint32 position = 0; // the first key
+        quint32 last = 0;     // the last key, where the chain grows
+        quint32 count = 0;    // 0: empty
     };
 
-    // The slot that holds the key, or the empty one where it would go.
-    size_t slotOf(const Key& key) const
+    Slot& find(const Key& key)
     {
         for (size_t at = key.hash & m_mask;; at = (at + 1) & m_mask) {
-            const Slot& slot = m_slots[at];
+            Slot& slot = m_slots[at];
             if (slot.count == 0 || (slot.hash == key.hash && m_keys[slot.position] == key))
-                return at;
+                return slot;
         }
     }
 
     const std::vector<Key>& m_keys;
     std::vector<Slot> m_slots;
+    std::vector<quint32> m_next; // the next position with the same key, or kEnd
     size_t m_mask = 0;
 };
 
 } // namespace
 
 // What the checks need of the list itself, whatever the new names: the folders, each
-// file's own key and its composed name, and the index of the files' keys. It depends
+// file's own key and its composed name, and the table of the files' keys. It depends
 // on the list alone, and the preview checks the same list again after every change of
-// the rules, so the plan cache keeps the one for the last list.
+// the rules, so the one for the last list is kept.
 struct ListKeys {
     std::vector<RenameFile> files; // the list, holding the texts that the keys view
     std::deque<Folder> folders;
@@ -140,7 +172,7 @@ struct ListKeys {
     std::vector<QString> foldedNames;   // null for plain ASCII names
     std::vector<QString> composedNames; // null for plain ASCII names
     std::vector<Key> own;
-    std::unique_ptr<KeyIndex> ownIndex;
+    std::unique_ptr<KeyTable> ownTable;
 
     ListKeys(const std::vector<RenameFile>& list, size_t count, int threads)
         : files(list.begin(), list.begin() + qsizetype(count)), folderOf(count), foldedNames(count),
@@ -155,8 +187,7 @@ struct ListKeys {
                 const QString owned = path.toString();
                 const Folder*& known = byPath[owned];
                 if (!known) {
-                    const QString key = folded(owned);
-                    folders.push_back({owned, key, mixed(unitsHash(key, false))});
+                    folders.push_back({owned, mixed(unitsHash(owned, false))});
                     known = &folders.back();
                 }
                 last = known;
@@ -176,7 +207,7 @@ struct ListKeys {
                 own[size_t(i)] = Key(folderOf[size_t(i)], foldedNames[size_t(i)], false);
             }
         });
-        ownIndex = std::make_unique<KeyIndex>(own);
+        ownTable = std::make_unique<KeyTable>(own);
     }
 
     bool isFor(const std::vector<RenameFile>& list, size_t count) const
@@ -216,6 +247,11 @@ std::shared_ptr<const ListKeys> listKeysFor(const std::vector<RenameFile>& files
     return made;
 }
 
+struct Candidate {
+    bool changed = false;
+    Problem early = Problem::none;
+};
+
 bool anyChanged(const std::vector<RenameFile>& files, const std::vector<QString>& newNames, qsizetype count)
 {
     for (qsizetype i = 0; i < count; ++i) {
@@ -226,97 +262,111 @@ bool anyChanged(const std::vector<RenameFile>& files, const std::vector<QString>
     return false;
 }
 
-// One file as the checks see it: its new name, the key of that name, and the keys of
-// the list and of every new name.
-struct ItemContext {
-    size_t index;
-    const QString& newName;
-    bool asciiName;
-    const Key& target;
+// Whether file i's new name is, exactly as it stands, the name of another file of
+// the list, in the same folder, that changes.
+bool clearedByExactName(const ListKeys& list, const std::vector<Key>& targets,
+                        const std::vector<QString>& newNames, const std::vector<Candidate>& candidates,
+                        size_t i)
+{
+    bool cleared = false;
+    list.ownTable->forEachMatch(targets[i], [&](size_t j) {
+        if (!cleared && j != i && candidates[j].changed &&
+            list.files[j].url.lastPathComponentView() == newNames[i])
+            cleared = true;
+    });
+    return cleared;
+}
+
+// The names under which a folder could hold a look-alike of `name`: the name itself,
+// and its composed and decomposed forms where they differ (ext4 keeps "é" and "e" +
+// U+0301 apart; macOS copies leave names decomposed).
+QVarLengthArray<QString, 3> lookAlikes(const QString& name)
+{
+    QVarLengthArray<QString, 3> names{name};
+    if (Text::isAscii(name))
+        return names;
+    for (QString form : {Text::nfc(name), Text::nfd(name)})
+        if (std::find(names.begin(), names.end(), form) == names.end())
+            names.push_back(std::move(form));
+    return names;
+}
+
+// What the checks of the disk need to know of the list.
+struct DiskContext {
     const ListKeys& list;
-    const KeyIndex& targets;
+    const std::vector<Key>& targets;
+    const std::vector<QString>& newNames;
+    const std::vector<Candidate>& candidates;
 };
 
-// A check answers with the file's problem (none is an answer too) and so ends the
-// checks of that file, or with nothing and leaves it to the next check.
-using Answer = std::optional<Problem>;
-
-// An unchanged name never has a problem (composition aside).
-Answer unchangedName(const ItemContext& item)
+// The files of the list that may stand at file i's target without blocking it: the
+// file itself when only letter case or composition changes, and the files whose
+// names look alike and that change, as phase 1 of the move clears them away first.
+QVarLengthArray<size_t, 4> clearingFiles(const DiskContext& c, size_t i)
 {
-    if (!item.list.changes(item.index, item.newName, item.asciiName))
-        return Problem::none;
-    return std::nullopt;
+    QVarLengthArray<size_t, 4> clearing;
+    if (c.targets[i] == c.list.own[i])
+        clearing.push_back(i);
+    c.list.ownTable->forEachMatch(c.targets[i], [&](size_t j) {
+        if (j != i && c.candidates[j].changed)
+            clearing.push_back(j);
+    });
+    return clearing;
 }
 
-// Not starting with a dot, a name has an empty stem only when it is empty itself.
-Answer emptyName(const ItemContext& item)
+// A listing settles a target that looks like `alike` entries when every one of them
+// is one of the clearing files: whatever the folder finds there is then one of them,
+// however it compares names.
+bool settledByListing(const DiskContext& c, const FolderListing& listing, quint32 alike,
+                      const QVarLengthArray<size_t, 4>& clearing)
 {
-    if (item.newName.isEmpty() || item.newName.startsWith(u'.'))
-        return Problem::empty;
-    return std::nullopt;
+    quint32 known = 0;
+    for (size_t j : clearing)
+        if (listing.mayHoldExactly(c.list.files[j].url.lastPathComponentView()))
+            ++known;
+    return alike <= known;
 }
 
-Answer forbiddenCharacter(const ItemContext& item)
+// Whether the folder holds, under the target or a look-alike of it, an entry that is
+// neither the file itself nor a file that clears away.
+bool takenInFolder(const DiskContext& c, FolderQuery& disk, const Folder& folder, size_t i,
+                   const QVarLengthArray<size_t, 4>& clearing)
 {
-    if (item.newName.contains(u'/') || item.newName.contains(u':'))
-        return Problem::forbiddenCharacter;
-    return std::nullopt;
+    std::optional<std::optional<FileIdentity>> own;
+    std::vector<std::optional<FileIdentity>> cleared;
+    auto identityOf = [&](size_t j) {
+        return disk.entry(folder.path, c.list.files[j].url.lastPathComponent());
+    };
+    for (const QString& name : lookAlikes(c.newNames[i])) {
+        const std::optional<FileIdentity> found = disk.entry(folder.path, name);
+        if (!found)
+            continue;
+        if (!own)
+            own = identityOf(i);
+        if (*own == found)
+            continue;
+        if (cleared.empty())
+            for (size_t j : clearing)
+                cleared.push_back(j == i ? *own : identityOf(j));
+        if (std::find(cleared.begin(), cleared.end(), found) == cleared.end())
+            return true;
+    }
+    return false;
 }
 
-// More than the 255 bytes of UTF-8 that file systems allow a name.
-Answer tooLong(const ItemContext& item)
-{
-    if (Text::utf8Length(item.newName) > 255)
-        return Problem::tooLong;
-    return std::nullopt;
-}
-
-// Another file of the list gets the same name in the same folder, letter case ignored.
-// Every file counts, changed or not: a new name equal to a neighbour's unchanged name
-// is a duplicate.
-Answer duplicateInList(const ItemContext& item)
-{
-    if (item.targets.count(item.target) > 1)
-        return Problem::duplicateInList;
-    return std::nullopt;
-}
-
-// The target folds to the file itself: only letter case (or composition) changes.
-Answer onlyLetterCase(const ItemContext& item)
-{
-    if (item.target == item.list.own[item.index])
-        return Problem::none;
-    return std::nullopt;
-}
-
-// Whatever is in the way is a file of the list: the two-phase move clears it before
-// any file takes its final name. Asked before the disk, as the answer is the same
-// either way and the index is far cheaper.
-Answer clearedByTheBatch(const ItemContext& item)
-{
-    if (item.list.ownIndex->count(item.target) > 0)
-        return Problem::none;
-    return std::nullopt;
-}
-
-// The checks in the order they are asked: the first that answers gives the file's
-// problem. A file that none of them answers is asked of the disk last (taken on disk),
-// together with the others, by askDisk().
-constexpr Answer (*kChecks[])(const ItemContext&) = {
-    unchangedName, emptyName, forbiddenCharacter, tooLong, duplicateInList, onlyLetterCase, clearedByTheBatch,
-};
-
-// Asks the disk about the targets that nothing else settled. Where many targets share
-// a folder, one listing of it rules out most of them at once: a query costs a couple
-// of microseconds here, and a folder of 20,000 names lists in a few milliseconds.
-void askDisk(const std::vector<Key>& targets, const std::vector<QString>& newNames,
-             const std::vector<size_t>& asking, int threads, FolderListings* kept, std::vector<Problem>& out)
+// Asks the disk about the targets that nothing else settled: an entry found there
+// blocks the rename unless it is the file itself (same device and inode: a folder that
+// ignores letter case finds the file under its new case) or a file of the list that
+// moves away first. Where many targets share a folder, one listing of it settles
+// most of them at once: a query costs a couple of microseconds here, and a folder of
+// 20,000 names lists in a few milliseconds.
+void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int threads, FolderListings* kept,
+             std::vector<Problem>& out)
 {
     constexpr qsizetype kListingFrom = 64;
     std::unordered_map<const Folder*, qsizetype> perFolder;
     for (size_t i : asking)
-        ++perFolder[targets[i].folder];
+        ++perFolder[c.targets[i].folder];
     std::unordered_map<const Folder*, std::shared_ptr<const FolderListing>> listings;
     for (const auto& [folder, n] : perFolder) {
         if (n < kListingFrom)
@@ -335,14 +385,20 @@ void askDisk(const std::vector<Key>& targets, const std::vector<QString>& newNam
                                const FolderListing* listing = nullptr;
                                for (qsizetype k = begin; k < end; ++k) {
                                    const size_t i = asking[size_t(k)];
-                                   if (targets[i].folder != folder) {
-                                       folder = targets[i].folder;
+                                   if (c.targets[i].folder != folder) {
+                                       folder = c.targets[i].folder;
                                        const auto found = listings.find(folder);
                                        listing = found != listings.end() ? found->second.get() : nullptr;
                                    }
-                                   if (listing && !listing->mayContain(newNames[i]))
+                                   // Most targets look like no entry at all: settled
+                                   // before anything else is asked.
+                                   const quint32 alike = listing ? listing->looseCount(c.newNames[i]) : 1;
+                                   if (alike == 0)
                                        continue;
-                                   if (disk.exists(folder->path, newNames[i]))
+                                   const QVarLengthArray<size_t, 4> clearing = clearingFiles(c, i);
+                                   if (listing && settledByListing(c, *listing, alike, clearing))
+                                       continue;
+                                   if (takenInFolder(c, disk, *folder, i, clearing))
                                        out[i] = Problem::takenOnDisk;
                                }
                            });
@@ -381,46 +437,60 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
 
     const std::shared_ptr<const ListKeys> list = listKeysFor(files, size_t(count), threads, cache);
 
-    // The key of every new name, changed or not, for the index of the new names.
+    std::vector<Candidate> candidates(static_cast<size_t>(count));
     std::vector<Key> targets(static_cast<size_t>(count));
     std::vector<QString> foldedTargets(static_cast<size_t>(count)); // null for plain ASCII names
-    std::vector<char> asciiNames(static_cast<size_t>(count), 0);
     Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
         for (qsizetype k = begin; k < end; ++k) {
             const size_t i = size_t(k);
             const QString& newName = newNames[i];
-            asciiNames[i] = Text::isAscii(newName);
-            if (asciiNames[i]) {
+            Candidate& c = candidates[i];
+            const bool ascii = Text::isAscii(newName);
+            c.changed = list->changes(i, newName, ascii);
+            if (ascii) {
                 targets[i] = Key(list->folderOf[i], newName, true);
             } else {
                 foldedTargets[i] = folded(newName);
                 targets[i] = Key(list->folderOf[i], foldedTargets[i], false);
             }
+            if (c.changed)
+                c.early = problemOfName(newName);
         }
     });
-    const KeyIndex targetIndex(targets);
+
+    // Every file counts, changed or not: a new name equal to a neighbour's unchanged
+    // name is a duplicate.
+    const KeyTable targetTable(targets);
 
     std::vector<Problem> out(size_t(count), Problem::none);
     std::vector<char> unsettled(size_t(count), 0);
     Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
         for (qsizetype k = begin; k < end; ++k) {
             const size_t i = size_t(k);
-            const ItemContext item{i, newNames[i], asciiNames[i] != 0, targets[i], *list, targetIndex};
-            Answer answer;
-            for (const auto check : kChecks)
-                if ((answer = check(item)))
-                    break;
-            if (answer)
-                out[i] = *answer;
-            else
+            const Candidate& c = candidates[i];
+            if (!c.changed)
+                continue;
+            if (c.early != Problem::none) {
+                out[i] = c.early;
+            } else if (targetTable.count(targets[i]) > 1) {
+                out[i] = Problem::duplicateInList;
+            } else if (targets[i] != list->own[i] &&
+                       clearedByExactName(*list, targets, newNames, candidates, i)) {
+                // The very name is a file of the list that changes: the two-phase move
+                // clears it before any file takes its final name. Known without the disk.
+            } else {
+                // Everything else, a change of letter case or composition included, is
+                // asked of the folder: only it knows whether it tells such names apart.
                 unsettled[i] = 1;
+            }
         }
     });
     std::vector<size_t> asking;
     for (size_t i = 0; i < unsettled.size(); ++i)
         if (unsettled[i])
             asking.push_back(i);
-    askDisk(targets, newNames, asking, threads, cache ? &cache->folders : nullptr, out);
+    askDisk(DiskContext{*list, targets, newNames, candidates}, asking, threads,
+            cache ? &cache->folders : nullptr, out);
     return out;
 }
 

@@ -6,14 +6,18 @@
 #include <optional>
 #include <vector>
 
-// The second pass of the plan: what stops a file from taking its new name. An ordered
-// list of checks (kChecks in the source) asks about each file and the first that
-// answers gives its problem: an unchanged name never has one; then an empty name (or
-// one beginning with "."), a "/" or ":" in it, more than 255 bytes of UTF-8, another
-// file of the list getting the same name in the same folder (letter case ignored), and
-// last something else having that name in the folder on disk - unless the target is the
-// file itself under another letter case, or a file of the list that the two-phase move
-// clears out of the way first.
+// The second pass of the plan: what stops a file from taking its new name. The checks
+// run in a fixed order and the first that applies is the file's problem:
+//   0. an unchanged name never has a problem;
+//   1. empty, or beginning with "." (empty);
+//   2. "/" or ":" anywhere (forbidden character);
+//   3. more than 255 bytes in UTF-8 (too long);
+//   4. another file of the list gets the same name in the same folder, letter case
+//      ignored, so that a batch stays fit for volumes that ignore case (duplicate in
+//      the list); folders are compared as the bytes they are;
+//   5. the folder holds an entry under that name, or under a canonically equivalent
+//      one, that is neither the file itself (same device and inode) nor a file of the
+//      list that the two-phase move clears out of the way first (taken on disk).
 namespace NameValidation
 {
 

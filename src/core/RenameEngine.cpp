@@ -4,6 +4,7 @@
 #include "core/NameValidation.h"
 #include "core/Parallel.h"
 #include "platform/Collator.h"
+#include "platform/FileUrl.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -24,8 +25,13 @@ std::vector<QString> buildNames(const std::vector<RenameFile>& files, const Rena
     Parallel::forEachSlice(count, Parallel::threadsFor(count, kNamesPerThread),
                            [&](qsizetype begin, qsizetype end, int) {
                                NameBuilder builder(rules);
-                               for (qsizetype i = begin; i < end; ++i)
-                                   names[size_t(i)] = builder.newName(files[size_t(i)], i);
+                               for (qsizetype i = begin; i < end; ++i) {
+                                   QString name = builder.newName(files[size_t(i)], i);
+                                   // Bytes of a name that is not UTF-8 may join into a
+                                   // letter once rules cut what lay between them: the
+                                   // plan shows the name the disk will hold.
+                                   names[size_t(i)] = NativePath::settled(name);
+                               }
                            });
     return names;
 }
