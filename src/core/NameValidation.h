@@ -6,8 +6,9 @@
 #include <optional>
 #include <vector>
 
-// The second pass of the plan: what stops a file from taking its new name. The checks
-// run in a fixed order and the first that applies is the file's problem:
+// The second pass of the plan: what stops a file from taking its new name. An ordered
+// list of checks (kChecks in the source, which holds the order) asks about each file,
+// and the first that answers gives its problem. In short:
 //   0. an unchanged name never has a problem;
 //   1. empty, or beginning with "." (empty);
 //   2. "/" or ":" anywhere (forbidden character);
