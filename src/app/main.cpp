@@ -7,6 +7,7 @@
 #include "language/Lang.h"
 #include "language/QtTranslations.h"
 #include "model/RenameModel.h"
+#include "platform/FileOps.h"
 #include "platform/FileUrl.h"
 #include "platform/ImageMetadata.h"
 
@@ -51,6 +52,9 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Nomira"));
     QGuiApplication::setDesktopFileName(QStringLiteral("nomira"));
     QGuiApplication::setQuitOnLastWindowClosed(true);
+    // Crash tests slow every move down so that they can kill a batch in its middle.
+    FileOps::setMoveDelay(
+        std::chrono::microseconds(qEnvironmentVariableIntValue("NOMIRA_TEST_SLOW_MOVES_US")));
 
     // The arguments as bytes (QApplication took its own out of argv): a path may hold
     // a name that is not UTF-8, which QCoreApplication::arguments() would garble.

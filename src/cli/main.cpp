@@ -236,6 +236,9 @@ int main(int argc, char** argv)
         return ExitStatus::usage;
     }
 
+    // Crash tests slow every move down so that they can kill a batch in its middle.
+    FileOps::setMoveDelay(
+        std::chrono::microseconds(qEnvironmentVariableIntValue("NOMIRA_TEST_SLOW_MOVES_US")));
     Timings timings(command.time);
     initializeImageMetadata(); // on this thread, before collection reads any photo
     RenameModel& model = RenameModel::shared();

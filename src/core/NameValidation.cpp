@@ -6,7 +6,6 @@
 #include "platform/Text.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -47,18 +46,6 @@ quint64 unitsHash(QStringView units, bool lowerAsciiOnTheFly)
     return h;
 }
 
-Problem problemOfName(QStringView name)
-{
-    // Not starting with a dot, a name has an empty stem only when it is empty itself.
-    if (name.isEmpty() || name.startsWith(u'.'))
-        return Problem::empty;
-    if (name.contains(u'/') || name.contains(u':'))
-        return Problem::forbiddenCharacter;
-    if (Text::utf8Length(name) > 255)
-        return Problem::tooLong;
-    return Problem::none;
-}
-
 // Folders are compared as the bytes they are: on most Linux file systems "Dir" and
 // "dir", or a composed and a decomposed name, are two folders. One Folder per path.
 struct Folder {
@@ -97,13 +84,13 @@ struct Key {
     }
 };
 
-// An open-addressing table over a list of keys: one slot holds a hash, a position in
-// the list and a count, so a look-up touches one small array and the one key whose
-// hash matches.
-class KeyTable
+// The index of a list's keys: how many keys of the list equal a given key, and where
+// they lie. Open addressing: one slot holds a hash, a position in the list and a count,
+// so a look-up touches one small array and the one key whose hash matches.
+class KeyIndex
 {
 public:
-    explicit KeyTable(const std::vector<Key>& keys) : m_keys(keys)
+    explicit KeyIndex(const std::vector<Key>& keys) : m_keys(keys)
     {
         size_t capacity = 16;
         while (capacity < 2 * keys.size())
@@ -112,7 +99,7 @@ public:
         m_mask = capacity - 1;
         m_next.assign(keys.size(), kEnd);
         for (size_t i = 0; i < keys.size(); ++i) {
-            Slot& slot = find(keys[i]);
+            Slot& slot = m_slots[slotOf(keys[i])];
             if (slot.count++ == 0) {
                 slot.hash = keys[i].hash;
                 slot.position = quint32(i);
@@ -124,12 +111,12 @@ public:
         }
     }
 
-    quint32 count(const Key& key) const { return const_cast<KeyTable*>(this)->find(key).count; }
+    quint32 count(const Key& key) const { return m_slots[slotOf(key)].count; }
 
     // Every position whose key equals `key`, in list order.
     template <typename F> void forEachMatch(const Key& key, F&& visit) const
     {
-        const Slot& slot = const_cast<KeyTable*>(this)->find(key);
+        const Slot& slot = m_slots[slotOf(key)];
         if (slot.count == 0)
             return;
         for (quint32 at = slot.position; at != kEnd; at = m_next[at])
@@ -145,12 +132,13 @@ private:
         quint32 count = 0;    // 0: empty
     };
 
-    Slot& find(const Key& key)
+    // The slot that holds the key, or the empty one where it would go.
+    size_t slotOf(const Key& key) const
     {
         for (size_t at = key.hash & m_mask;; at = (at + 1) & m_mask) {
-            Slot& slot = m_slots[at];
+            const Slot& slot = m_slots[at];
             if (slot.count == 0 || (slot.hash == key.hash && m_keys[slot.position] == key))
-                return slot;
+                return at;
         }
     }
 
@@ -159,6 +147,8 @@ private:
     std::vector<quint32> m_next; // the next position with the same key, or kEnd
     size_t m_mask = 0;
 };
+
+} // namespace
 
 // What the checks need of the list itself, whatever the new names: the folders, each
 // file's own key and its composed name, and the table of the files' keys. It depends
@@ -171,7 +161,7 @@ struct ListKeys {
     std::vector<QString> foldedNames;   // null for plain ASCII names
     std::vector<QString> composedNames; // null for plain ASCII names
     std::vector<Key> own;
-    std::unique_ptr<KeyTable> ownTable;
+    std::unique_ptr<KeyIndex> ownIndex;
 
     ListKeys(const std::vector<RenameFile>& list, size_t count, int threads)
         : files(list.begin(), list.begin() + qsizetype(count)), folderOf(count), foldedNames(count),
@@ -206,7 +196,7 @@ struct ListKeys {
                 own[size_t(i)] = Key(folderOf[size_t(i)], foldedNames[size_t(i)], false);
             }
         });
-        ownTable = std::make_unique<KeyTable>(own);
+        ownIndex = std::make_unique<KeyIndex>(own);
     }
 
     bool isFor(const std::vector<RenameFile>& list, size_t count) const
@@ -214,7 +204,7 @@ struct ListKeys {
         if (count != files.size())
             return false;
         for (size_t i = 0; i < count; ++i)
-            if (!samePathText(list[i], files[i]))
+            if (list[i].url.path() != files[i].url.path())
                 return false;
         return true;
     }
@@ -231,25 +221,23 @@ struct ListKeys {
     }
 };
 
-// The keys of the first `count` files of the list.
-std::shared_ptr<const ListKeys> listKeysFor(const std::vector<RenameFile>& files, size_t count, int threads)
+namespace
 {
-    static QMutex lock;
-    static std::shared_ptr<const ListKeys> last;
-    {
-        QMutexLocker locker(&lock);
-        if (last && last->isFor(files, count))
-            return last;
-    }
+
+// The keys of the first `count` files of the list, from the cache when it holds them.
+std::shared_ptr<const ListKeys> listKeysFor(const std::vector<RenameFile>& files, size_t count, int threads,
+                                            PlanCache* cache)
+{
+    if (cache && cache->listKeys && cache->listKeys->isFor(files, count))
+        return cache->listKeys;
     auto made = std::make_shared<const ListKeys>(files, count, threads);
-    QMutexLocker locker(&lock);
-    last = made;
+    if (cache)
+        cache->listKeys = made;
     return made;
 }
 
 struct Candidate {
     bool changed = false;
-    Problem early = Problem::none;
 };
 
 bool anyChanged(const std::vector<RenameFile>& files, const std::vector<QString>& newNames, qsizetype count)
@@ -269,13 +257,90 @@ bool clearedByExactName(const ListKeys& list, const std::vector<Key>& targets,
                         size_t i)
 {
     bool cleared = false;
-    list.ownTable->forEachMatch(targets[i], [&](size_t j) {
+    list.ownIndex->forEachMatch(targets[i], [&](size_t j) {
         if (!cleared && j != i && candidates[j].changed &&
             list.files[j].url.lastPathComponentView() == newNames[i])
             cleared = true;
     });
     return cleared;
 }
+
+// One file as the checks see it: its new name and its key, with the keys and the new
+// names of the whole list.
+struct ItemContext {
+    size_t index;
+    const QString& newName;
+    const ListKeys& list;
+    const std::vector<Key>& targets;
+    const KeyIndex& targetIndex;
+    const std::vector<QString>& newNames;
+    const std::vector<Candidate>& candidates;
+};
+
+// A check answers with the file's problem (none is an answer too) and so ends the
+// checks of that file, or with nothing and leaves it to the next check.
+using Answer = std::optional<Problem>;
+
+// An unchanged name never has a problem (composition aside).
+Answer unchangedName(const ItemContext& item)
+{
+    if (!item.candidates[item.index].changed)
+        return Problem::none;
+    return std::nullopt;
+}
+
+// Not starting with a dot, a name has an empty stem only when it is empty itself.
+Answer emptyName(const ItemContext& item)
+{
+    if (item.newName.isEmpty() || item.newName.startsWith(u'.'))
+        return Problem::empty;
+    return std::nullopt;
+}
+
+Answer forbiddenCharacter(const ItemContext& item)
+{
+    if (item.newName.contains(u'/') || item.newName.contains(u':'))
+        return Problem::forbiddenCharacter;
+    return std::nullopt;
+}
+
+// More than the 255 bytes of UTF-8 that file systems allow a name.
+Answer tooLong(const ItemContext& item)
+{
+    if (Text::utf8Length(item.newName) > 255)
+        return Problem::tooLong;
+    return std::nullopt;
+}
+
+// Another file of the list gets the same name in the same folder, letter case ignored.
+// Every file counts, changed or not: a new name equal to a neighbour's unchanged name
+// is a duplicate.
+Answer duplicateInList(const ItemContext& item)
+{
+    if (item.targetIndex.count(item.targets[item.index]) > 1)
+        return Problem::duplicateInList;
+    return std::nullopt;
+}
+
+// The very name is a file of the list that changes: the two-phase move clears it
+// before any file takes its final name. Known without the disk.
+Answer clearedByTheBatch(const ItemContext& item)
+{
+    const size_t i = item.index;
+    if (item.targets[i] != item.list.own[i] &&
+        clearedByExactName(item.list, item.targets, item.newNames, item.candidates, i))
+        return Problem::none;
+    return std::nullopt;
+}
+
+// The checks in the order they are asked: the first that answers gives the file's
+// problem. A file that none of them answers is asked of its folder last (taken on
+// disk), together with the others, by askDisk(): everything else, a change of letter
+// case or composition included, as only the folder knows whether it tells such names
+// apart.
+constexpr Answer (*kChecks[])(const ItemContext&) = {
+    unchangedName, emptyName, forbiddenCharacter, tooLong, duplicateInList, clearedByTheBatch,
+};
 
 // The names under which a folder could hold a look-alike of `name`: the name itself,
 // and its composed and decomposed forms where they differ (ext4 keeps "é" and "e" +
@@ -307,7 +372,7 @@ QVarLengthArray<size_t, 4> clearingFiles(const DiskContext& c, size_t i)
     QVarLengthArray<size_t, 4> clearing;
     if (c.targets[i] == c.list.own[i])
         clearing.push_back(i);
-    c.list.ownTable->forEachMatch(c.targets[i], [&](size_t j) {
+    c.list.ownIndex->forEachMatch(c.targets[i], [&](size_t j) {
         if (j != i && c.candidates[j].changed)
             clearing.push_back(j);
     });
@@ -360,7 +425,8 @@ bool takenInFolder(const DiskContext& c, FolderQuery& disk, const Folder& folder
 // moves away first. Where many targets share a folder, one listing of it settles
 // most of them at once: a query costs a couple of microseconds here, and a folder of
 // 20,000 names lists in a few milliseconds.
-void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int threads, std::vector<Problem>& out)
+void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int threads, FolderListings* kept,
+             std::vector<Problem>& out)
 {
     constexpr qsizetype kListingFrom = 64;
     std::unordered_map<const Folder*, qsizetype> perFolder;
@@ -370,7 +436,8 @@ void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int thread
     for (const auto& [folder, n] : perFolder) {
         if (n < kListingFrom)
             continue;
-        auto listing = FolderListing::current(folder->path);
+        auto listing =
+            kept ? kept->current(folder->path) : std::make_shared<const FolderListing>(folder->path);
         if (listing->isValid())
             listings.emplace(folder, std::move(listing));
     }
@@ -423,7 +490,8 @@ std::optional<QString> text(Problem problem)
     return std::nullopt;
 }
 
-std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames)
+std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames,
+                           PlanCache* cache)
 {
     const qsizetype count = qsizetype(std::min(files.size(), newNames.size()));
     // Unchanged names never have a problem: typing a find text that matches nothing
@@ -432,8 +500,10 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
         return std::vector<Problem>(size_t(count), Problem::none);
     const int threads = Parallel::threadsFor(count, kFilesPerThread);
 
-    const std::shared_ptr<const ListKeys> list = listKeysFor(files, size_t(count), threads);
+    const std::shared_ptr<const ListKeys> list = listKeysFor(files, size_t(count), threads, cache);
 
+    // Whether each file changes, and the key of every new name, changed or not: the
+    // checks of one file look at the others too.
     std::vector<Candidate> candidates(static_cast<size_t>(count));
     std::vector<Key> targets(static_cast<size_t>(count));
     std::vector<QString> foldedTargets(static_cast<size_t>(count)); // null for plain ASCII names
@@ -441,52 +511,40 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
         for (qsizetype k = begin; k < end; ++k) {
             const size_t i = size_t(k);
             const QString& newName = newNames[i];
-            Candidate& c = candidates[i];
             const bool ascii = Text::isAscii(newName);
-            c.changed = list->changes(i, newName, ascii);
+            candidates[i].changed = list->changes(i, newName, ascii);
             if (ascii) {
                 targets[i] = Key(list->folderOf[i], newName, true);
             } else {
                 foldedTargets[i] = folded(newName);
                 targets[i] = Key(list->folderOf[i], foldedTargets[i], false);
             }
-            if (c.changed)
-                c.early = problemOfName(newName);
         }
     });
-
-    // Every file counts, changed or not: a new name equal to a neighbour's unchanged
-    // name is a duplicate.
-    const KeyTable targetTable(targets);
+    const KeyIndex targetIndex(targets);
 
     std::vector<Problem> out(size_t(count), Problem::none);
     std::vector<char> unsettled(size_t(count), 0);
     Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
         for (qsizetype k = begin; k < end; ++k) {
             const size_t i = size_t(k);
-            const Candidate& c = candidates[i];
-            if (!c.changed)
-                continue;
-            if (c.early != Problem::none) {
-                out[i] = c.early;
-            } else if (targetTable.count(targets[i]) > 1) {
-                out[i] = Problem::duplicateInList;
-            } else if (targets[i] != list->own[i] &&
-                       clearedByExactName(*list, targets, newNames, candidates, i)) {
-                // The very name is a file of the list that changes: the two-phase move
-                // clears it before any file takes its final name. Known without the disk.
-            } else {
-                // Everything else, a change of letter case or composition included, is
-                // asked of the folder: only it knows whether it tells such names apart.
+            const ItemContext item{i, newNames[i], *list, targets, targetIndex, newNames, candidates};
+            Answer answer;
+            for (const auto check : kChecks)
+                if ((answer = check(item)))
+                    break;
+            if (answer)
+                out[i] = *answer;
+            else
                 unsettled[i] = 1;
-            }
         }
     });
     std::vector<size_t> asking;
     for (size_t i = 0; i < unsettled.size(); ++i)
         if (unsettled[i])
             asking.push_back(i);
-    askDisk(DiskContext{*list, targets, newNames, candidates}, asking, threads, out);
+    askDisk(DiskContext{*list, targets, newNames, candidates}, asking, threads,
+            cache ? &cache->folders : nullptr, out);
     return out;
 }
 

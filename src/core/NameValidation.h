@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/PlanCache.h"
 #include "core/RenameFile.h"
 
 #include <optional>
 #include <vector>
 
-// The second pass of the plan: what stops a file from taking its new name. The checks
-// run in a fixed order and the first that applies is the file's problem:
+// The second pass of the plan: what stops a file from taking its new name. An ordered
+// list of checks (kChecks in the source, which holds the order) asks about each file,
+// and the first that answers gives its problem. In short:
 //   0. an unchanged name never has a problem;
 //   1. empty, or beginning with "." (empty);
 //   2. "/" or ":" anywhere (forbidden character);
@@ -27,7 +29,9 @@ std::optional<QString> text(Problem problem);
 
 // One problem per file of the list, in list order, for the new names built for them
 // (same length, same order). Long lists are checked on several threads; the disk is
-// asked only for changed names that passed every other check.
-std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames);
+// asked only for changed names that passed every other check. With a cache, what
+// depends on the list and the disk alone is taken from it and kept in it.
+std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames,
+                           PlanCache* cache = nullptr);
 
 } // namespace NameValidation

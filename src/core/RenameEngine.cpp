@@ -7,8 +7,6 @@
 #include "platform/FileUrl.h"
 #include "platform/Text.h"
 
-#include <QMutex>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -38,66 +36,19 @@ std::vector<QString> buildNames(const std::vector<RenameFile>& files, const Rena
     return names;
 }
 
-// The last permutation found for each order. The preview orders the same list again
-// after every change of the rules; the same files (by the identity of their path
-// texts) with the same dates, in the same locale, come out in the same order.
-class OrderMemo
-{
-public:
-    std::optional<std::vector<quint32>> find(const std::vector<RenameFile>& files, SortOrder order,
-                                             const QString& locale)
-    {
-        QMutexLocker locker(&m_lock);
-        const Kept& kept = m_kept[slot(order)];
-        if (kept.input.size() != files.size() || kept.locale != locale)
-            return std::nullopt;
-        for (size_t i = 0; i < files.size(); ++i) {
-            if (!samePathText(kept.input[i], files[i]))
-                return std::nullopt;
-            if (order == SortOrder::date && kept.input[i].date != files[i].date)
-                return std::nullopt;
-        }
-        return kept.permutation;
-    }
-
-    void keep(const std::vector<RenameFile>& files, SortOrder order, const QString& locale,
-              const std::vector<quint32>& permutation)
-    {
-        QMutexLocker locker(&m_lock);
-        m_kept[slot(order)] = Kept{files, locale, permutation};
-    }
-
-private:
-    struct Kept {
-        std::vector<RenameFile> input;
-        QString locale;
-        std::vector<quint32> permutation;
-    };
-    static size_t slot(SortOrder order) { return order == SortOrder::name ? 0 : 1; }
-
-    QMutex m_lock;
-    Kept m_kept[2];
-};
-
-OrderMemo& orderMemo()
-{
-    static OrderMemo memo;
-    return memo;
-}
-
 } // namespace
 
 namespace RenameEngine
 {
 
-RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules)
+RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, PlanCache* cache)
 {
     RenamePlan result;
     if (files.empty())
         return result;
 
     std::vector<QString> names = buildNames(files, rules);
-    const std::vector<NameValidation::Problem> problems = NameValidation::check(files, names);
+    const std::vector<NameValidation::Problem> problems = NameValidation::check(files, names, cache);
 
     // The texts are looked up once, on this thread, so that every item of one plan
     // speaks the same language.
@@ -130,16 +81,6 @@ std::vector<RenameFile> sorted(const std::vector<RenameFile>& files, SortOrder o
         return files;
 
     const QString locale = order == SortOrder::name ? NameCollator::userLocaleName() : QString();
-    auto permuted = [&](const std::vector<quint32>& indices) {
-        std::vector<RenameFile> out;
-        out.reserve(files.size());
-        for (quint32 i : indices)
-            out.push_back(files[i]);
-        return out;
-    };
-    if (const auto kept = orderMemo().find(files, order, locale))
-        return permuted(*kept);
-
     const qsizetype count = qsizetype(files.size());
     std::vector<quint32> indices(files.size());
     for (size_t i = 0; i < indices.size(); ++i)
@@ -159,8 +100,11 @@ std::vector<RenameFile> sorted(const std::vector<RenameFile>& files, SortOrder o
         } else {
             std::sort(indices.begin(), indices.end(), less);
         }
-        orderMemo().keep(files, order, locale, indices);
-        return permuted(indices);
+        std::vector<RenameFile> out;
+        out.reserve(files.size());
+        for (quint32 i : indices)
+            out.push_back(files[i]);
+        return out;
     };
 
     if (order == SortOrder::name) {

@@ -1,22 +1,28 @@
 #pragma once
 
+#include "core/PlanCache.h"
 #include "core/RenamePlan.h"
 #include "core/RenameRules.h"
 
 #include <vector>
 
-// Stateless renaming operations. plan() and sorted() live here; apply() and date()
-// are in files/ (BatchMove.h, FileDates.h) in the same namespace.
-namespace RenameEngine {
+// Renaming operations. plan() and sorted() live here and depend on their arguments
+// alone; apply() and date() are in files/ (BatchMove.h, FileDates.h) in the same
+// namespace.
+namespace RenameEngine
+{
 
 // New names for the files, in the order given, then the problems of each new name.
-// Never fails; reads the disk only to see whether a new name is taken.
-RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules);
+// Never fails; reads the disk only to see whether a new name is taken. The cache, when
+// given, spares the next plan of the same list the work that the rules do not change
+// (see PlanCache); the plan is the same with or without it.
+RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, PlanCache* cache = nullptr);
 
-// The same files in the chosen order; stable; the input is not changed.
+// The same files in the chosen order; stable; the input is not changed. Nothing is
+// kept between calls: whoever orders a list again keeps the result.
 std::vector<RenameFile> sorted(const std::vector<RenameFile>& files, SortOrder order);
 
-}  // namespace RenameEngine
+} // namespace RenameEngine
 
 // Vietnamese accents and the stroked d removed; letter case kept.
 QString withoutVietnameseAccents(const QString& text);

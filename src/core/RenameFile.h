@@ -9,8 +9,8 @@ struct RenameFile {
     FileUrl url;
     QDateTime date;
 
-    QString name() const;  // last component without its extension
-    QString ext() const;   // extension without the dot, empty when none
+    QString name() const; // last component without its extension
+    QString ext() const;  // extension without the dot, empty when none
     const FileUrl& id() const { return url; }
 
     friend bool operator==(const RenameFile& a, const RenameFile& b)
@@ -18,17 +18,6 @@ struct RenameFile {
         return a.url == b.url && a.date == b.date;
     }
 };
-
-// Whether two entries hold the very same path text: the same characters in memory,
-// not just equal ones. A kept copy of a list can tell this way, in a pointer compare a
-// file, that it is looking at the same list again: while the copy lives the characters
-// cannot change (a write to a shared text copies it first) nor be reused.
-inline bool samePathText(const RenameFile& a, const RenameFile& b)
-{
-    const QString& x = a.url.path();
-    const QString& y = b.url.path();
-    return x.constData() == y.constData() && x.size() == y.size();
-}
 
 // One move of a batch: `from` is where a file lies after the batch, `to` where it lay
 // before. Moving every `from` back to its `to` reverses the batch.

@@ -100,6 +100,10 @@ void RenameModel::setFiles(std::vector<RenameFile> files)
 {
     m_files = std::move(files);
     m_sorted.reset();
+    // Nothing of an emptied list is worth keeping: a long list's keys and listings
+    // hold tens of megabytes.
+    if (m_files.empty())
+        m_planCache.clear();
     emit filesChanged();
 }
 
@@ -138,7 +142,7 @@ RenamePlan RenameModel::plan() const
 {
     if (!m_sorted)
         m_sorted = RenameEngine::sorted(m_files, m_order);
-    return RenameEngine::plan(*m_sorted, m_rules);
+    return RenameEngine::plan(*m_sorted, m_rules, &m_planCache);
 }
 
 void RenameModel::remove(const FileUrl& url)

@@ -41,6 +41,8 @@ public:
 
     // The files in the chosen order, named by the rules, checked; computed on each read.
     RenamePlan plan() const;
+    // What plans keep for the next plan of the same list; empty once the list is.
+    const PlanCache& planCache() const { return m_planCache; }
 
     void remove(const FileUrl& url);
     void clear();
@@ -119,4 +121,7 @@ private:
     // The ordered list depends on files and order only, so typing in the rules panel
     // re-reads it instead of sorting 20,000 names on every keystroke.
     mutable std::optional<std::vector<RenameFile>> m_sorted;
+    // The list's keys and its folders' listings, which typing in the rules panel
+    // does not change either.
+    mutable PlanCache m_planCache;
 };

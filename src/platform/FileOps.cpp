@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -51,9 +53,11 @@ std::optional<QString> hookVerdict(const QString& from, const QString& to)
     return g_hook(from, to);
 }
 
-void slowDownForTesting()
+std::atomic<std::int64_t> g_moveDelayMicros{0};
+
+void waitMoveDelay()
 {
-    static const int micros = qEnvironmentVariableIntValue("NOMIRA_TEST_SLOW_MOVES_US");
+    const std::int64_t micros = g_moveDelayMicros.load(std::memory_order_relaxed);
     if (micros > 0)
         std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
@@ -206,9 +210,14 @@ QString describeError(const QString& path, int errorNumber)
     return QStringLiteral("%1: %2").arg(displayName(path), systemText(errorNumber));
 }
 
+void setMoveDelay(std::chrono::microseconds delay)
+{
+    g_moveDelayMicros.store(std::max<std::int64_t>(delay.count(), 0), std::memory_order_relaxed);
+}
+
 bool moveItem(const QString& from, const QString& to, QString* error)
 {
-    slowDownForTesting();
+    waitMoveDelay();
     if (auto refused = hookVerdict(from, to)) {
         *error = *refused;
         return false;

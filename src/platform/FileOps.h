@@ -21,10 +21,6 @@ namespace FileOps
 // a file system cannot be moved and fails with a clear error. Where it refuses hard
 // links as well (FAT and exFAT through FUSE), a plain rename checked just before by
 // a look at the target (see checkedRename in the source for its one small window).
-//
-// Test-only: when the environment variable NOMIRA_TEST_SLOW_MOVES_US holds a number,
-// every move first sleeps that many microseconds (read once per process), so that a
-// crash test can kill a batch in the middle. Harmless when unset.
 bool moveItem(const QString& from, const QString& to, QString* error);
 
 // The fallback of moveItem() for file systems that refuse the no-replace flag: a
@@ -37,6 +33,11 @@ bool moveByLinking(const QString& from, const QString& to, QString* error);
 // fails that move (nothing is moved) with that text. An empty function removes it.
 using MoveHook = std::function<std::optional<QString>(const QString& from, const QString& to)>;
 void setMoveHookForTesting(MoveHook hook);
+
+// Test seam: every move first waits this long, so that a crash test can kill a batch
+// in the middle. Zero (the default) waits for nothing. The programs' entry points
+// install it from their environment; this layer never reads the environment.
+void setMoveDelay(std::chrono::microseconds delay);
 
 // Identity of a file on its volume, from the entry itself (links not followed): two
 // names with the same identity are one file.

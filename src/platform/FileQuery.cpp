@@ -3,7 +3,6 @@
 #include "platform/FileUrl.h"
 
 #include <QHash>
-#include <QMutex>
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -370,42 +369,8 @@ namespace
 
 #if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
 
-// What changes in a folder's own status when an entry is added, removed or renamed.
-struct FolderStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified{};
-    timespec changed{};
-    off_t size = 0;
-
-    bool operator==(const FolderStamp& other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
-               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
-bool stampOf(const QByteArray& native, FolderStamp& stamp)
-{
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-#ifdef Q_OS_MACOS
-    stamp.modified = st.st_mtimespec;
-    stamp.changed = st.st_ctimespec;
-#else
-    stamp.modified = st.st_mtim;
-    stamp.changed = st.st_ctim;
-#endif
-    return true;
-}
-
 // The clock that file systems stamp changes with, read coarsely as they do.
-timespec fileClockNow()
+qint64 fileClockNow()
 {
     timespec now{};
 #ifdef CLOCK_REALTIME_COARSE
@@ -413,24 +378,7 @@ timespec fileClockNow()
 #else
     ::clock_gettime(CLOCK_REALTIME, &now);
 #endif
-    return now;
-}
-
-qint64 nanoseconds(const timespec& t)
-{
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// A change of an entry made after `readFrom` stamps the folder's modification time
-// with a later time than the one it has, as long as that lies a whole tick of the file
-// system's clock before. Whole seconds (no nanoseconds) mean a coarse file system: FAT
-// counts in two seconds.
-bool settledBefore(const FolderStamp& stamp, const timespec& readFrom)
-{
-    const qint64 last = nanoseconds(stamp.modified);
-    const bool fine = stamp.modified.tv_nsec != 0;
-    const qint64 margin = fine ? qint64(100) * 1000000 : qint64(3) * 1000000000;
-    return last + margin < nanoseconds(readFrom);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // Local file systems whose folder times follow every change of their entries. Network
@@ -457,58 +405,90 @@ bool hasTrustworthyTimes(const QByteArray& native)
 #endif
 }
 
-struct KeptListing {
-    FolderStamp stamp;
-    std::shared_ptr<const FolderListing> listing;
-    quint64 lastUse = 0;
-};
+#endif
 
 // A few folders are enough: a list rarely spans more, and each costs 8 bytes a name.
 constexpr qsizetype kKeptFolders = 32;
 
-QMutex keptLock;
-QHash<QString, KeptListing> kept;
-quint64 useCounter = 0;
-
-#endif
-
 } // namespace
 
-std::shared_ptr<const FolderListing> FolderListing::current(const QString& folderPath)
+bool FolderListings::stampOf(const QByteArray& native, Stamp& stamp)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+#ifdef Q_OS_MACOS
+    const timespec modified = st.st_mtimespec;
+    const timespec changed = st.st_ctimespec;
+#else
+    const timespec modified = st.st_mtim;
+    const timespec changed = st.st_ctim;
+#endif
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedSeconds = qint64(modified.tv_sec);
+    stamp.modifiedNanoseconds = qint64(modified.tv_nsec);
+    stamp.changedSeconds = qint64(changed.tv_sec);
+    stamp.changedNanoseconds = qint64(changed.tv_nsec);
+    return true;
+#else
+    Q_UNUSED(native);
+    Q_UNUSED(stamp);
+    return false;
+#endif
+}
+
+// A change of an entry made after the reading began stamps the folder's modification
+// time with a later time than the one it has, as long as that lies a whole tick of the
+// file system's clock before. Whole seconds (no nanoseconds) mean a coarse file system:
+// FAT counts in two seconds.
+bool FolderListings::settledBefore(const Stamp& stamp, qint64 readFromNanoseconds)
+{
+    const qint64 last = stamp.modifiedSeconds * 1000000000 + stamp.modifiedNanoseconds;
+    const bool fine = stamp.modifiedNanoseconds != 0;
+    const qint64 margin = fine ? qint64(100) * 1000000 : qint64(3) * 1000000000;
+    return last + margin < readFromNanoseconds;
+}
+
+void FolderListings::clear()
+{
+    m_kept.clear();
+    m_kept.squeeze();
+    m_useCounter = 0;
+}
+
+std::shared_ptr<const FolderListing> FolderListings::current(const QString& folderPath)
 {
 #if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
     const QByteArray native = NativePath::encode(folderPath);
-    FolderStamp before;
+    Stamp before;
     if (native.isEmpty() || native.contains('\0') || !stampOf(native, before))
         return std::make_shared<const FolderListing>(folderPath);
-    {
-        QMutexLocker locker(&keptLock);
-        const auto found = kept.find(folderPath);
-        if (found != kept.end() && found->stamp == before) {
-            found->lastUse = ++useCounter;
-            return found->listing;
-        }
+    const auto found = m_kept.find(folderPath);
+    if (found != m_kept.end() && found->stamp == before) {
+        found->lastUse = ++m_useCounter;
+        return found->listing;
     }
 
-    const timespec readFrom = fileClockNow();
+    const qint64 readFrom = fileClockNow();
     auto listing = std::make_shared<const FolderListing>(folderPath);
-    FolderStamp after;
+    Stamp after;
     const bool keep = listing->isValid() && stampOf(native, after) && after == before &&
                       settledBefore(before, readFrom) && hasTrustworthyTimes(native);
-
-    QMutexLocker locker(&keptLock);
     if (!keep) {
-        kept.remove(folderPath);
+        m_kept.remove(folderPath);
         return listing;
     }
-    if (kept.size() >= kKeptFolders && !kept.contains(folderPath)) {
-        auto oldest = kept.begin();
-        for (auto it = kept.begin(); it != kept.end(); ++it)
+    if (m_kept.size() >= kKeptFolders && !m_kept.contains(folderPath)) {
+        auto oldest = m_kept.begin();
+        for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
             if (it->lastUse < oldest->lastUse)
                 oldest = it;
-        kept.erase(oldest);
+        m_kept.erase(oldest);
     }
-    kept.insert(folderPath, KeptListing{before, listing, ++useCounter});
+    m_kept.insert(folderPath, Kept{before, listing, ++m_useCounter});
     return listing;
 #else
     return std::make_shared<const FolderListing>(folderPath);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QHashFunctions>
 #include <QString>
 
@@ -88,15 +89,6 @@ public:
     // only sends one more name on to the disk.
     static quint64 looseHash(QStringView name);
 
-    // The listing of a folder as it stands now, shared between callers. Reading a
-    // folder of 20,000 names costs milliseconds, and a preview asks again after every
-    // keystroke: a listing is kept while the folder's own change times show that no
-    // entry was added, removed or renamed since it was read. That is trusted only on
-    // local file systems, and only once the folder's last change lies clearly before
-    // the reading began (a change within the same clock tick could leave the times
-    // as they were); otherwise the folder is read again.
-    static std::shared_ptr<const FolderListing> current(const QString& folderPath);
-
     // A hash of the exact bytes of a name.
     static quint64 exactHash(QStringView name);
 
@@ -114,4 +106,45 @@ private:
     Table m_exact; // exact hashes
     size_t m_mask = 0;
     bool m_valid = false;
+};
+
+// Listings kept between plans, one owner's: the plan cache of a file list. Reading a
+// folder of 20,000 names costs milliseconds, and a preview asks again after every
+// keystroke: a listing is kept while the folder's own change times show that no entry
+// was added, removed or renamed since it was read. That is trusted only on local file
+// systems, and only once the folder's last change lies clearly before the reading
+// began (a change within the same clock tick could leave the times as they were);
+// otherwise the folder is read again. At most a few folders are kept, the least
+// recently used dropped first. Not thread-safe: one thread at a time.
+class FolderListings
+{
+public:
+    // The listing of a folder as it stands now.
+    std::shared_ptr<const FolderListing> current(const QString& folderPath);
+
+    bool isEmpty() const { return m_kept.isEmpty(); }
+    void clear();
+
+private:
+    // What changes in a folder's own status when an entry is added, removed or renamed.
+    struct Stamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 modifiedSeconds = 0;
+        qint64 modifiedNanoseconds = 0;
+        qint64 changedSeconds = 0;
+        qint64 changedNanoseconds = 0;
+        qint64 size = 0;
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    struct Kept {
+        Stamp stamp;
+        std::shared_ptr<const FolderListing> listing;
+        quint64 lastUse = 0;
+    };
+    static bool stampOf(const QByteArray& native, Stamp& stamp);
+    static bool settledBefore(const Stamp& stamp, qint64 readFromNanoseconds);
+
+    QHash<QString, Kept> m_kept;
+    quint64 m_useCounter = 0;
 };

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 #ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <unistd.h>
@@ -281,6 +283,55 @@ TEST(NameValidation, OneListCheckedAgainWithOtherNames)
         EXPECT_EQ(NameValidation::check(files, row.renamed), row.expected) << row.renamed[0].toStdString();
     // A shorter list of names checks only the files it names.
     EXPECT_EQ(NameValidation::check(files, {u"b.jpg"_s}).size(), 1u);
+}
+
+TEST(NameValidation, AKeptCacheAnswersAsNoCacheDoes)
+{
+    // One cache through a run of checks: lists of one length whose files differ, the
+    // same list in other buffers, and a disk that changes between checks. Each answer
+    // must be the one of a check that keeps nothing.
+    using P = NameValidation::Problem;
+    Folder folder;
+    QStringList names;
+    for (int i = 0; i < 100; ++i) {
+        names << QStringLiteral("f%1.jpg").arg(i);
+        folder.create(names.back());
+    }
+    folder.create(QStringLiteral("g.jpg"));
+    std::vector<QString> rotated(names.begin() + 1, names.end());
+    rotated.push_back(names.front());
+    std::vector<QString> fresh;
+    for (int i = 0; i < 100; ++i)
+        fresh.push_back(QStringLiteral("new %1.jpg").arg(i));
+
+    QStringList withG = names;
+    withG.back() = QStringLiteral("g.jpg");
+    struct Step {
+        const char* what;
+        QStringList current;
+        std::vector<QString> renamed;
+        std::function<void()> before = {};
+    } steps[] = {
+        {"a rotation: every target is a file of the list", names, rotated},
+        {"the same list in other buffers", names, rotated},
+        {"one file replaced: its old name is taken on disk again", withG, rotated},
+        {"names free on disk", names, fresh},
+        {"one of them taken since", names, fresh, [&] { folder.create(QStringLiteral("new 42.jpg")); }},
+    };
+    PlanCache cache;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.before)
+            step.before();
+        const std::vector<RenameFile> files = folder.files(step.current);
+        const std::vector<P> afresh = NameValidation::check(files, step.renamed);
+        EXPECT_EQ(NameValidation::check(files, step.renamed, &cache), afresh);
+        EXPECT_FALSE(cache.isEmpty());
+    }
+    EXPECT_EQ(NameValidation::check(folder.files(withG), rotated, &cache)[98], P::takenOnDisk);
+    EXPECT_EQ(NameValidation::check(folder.files(names), fresh, &cache)[42], P::takenOnDisk);
+    cache.clear();
+    EXPECT_TRUE(cache.isEmpty());
 }
 
 TEST(NameValidation, ManyTargetsInOneFolderAreCheckedAgainstTheDiskAsOne)

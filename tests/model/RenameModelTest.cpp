@@ -125,6 +125,22 @@ TEST_F(ModelTest, PlanFollowsOrderFilesAndRulesWithoutReorderingTheList)
     EXPECT_EQ(newNamesOf(model.plan()), strings({"b 01.txt", "a 02.txt"}));
 }
 
+TEST_F(ModelTest, ClearingTheListReleasesWhatPlansKept)
+{
+    RenameModel model;
+    model.setFiles(
+        {fileAt(urlOf(QStringLiteral("b.txt")), 100), fileAt(urlOf(QStringLiteral("a.txt")), 300)});
+    RenameRules rules;
+    rules.numbering = true;
+    model.setRules(rules);
+    EXPECT_EQ(newNamesOf(model.plan()), strings({"b 01.txt", "a 02.txt"}));
+    EXPECT_FALSE(model.planCache().isEmpty());
+
+    model.clear();
+    EXPECT_TRUE(model.planCache().isEmpty());
+    EXPECT_TRUE(model.plan().items.empty());
+}
+
 TEST_F(ModelTest, AddCollectsOffTheMainThreadAndAppendsInCollectionOrder)
 {
     makeFile(QStringLiteral("photos/img10.jpg"));

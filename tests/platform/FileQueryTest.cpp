@@ -172,8 +172,10 @@ TEST(FileQuery, KeptListingIsReadAgainOnceTheFolderChanges)
     };
     create(u"IMG_0001.JPG"_s);
 
+    FolderListings kept;
+
     // Just changed: a change within the same clock tick could go unseen, so nothing is kept.
-    EXPECT_NE(FolderListing::current(dir.path()), FolderListing::current(dir.path()));
+    EXPECT_NE(kept.current(dir.path()), kept.current(dir.path()));
 
     const QByteArray native = QFile::encodeName(dir.path());
     auto age = [&] {
@@ -184,20 +186,26 @@ TEST(FileQuery, KeptListingIsReadAgainOnceTheFolderChanges)
         ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
     };
     age();
-    const auto first = FolderListing::current(dir.path());
-    if (first != FolderListing::current(dir.path()))
+    const auto first = kept.current(dir.path());
+    if (first != kept.current(dir.path()))
         GTEST_SKIP() << "folder times are not trusted on this file system: listings are never kept";
     EXPECT_FALSE(first->mayContain(u"IMG_0002.JPG"_s));
 
     create(u"IMG_0002.JPG"_s);
-    const auto afterAdd = FolderListing::current(dir.path());
+    const auto afterAdd = kept.current(dir.path());
     EXPECT_TRUE(afterAdd->mayContain(u"img_0002.jpg"_s));
 
     age();
     ASSERT_TRUE(QFile::rename(dir.filePath(u"IMG_0001.JPG"_s), dir.filePath(u"renamed.jpg"_s)));
-    const auto afterRename = FolderListing::current(dir.path());
+    const auto afterRename = kept.current(dir.path());
     EXPECT_FALSE(afterRename->mayContain(u"IMG_0001.JPG"_s));
     EXPECT_TRUE(afterRename->mayContain(u"renamed.jpg"_s));
+
+    age();
+    kept.current(dir.path());
+    EXPECT_FALSE(kept.isEmpty());
+    kept.clear();
+    EXPECT_TRUE(kept.isEmpty());
 }
 #endif
 
