@@ -1,6 +1,6 @@
 // Files on disk: the two-phase batch move (journal included) beside the floor of the
 // same number of bare no-replace renames, and the collection of a folder of photos
-// with their Exif dates.
+// with their Exif dates and of a folder of videos with their recording dates.
 #include "files/BatchJournal.h"
 #include "files/BatchMove.h"
 #include "files/Collection.h"
@@ -110,23 +110,26 @@ void applyFloor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void collectPhotos(benchmark::State& state)
+// A folder of `count` copies of one committed date fixture (found beside this source
+// file), collected with their dates once the page cache holds them.
+void collectCopies(benchmark::State& state, const char* fixture, const char* stem)
 {
     const int count = int(state.range(0));
     initializeImageMetadata();
     QTemporaryDir dir;
-    // One committed photo fixture, found beside this source file.
     QFile source(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-                 QStringLiteral("/../tests/fixtures/dates/exif-date.jpg"));
+                 QStringLiteral("/../tests/fixtures/dates/") + QLatin1String(fixture));
     if (!source.open(QIODevice::ReadOnly)) {
         state.SkipWithError("fixture missing");
         return;
     }
-    const QByteArray photo = source.readAll();
+    const QByteArray bytes = source.readAll();
+    const QString suffix = QFileInfo(source.fileName()).suffix();
     for (int i = 0; i < count; ++i) {
-        QFile file(dir.filePath(fileName("DSC_", i)));
+        QFile file(dir.filePath(
+            QStringLiteral("%1%2.%3").arg(QLatin1String(stem)).arg(i, 6, 10, QLatin1Char('0')).arg(suffix)));
         file.open(QIODevice::WriteOnly);
-        file.write(photo);
+        file.write(bytes);
     }
     const std::vector<FileUrl> input{FileUrl::fromPath(dir.path())};
     collectFiles(input, {}, 20000); // warm the page cache
@@ -135,6 +138,16 @@ void collectPhotos(benchmark::State& state)
         benchmark::DoNotOptimize(result.files.data());
     }
     state.SetItemsProcessed(state.iterations() * count);
+}
+
+void collectPhotos(benchmark::State& state)
+{
+    collectCopies(state, "exif-date.jpg", "DSC_");
+}
+
+void collectVideos(benchmark::State& state)
+{
+    collectCopies(state, "video-creation-time.mp4", "VID_");
 }
 
 } // namespace
@@ -158,4 +171,10 @@ BENCHMARK(collectPhotos)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(collectVideos)
+    ->Name("collect/mp4-creation-time")
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
     ->UseRealTime();

@@ -1,5 +1,7 @@
 #include "platform/ImageMetadata.h"
 
+#include "platform/VideoMetadata.h"
+
 #include <QFile>
 
 #include <exiv2/exiv2.hpp>
@@ -7,11 +9,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -85,26 +91,86 @@ std::optional<QString> readBytesWithExiv2(const std::vector<Exiv2::byte>& bytes)
 // be read at all.
 constexpr size_t headSize = 64 * 1024;
 
-std::optional<std::vector<Exiv2::byte>> readHead(const QByteArray& path, bool* whole)
+std::optional<std::vector<Exiv2::byte>> readHead(int fd, bool* whole)
 {
-    std::FILE* file = std::fopen(path.constData(), "rb");
-    if (!file)
-        return std::nullopt;
     std::vector<Exiv2::byte> head(headSize + 1);
-    const size_t got = std::fread(head.data(), 1, head.size(), file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return std::nullopt;
+    size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
     *whole = got <= headSize;
     head.resize(std::min(got, headSize));
     return head;
 }
 
+class FileHandle
+{
+public:
+    explicit FileHandle(const QByteArray& path) : m_fd(::open(path.constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~FileHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 // An ISO base media file ("ftyp" box first): HEIC, HEIF, AVIF and their kin.
 bool looksLikeIsoMedia(const std::vector<Exiv2::byte>& head)
 {
     return head.size() >= 12 && std::memcmp(head.data() + 4, "ftyp", 4) == 0;
+}
+
+bool isImageBrand(const Exiv2::byte* brand)
+{
+    static constexpr std::array<const char*, 16> brands{"heic", "heix", "heim", "heis", "hevc", "hevx",
+                                                        "hevm", "hevs", "mif1", "msf1", "mif2", "avif",
+                                                        "avis", "avci", "avcs", "crx "};
+    return std::any_of(brands.begin(), brands.end(),
+                       [&](const char* b) { return std::memcmp(brand, b, 4) == 0; });
+}
+
+// Videos go to libavformat and never to Exiv2, whose video readers find no Exif date
+// in them and would walk the whole container to say so. ISO media files are told
+// apart by their brands: a HEIF, AVIF or CR3 names an image brand as its major brand
+// or among its compatible ones; MP4, MOV, M4V and 3GP name none.
+std::optional<VideoContainer> videoContainer(const std::vector<Exiv2::byte>& head)
+{
+    if (head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0 &&
+        std::memcmp(head.data() + 8, "AVI ", 4) == 0)
+        return VideoContainer::avi;
+    if (head.size() >= 4 && std::memcmp(head.data(), "\x1A\x45\xDF\xA3", 4) == 0)
+        return VideoContainer::matroska;
+    if (head.size() < 12)
+        return std::nullopt;
+    if (looksLikeIsoMedia(head)) {
+        const uint32_t boxSize = (uint32_t(head[0]) << 24) | (uint32_t(head[1]) << 16) |
+                                 (uint32_t(head[2]) << 8) | uint32_t(head[3]);
+        const size_t end = std::min<size_t>(head.size(), boxSize);
+        if (isImageBrand(head.data() + 8))
+            return std::nullopt;
+        for (size_t at = 16; at + 4 <= end; at += 4)
+            if (isImageBrand(head.data() + at))
+                return std::nullopt;
+        return VideoContainer::isoMedia;
+    }
+    // QuickTime movies older than the "ftyp" box start with one of these atoms.
+    for (const char* atom : {"moov", "mdat", "wide", "free", "skip", "pnot"})
+        if (std::memcmp(head.data() + 4, atom, 4) == 0)
+            return VideoContainer::isoMedia;
+    return std::nullopt;
 }
 
 struct HeifContextDeleter {
@@ -169,25 +235,36 @@ void initializeImageMetadata()
         Exiv2::enableBMFF(true);
         Exiv2::XmpParser::initialize();
         heif_init(nullptr);
+        silenceVideoLibraryLog();
     });
+}
+
+CaptureMetadata readCaptureMetadata(const QString& path)
+{
+    initializeImageMetadata();
+    CaptureMetadata found;
+    const QByteArray encoded = QFile::encodeName(path);
+    const FileHandle file(encoded);
+    if (file.fd() < 0)
+        return found;
+    bool whole = false;
+    const std::optional<std::vector<Exiv2::byte>> head = readHead(file.fd(), &whole);
+    if (!head || head->empty())
+        return found;
+    if (std::optional<VideoContainer> container = videoContainer(*head)) {
+        found.recorded = videoRecordingDate(file.fd(), *container);
+        return found;
+    }
+    found.exifDateTimeOriginal = readBytesWithExiv2(*head);
+    // Exif further in: the whole file through Exiv2's own reader.
+    if (!found.exifDateTimeOriginal && !whole)
+        found.exifDateTimeOriginal = readFileWithExiv2(encoded);
+    if (!found.exifDateTimeOriginal && looksLikeIsoMedia(*head))
+        found.exifDateTimeOriginal = readWithLibheif(encoded);
+    return found;
 }
 
 std::optional<QString> exifDateTimeOriginal(const QString& path)
 {
-    initializeImageMetadata();
-    const QByteArray encoded = QFile::encodeName(path);
-    bool whole = false;
-    const std::optional<std::vector<Exiv2::byte>> head = readHead(encoded, &whole);
-    if (!head || head->empty())
-        return std::nullopt;
-    if (auto date = readBytesWithExiv2(*head))
-        return date;
-    // Exif further in: the whole file through Exiv2's own reader.
-    if (!whole) {
-        if (auto date = readFileWithExiv2(encoded))
-            return date;
-    }
-    if (looksLikeIsoMedia(*head))
-        return readWithLibheif(encoded);
-    return std::nullopt;
+    return readCaptureMetadata(path).exifDateTimeOriginal;
 }
