@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <sys/stat.h>
 #include <thread>
 #include <utime.h>
 
@@ -215,6 +216,48 @@ TEST(FileDates, AVideoWithItsIndexAtTheEndIsReadWithoutItsMediaData)
     EXPECT_EQ(RenameEngine::date(FileUrl::fromPath(path)), recorded);
     EXPECT_LT(bytesReadByThisThread() - before, 256 * 1024);
 }
+
+// A file that is no photo or video is not read past its first bytes, whatever its
+// name; a photo is read for its Exif block, not for its picture, even when the block
+// lies behind a large colour profile.
+TEST(FileDates, ReadsOnlyWhatCanHoldTheDate)
+{
+    QFile source(fixture(QStringLiteral("exif-date.jpg")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = source.readAll();
+    QByteArray profile(60000, '\0');
+    qToBigEndian(quint32(profile.size() - 14), profile.data() + 14);
+    profile.replace(0, 14, QByteArray("ICC_PROFILE\0\1\1", 14));
+    QByteArray segment("\xFF\xE2", 2);
+    segment.append(char((profile.size() + 2) >> 8)).append(char((profile.size() + 2) & 0xFF)).append(profile);
+    const QByteArray picture(2 * 1024 * 1024, '\x55');
+    const QByteArray behindProfile = jpeg.left(2) + segment + jpeg.mid(2) + picture;
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool dated;
+        qint64 mostBytes;
+    };
+    const Case cases[] = {
+        {"notes.jpg", QByteArray(4 * 1024 * 1024, 'a'), false, 4096},
+        {"report.pdf", "%PDF-1.7\n" + QByteArray(4 * 1024 * 1024, ' '), false, 4096},
+        {"long.jpg", jpeg + picture, true, 16 * 1024},
+        {"profile.jpg", behindProfile, true, 16 * 1024},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        TestSupport::writeFile(path, c.bytes);
+        const qint64 before = bytesReadByThisThread();
+        if (before < 0)
+            GTEST_SKIP() << "no per-thread I/O counters";
+        const QDateTime got = RenameEngine::date(FileUrl::fromPath(path));
+        // Reading the counter itself costs a few hundred bytes.
+        EXPECT_LE(bytesReadByThisThread() - before, c.mostBytes + 1024) << c.name;
+        EXPECT_EQ(got == taken, c.dated) << c.name;
+    }
+}
 #endif
 
 TEST(FileDates, CutImagesNeverFailAndSayNothingFalse)
@@ -229,6 +272,16 @@ TEST(FileDates, CutImagesNeverFailAndSayNothingFalse)
         const QDateTime got = RenameEngine::date(FileUrl::fromPath(path));
         EXPECT_TRUE(got == taken || got == fileSystemDate(path)) << "cut at " << cut;
     }
+}
+
+// A named pipe among the files is never opened for reading in a way that waits for a
+// writer: the collection would hang on it.
+TEST(FileDates, ANamedPipeGetsItsFileDatesWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(RenameEngine::date(FileUrl::fromPath(path)), fileSystemDate(path));
 }
 
 TEST(FileDates, AMissingPathGetsTheCurrentTime)
