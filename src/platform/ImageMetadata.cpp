@@ -30,11 +30,11 @@ std::once_flag g_initOnce;
 enum class Where { exifIfd, anywhere };
 std::optional<QString> dateFrom(const Exiv2::ExifData& exif, Where where = Where::anywhere)
 {
-    static const std::array<const char*, 2> keys{"Exif.Photo.DateTimeOriginal",
-                                                 "Exif.Image.DateTimeOriginal"};
+    static const std::array<Exiv2::ExifKey, 2> keys{Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"),
+                                                    Exiv2::ExifKey("Exif.Image.DateTimeOriginal")};
     const size_t count = where == Where::exifIfd ? 1 : keys.size();
     for (size_t k = 0; k < count; ++k) {
-        auto it = exif.findKey(Exiv2::ExifKey(keys[k]));
+        auto it = exif.findKey(keys[k]);
         if (it == exif.end() || it->typeId() != Exiv2::asciiString)
             continue;
         std::string text = it->toString();
@@ -388,8 +388,20 @@ bool carriesNoExif(int type)
 
 int exiv2Type(const std::vector<Exiv2::byte>& head)
 {
+    // Exiv2's type checks throw on fewer bytes than they look at, and a thrown
+    // exception costs more than the whole check: a tiny file is looked at padded
+    // with zeros, which can only make a signature match that then reads nothing.
+    constexpr size_t least = 128;
+    std::array<Exiv2::byte, least> padded{};
+    const Exiv2::byte* bytes = head.data();
+    size_t size = head.size();
+    if (size < least) {
+        std::memcpy(padded.data(), head.data(), size);
+        bytes = padded.data();
+        size = least;
+    }
     try {
-        return Exiv2::ImageFactory::getType(head.data(), long(head.size()));
+        return Exiv2::ImageFactory::getType(bytes, long(size));
     } catch (...) {
         return Exiv2::ImageType::none;
     }
