@@ -352,7 +352,6 @@ void initializeImageMetadata()
         Exiv2::enableBMFF(true);
         Exiv2::XmpParser::initialize();
         heif_init(nullptr);
-        silenceVideoLibraryLog();
     });
 }
 

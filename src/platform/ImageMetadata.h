@@ -7,8 +7,9 @@
 // Capture dates from media files: photo metadata through Exiv2, with libheif for the
 // HEIF layouts Exiv2 misses, and recording dates of videos through libavformat.
 //
-// Prepares the libraries once: Exiv2's and libavformat's logs muted, Exiv2's ISO base
-// media support (HEIC, AVIF, CR3) switched on, its XMP toolkit initialised. Call it on the main thread
+// Prepares the libraries once: Exiv2's log muted, its ISO base media support (HEIC,
+// AVIF, CR3) switched on, its XMP toolkit initialised. (libavformat is loaded, and
+// muted, with the first video.) Call it on the main thread
 // before any worker reads metadata; the readers below call it too, so a program that
 // forgets still works.
 void initializeImageMetadata();

@@ -5,15 +5,79 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
+#include <libavutil/version.h>
 }
 
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
+#include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
+
+// libavformat brings libavcodec and a hundred codec libraries with it, whose loading
+// and start-up code cost every process about 80 ms: far more than a whole preview of
+// a few thousand plain files. The library is therefore opened with the first video,
+// by the major version of the headers this was built with, and never by a process
+// that sees none. Without it, videos have no recording date.
+struct Library {
+    decltype(&av_find_input_format) findInputFormat = nullptr;
+    decltype(&avformat_alloc_context) allocContext = nullptr;
+    decltype(&avformat_open_input) openInput = nullptr;
+    decltype(&avformat_close_input) closeInput = nullptr;
+    decltype(&avio_alloc_context) allocIo = nullptr;
+    decltype(&avio_context_free) freeIo = nullptr;
+    decltype(&av_malloc) malloc = nullptr;
+    decltype(&av_free) free = nullptr;
+    decltype(&av_freep) freep = nullptr;
+    decltype(&av_dict_get) dictGet = nullptr;
+    decltype(&av_dict_set) dictSet = nullptr;
+    decltype(&av_dict_free) dictFree = nullptr;
+    decltype(&av_log_set_level) logSetLevel = nullptr;
+    bool loaded = false;
+};
+
+template <typename F> bool resolve(void* handle, const char* name, F& function)
+{
+    function = reinterpret_cast<F>(::dlsym(handle, name));
+    return function != nullptr;
+}
+
+const Library& library()
+{
+    static Library lib;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string avformat = "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR);
+        const std::string avutil = "libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR);
+        void* format = ::dlopen(avformat.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* util = ::dlopen(avutil.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!format || !util)
+            return;
+        Library found;
+        const bool complete =
+            resolve(format, "av_find_input_format", found.findInputFormat) &&
+            resolve(format, "avformat_alloc_context", found.allocContext) &&
+            resolve(format, "avformat_open_input", found.openInput) &&
+            resolve(format, "avformat_close_input", found.closeInput) &&
+            resolve(format, "avio_alloc_context", found.allocIo) &&
+            resolve(format, "avio_context_free", found.freeIo) && resolve(util, "av_malloc", found.malloc) &&
+            resolve(util, "av_free", found.free) && resolve(util, "av_freep", found.freep) &&
+            resolve(util, "av_dict_get", found.dictGet) && resolve(util, "av_dict_set", found.dictSet) &&
+            resolve(util, "av_dict_free", found.dictFree) &&
+            resolve(util, "av_log_set_level", found.logSetLevel);
+        if (!complete)
+            return;
+        found.logSetLevel(AV_LOG_QUIET); // it would print about every damaged file
+        found.loaded = true;
+        lib = found;
+    });
+    return lib;
+}
 
 // libavformat reads through these callbacks, so every byte it asks for is a pread()
 // of our own: no second open of the path, and nothing read that it does not ask for.
@@ -69,11 +133,11 @@ const AVInputFormat* formatFor(VideoContainer container)
 {
     switch (container) {
     case VideoContainer::isoMedia:
-        return av_find_input_format("mov");
+        return library().findInputFormat("mov");
     case VideoContainer::avi:
-        return av_find_input_format("avi");
+        return library().findInputFormat("avi");
     case VideoContainer::matroska:
-        return av_find_input_format("matroska");
+        return library().findInputFormat("matroska");
     }
     return nullptr;
 }
@@ -87,17 +151,19 @@ struct Opened {
     AVIOContext* io = nullptr;
     ~Opened()
     {
-        avformat_close_input(&context);
+        const Library& lib = library();
+        if (context)
+            lib.closeInput(&context);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            lib.freep(&io->buffer);
+            lib.freeIo(&io);
         }
     }
 };
 
 std::optional<QDateTime> dateIn(const AVDictionary* metadata, const char* key)
 {
-    const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, AV_DICT_MATCH_CASE);
+    const AVDictionaryEntry* entry = library().dictGet(metadata, key, nullptr, AV_DICT_MATCH_CASE);
     if (!entry || !entry->value)
         return std::nullopt;
     return parseRecordingDate(entry->value);
@@ -192,12 +258,6 @@ bool headerIsWhole(int fd, int64_t fileSize, VideoContainer container)
 
 } // namespace
 
-void silenceVideoLibraryLog()
-{
-    av_log_set_level(AV_LOG_QUIET);
-    av_log_set_callback(nullptr);
-}
-
 std::optional<QDateTime> parseRecordingDate(const char* text)
 {
     if (!text)
@@ -265,20 +325,25 @@ std::optional<QDateTime> videoRecordingDate(int fd, VideoContainer container)
     if (fd < 0 || ::fstat(fd, &info) != 0)
         return std::nullopt;
     Source source{fd, int64_t(info.st_size), 0};
+    if (!headerIsWhole(fd, source.size, container))
+        return std::nullopt;
+    const Library& lib = library();
+    if (!lib.loaded)
+        return std::nullopt;
     const AVInputFormat* format = formatFor(container);
-    if (!format || !headerIsWhole(fd, source.size, container))
+    if (!format)
         return std::nullopt;
 
     Opened opened;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
+    auto* buffer = static_cast<unsigned char*>(lib.malloc(ioBufferSize));
     if (!buffer)
         return std::nullopt;
-    opened.io = avio_alloc_context(buffer, ioBufferSize, 0, &source, readPacket, nullptr, seekTo);
+    opened.io = lib.allocIo(buffer, ioBufferSize, 0, &source, readPacket, nullptr, seekTo);
     if (!opened.io) {
-        av_free(buffer);
+        lib.free(buffer);
         return std::nullopt;
     }
-    opened.context = avformat_alloc_context();
+    opened.context = lib.allocContext();
     if (!opened.context)
         return std::nullopt;
     opened.context->pb = opened.io;
@@ -286,9 +351,9 @@ std::optional<QDateTime> videoRecordingDate(int fd, VideoContainer container)
 
     AVDictionary* options = nullptr;
     // Chapter titles are samples in the media data; the date is in the header.
-    av_dict_set(&options, "ignore_chapters", "1", 0);
-    const int status = avformat_open_input(&opened.context, nullptr, format, &options);
-    av_dict_free(&options);
+    lib.dictSet(&options, "ignore_chapters", "1", 0);
+    const int status = lib.openInput(&opened.context, nullptr, format, &options);
+    lib.dictFree(&options);
     if (status < 0) {
         opened.context = nullptr; // freed by the failed open
         return std::nullopt;

@@ -7,6 +7,7 @@
 // Recording dates of video containers through libavformat: the container's header is
 // opened and its metadata read; no frame is decoded and the media data is skipped,
 // wherever the header lies (a file with its index at the end is read from its index).
+// The library is loaded with the first video and its log is muted.
 
 // The containers whose recording date is read.
 enum class VideoContainer {
@@ -14,9 +15,6 @@ enum class VideoContainer {
     avi,
     matroska, // MKV, WebM
 };
-
-// Turns libavformat's log off. Called by initializeImageMetadata(); harmless twice.
-void silenceVideoLibraryLog();
 
 // The instant the video was recorded, read from the open file `fd` (its position is
 // not used) as a container of the given kind: for ISO media the Apple
