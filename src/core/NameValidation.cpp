@@ -211,11 +211,14 @@ struct ListKeys {
     }
 };
 
+QMutex g_lastLock;
+std::shared_ptr<const ListKeys> g_last;
+
 // The keys of the first `count` files of the list.
 std::shared_ptr<const ListKeys> listKeysFor(const std::vector<RenameFile>& files, size_t count, int threads)
 {
-    static QMutex lock;
-    static std::shared_ptr<const ListKeys> last;
+    QMutex& lock = g_lastLock;
+    std::shared_ptr<const ListKeys>& last = g_last;
     {
         QMutexLocker locker(&lock);
         if (last && last->isFor(files, count))
@@ -363,6 +366,13 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
             asking.push_back(i);
     askDisk(targets, newNames, asking, threads, out);
     return out;
+}
+
+void releaseKeptList()
+{
+    std::shared_ptr<const ListKeys> kept;
+    QMutexLocker locker(&g_lastLock);
+    kept.swap(g_last); // freed after the lock is let go
 }
 
 }  // namespace NameValidation

@@ -28,4 +28,7 @@ std::optional<QString> text(Problem problem);
 // asked only for changed names that passed every other check.
 std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames);
 
+// Lets go of what check() keeps of the last list for the next check of the same list.
+void releaseKeptList();
+
 }  // namespace NameValidation

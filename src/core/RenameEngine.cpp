@@ -59,6 +59,13 @@ public:
         m_kept[slot(order)] = Kept{files, locale, permutation};
     }
 
+    void release()
+    {
+        Kept kept[2];
+        QMutexLocker locker(&m_lock);
+        std::swap(kept, m_kept); // freed after the lock is let go
+    }
+
 private:
     struct Kept {
         std::vector<RenameFile> input;
@@ -80,6 +87,12 @@ OrderMemo& orderMemo()
 }  // namespace
 
 namespace RenameEngine {
+
+void releaseKeptLists()
+{
+    orderMemo().release();
+    NameValidation::releaseKeptList();
+}
 
 RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules)
 {

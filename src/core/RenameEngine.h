@@ -16,6 +16,10 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules);
 // The same files in the chosen order; stable; the input is not changed.
 std::vector<RenameFile> sorted(const std::vector<RenameFile>& files, SortOrder order);
 
+// plan() and sorted() keep what they learnt of the last list they were given, for
+// the next call with the same list. This lets go of it (the list was cleared).
+void releaseKeptLists();
+
 }  // namespace RenameEngine
 
 // Vietnamese accents and the stroked d removed; letter case kept.

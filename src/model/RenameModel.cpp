@@ -1,5 +1,6 @@
 #include "model/RenameModel.h"
 
+#include "core/RenameEngine.h"
 #include "files/BatchJournal.h"
 #include "files/BatchMove.h"
 #include "language/Lang.h"
@@ -89,6 +90,8 @@ void RenameModel::setFiles(std::vector<RenameFile> files)
 {
     m_files = std::move(files);
     m_sorted.reset();
+    if (m_files.empty())
+        RenameEngine::releaseKeptLists(); // a cleared list leaves nothing behind
     emit filesChanged();
 }
 

@@ -125,6 +125,30 @@ TEST_F(ModelTest, PlanFollowsOrderFilesAndRulesWithoutReorderingTheList)
     EXPECT_EQ(newNamesOf(model.plan()), strings({"b 01.txt", "a 02.txt"}));
 }
 
+// Clearing the list lets go of every file: nothing the plan kept between keystrokes
+// (ordered lists, validation keys) still holds the paths.
+TEST_F(ModelTest, ClearReleasesWhatThePlanKeptOfTheList)
+{
+    std::vector<RenameFile> files;
+    for (int i = 0; i < 50; ++i)
+        files.push_back(fileAt(urlOf(QStringLiteral("é%1.txt").arg(i)), 100 + i));
+    const QString path = files.front().url.path();
+    {
+        RenameModel model;
+        model.setFiles(files);
+        files.clear();
+        for (SortOrder order : {SortOrder::name, SortOrder::date}) {
+            model.setOrder(order);
+            RenameRules rules;
+            rules.numbering = true;
+            model.setRules(rules);
+            ASSERT_EQ(model.plan().items.size(), 50u);
+        }
+        model.clear();
+        EXPECT_TRUE(path.isDetached()) << "a path of the cleared list is still held";
+    }
+}
+
 TEST_F(ModelTest, AddCollectsOffTheMainThreadAndAppendsInCollectionOrder)
 {
     makeFile(QStringLiteral("photos/img10.jpg"));
