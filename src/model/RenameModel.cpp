@@ -224,10 +224,23 @@ void RenameModel::apply()
 {
     // Fresh, so that the checks against the disk are those of this moment.
     RenamePlan current = plan();
-    if (!current.canApply())
+    if (!current.canApply()) {
+        // Something changed on disk since the preview was drawn (a name taken in the
+        // meantime): say so; the new message redraws the preview, which shows it.
+        if (const qsizetype problems = current.problemCount(); problems > 0)
+            setMessage(
+                LN(QStringLiteral("Chưa đổi tên file nào: %d tên mới cần sửa. Các tên có vấn đề được đánh "
+                                  "dấu trong bảng."),
+                   problems));
         return;
+    }
 
-    RenameEngine::ApplyResult result = RenameEngine::apply(current);
+    RenameEngine::ApplyResult result = RenameEngine::apply(current, m_batchLockWait);
+    if (result.recovered) {
+        setFiles(m_files); // the preview reads the disk afresh
+        setMessage(std::move(result.recovered));
+        return;
+    }
     if (!result.ok()) {
         // Only a clean rollback may tell the user that every file kept its old name;
         // when some could not come back, the description names them instead.
@@ -263,7 +276,12 @@ void RenameModel::undo()
     for (const Move& m : m_undoLog)
         back.items.push_back({RenameFile{m.from, now}, m.to.lastPathComponent(), std::nullopt});
 
-    RenameEngine::ApplyResult result = RenameEngine::apply(back);
+    RenameEngine::ApplyResult result = RenameEngine::apply(back, m_batchLockWait);
+    if (result.recovered) {
+        setFiles(m_files);
+        setMessage(std::move(result.recovered));
+        return;
+    }
     if (!result.ok()) {
         setMessage(L(QStringLiteral("Không hoàn tác được: %@"), {result.error->errorDescription()}));
         return;
@@ -277,6 +295,11 @@ void RenameModel::undo()
     setFiles(relocated(m_files, moved));
     setMessage(LN(QStringLiteral("Đã trả lại tên cũ cho %d file."), count));
     setUndoLog({});
+}
+
+void RenameModel::setBatchLockWait(std::chrono::milliseconds wait)
+{
+    m_batchLockWait = wait;
 }
 
 void RenameModel::recoverInterruptedBatch()

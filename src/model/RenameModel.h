@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -49,6 +50,10 @@ public:
     void chooseFiles();
     void apply();
     void undo();
+    // How long apply and undo wait for a batch of another window or program to end
+    // before they fail with a message, before any move. None by default: the window
+    // must never wait on its main thread.
+    void setBatchLockWait(std::chrono::milliseconds wait);
 
     // Rolls back a batch that an earlier run left unfinished (see BatchJournal) and
     // tells the user through `message`. Call once at start, before any file is shown.
@@ -84,6 +89,7 @@ private:
     std::optional<QString> m_message;
     MoveList m_undoLog;
     bool m_loading = false;
+    std::chrono::milliseconds m_batchLockWait{0};
 
     // The ordered list depends on files and order only, so typing in the rules panel
     // re-reads it instead of sorting 20,000 names on every keystroke.
