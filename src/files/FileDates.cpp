@@ -43,7 +43,8 @@ QDateTime date(const FileUrl& url)
     }
     if (captured.recorded)
         return *captured.recorded;
-    if (auto stamped = fileSystemDate(FileOps::itemDates(url.path())))
+    if (auto stamped =
+            fileSystemDate(captured.fileDates ? *captured.fileDates : FileOps::itemDates(url.path())))
         return *stamped;
     return QDateTime::currentDateTimeUtc();
 }

@@ -435,15 +435,20 @@ CaptureMetadata readCaptureMetadata(const QString& path)
     CaptureMetadata found;
     const QByteArray encoded = QFile::encodeName(path);
     const FileHandle handle(encoded);
-    struct stat info;
-    if (handle.fd() < 0 || ::fstat(handle.fd(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+    if (handle.fd() < 0)
+        return found;
+    const std::optional<FileOps::OpenFileStatus> status = FileOps::statusOf(handle.fd());
+    if (!status)
+        return found;
+    found.fileDates = status->dates;
+    if (!status->regular || status->size <= 0)
         return found;
 #ifdef POSIX_FADV_RANDOM
     // A few small reads here and there: the kernel's read-ahead would fetch 16 to
     // 128 KB from the disk for each of them.
     ::posix_fadvise(handle.fd(), 0, 0, POSIX_FADV_RANDOM);
 #endif
-    FileWindow file(handle.fd(), int64_t(info.st_size));
+    FileWindow file(handle.fd(), int64_t(status->size));
     if (!file.load(0, size_t(std::min<int64_t>(file.size(), int64_t(FileWindow::firstRead)))))
         return found;
     const std::vector<Exiv2::byte>& first = file.bytes();

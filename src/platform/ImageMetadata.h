@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileOps.h"
+
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -25,8 +27,11 @@ std::optional<QString> exifDateTimeOriginal(const QString& path);
 // Matroska) for their container's date only. Both empty for any other file and for
 // any file that cannot be read. Never throws, never prints; safe from several threads
 // at once.
+// `fileDates` are the file system's dates of the file that was read, when it could be
+// opened: read with the same request, so that no one needs to look the path up again.
 struct CaptureMetadata {
     std::optional<QString> exifDateTimeOriginal;
     std::optional<QDateTime> recorded;
+    std::optional<FileOps::ItemDates> fileDates;
 };
 CaptureMetadata readCaptureMetadata(const QString& path);
