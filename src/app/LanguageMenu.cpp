@@ -1,14 +1,15 @@
 #include "app/LanguageMenu.h"
 
 #include <QActionGroup>
-#include <QFile>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace
 {
 
-// A globe drawn in the button's text colour, for systems without an icon theme.
+// A globe drawn in the button's text colour, so that it stays visible on a dark theme
+// and needs no icon theme.
 QIcon drawnGlobe(const QColor& colour)
 {
     QIcon icon;
@@ -32,14 +33,6 @@ QIcon drawnGlobe(const QColor& colour)
         icon.addPixmap(pixmap);
     }
     return icon;
-}
-
-QIcon globeIcon(const QColor& colour)
-{
-    const QString bundled = QStringLiteral(":/icons/globe.svg");
-    if (QFile::exists(bundled))
-        return QIcon(bundled);
-    return QIcon::fromTheme(QStringLiteral("preferences-desktop-locale"), drawnGlobe(colour));
 }
 
 // The three choices as checkable entries of one exclusive group; picking one runs the
@@ -90,7 +83,7 @@ LanguageMenu::LanguageMenu(QWidget* parent) : QToolButton(parent)
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setIcon(globeIcon(palette().color(QPalette::ButtonText)));
+    setIcon(drawnGlobe(palette().color(QPalette::ButtonText)));
 
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("languageMenuPopup"));
@@ -105,12 +98,22 @@ LanguageMenu::LanguageMenu(QWidget* parent) : QToolButton(parent)
     retitle();
 }
 
+void LanguageMenu::changeEvent(QEvent* event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        setIcon(drawnGlobe(palette().color(QPalette::ButtonText)));
+}
+
 void LanguageMenu::retitle()
 {
     // The label names the language in force, so that "system" shows what it became.
     setText(Lang::shared().code() == QLatin1String("vi") ? QStringLiteral("Tiếng Việt")
                                                          : QStringLiteral("English"));
     setToolTip(L(QStringLiteral("Ngôn ngữ")));
+    // A screen reader says what the button is for, then the language it shows.
+    setAccessibleName(L(QStringLiteral("Ngôn ngữ")));
+    setAccessibleDescription(text());
     m_note->setText(noteText());
     retitleChoices(m_choices);
 }

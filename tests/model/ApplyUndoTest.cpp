@@ -293,3 +293,41 @@ TEST_F(ApplyUndoTest, ExchangedNamesAreExchangedBack)
 }
 
 } // namespace
+
+namespace
+{
+
+// The background batch of the window: the same outcome as apply() and undo(), taken on
+// the main thread; no second batch while one runs; a model going away waits for it.
+TEST_F(ApplyUndoTest, BackgroundBatchEndsLikeTheBlockingOneAndIsNeverCutShort)
+{
+    listFiles(strings({"a.txt", "b.txt"}));
+    setPrefix(QStringLiteral("x-"));
+    QSignalSpy running(&model, &RenameModel::batchRunningChanged);
+    model.startApply();
+    EXPECT_TRUE(model.batchRunning());
+    model.startUndo(); // ignored: a batch runs
+    model.waitForBatch();
+    EXPECT_FALSE(model.batchRunning());
+    EXPECT_EQ(running.count(), 2);
+    EXPECT_EQ(entries(), strings({"x-a.txt", "x-b.txt"}));
+    EXPECT_EQ(model.undoLog().size(), 2u);
+    EXPECT_EQ(model.rules(), RenameRules{});
+
+    model.startUndo();
+    model.waitForBatch();
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
+    EXPECT_TRUE(model.undoLog().empty());
+
+    {
+        RenameModel leaving;
+        leaving.setFiles(model.files());
+        RenameRules rules;
+        rules.suffix = QStringLiteral("-z");
+        leaving.setRules(rules);
+        leaving.startApply();
+    }
+    EXPECT_EQ(entries(), strings({"a-z.txt", "b-z.txt"}));
+}
+
+} // namespace
