@@ -12,11 +12,13 @@
 //   2. "/" or ":" anywhere (forbidden character);
 //   3. more than 255 bytes in UTF-8 (too long);
 //   4. another file of the list gets the same name in the same folder, letter case
-//      ignored (duplicate in the list);
-//   5. something else already has that name in the folder (taken on disk) - unless
-//      the target is the file itself under another letter case, or a file of the list
-//      that the two-phase move clears out of the way first.
-namespace NameValidation {
+//      ignored, so that a batch stays fit for volumes that ignore case (duplicate in
+//      the list); folders are compared as the bytes they are;
+//   5. the folder holds an entry under that name, or under a canonically equivalent
+//      one, that is neither the file itself (same device and inode) nor a file of the
+//      list that the two-phase move clears out of the way first (taken on disk).
+namespace NameValidation
+{
 
 enum class Problem { none, empty, forbiddenCharacter, tooLong, duplicateInList, takenOnDisk };
 
@@ -31,4 +33,4 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
 // Lets go of what check() keeps of the last list for the next check of the same list.
 void releaseKeptList();
 
-}  // namespace NameValidation
+} // namespace NameValidation

@@ -1,5 +1,6 @@
 #include "platform/ImageMetadata.h"
 
+#include "platform/FileUrl.h"
 #include "platform/VideoMetadata.h"
 
 #include <QFile>
@@ -433,7 +434,7 @@ CaptureMetadata readCaptureMetadata(const QString& path)
 {
     initializeImageMetadata();
     CaptureMetadata found;
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = NativePath::encode(path);
     const FileHandle handle(encoded);
     if (handle.fd() < 0)
         return found;

@@ -5,6 +5,6 @@ nomira_add_test(model_tests
 
 # Runs the headless driver as a child process.
 if(TARGET nomira-preview)
-  nomira_add_test(preview_tool_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/PreviewToolTest.cpp LIBS Qt6::Core)
+  nomira_add_test(preview_tool_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/PreviewToolTest.cpp LIBS nomira_platform)
   add_dependencies(preview_tool_tests nomira-preview)
 endif()
