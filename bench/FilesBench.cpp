@@ -1,6 +1,7 @@
 // Files on disk: the two-phase batch move (journal included) beside the floor of the
 // same number of bare no-replace renames, and the collection of a folder of photos
-// with their Exif dates.
+// with their Exif dates (from the page cache and from the disk), of plain files and of
+// a folder of videos with their recording dates.
 #include "files/BatchJournal.h"
 #include "files/BatchMove.h"
 #include "files/Collection.h"
@@ -110,23 +111,26 @@ void applyFloor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void collectPhotos(benchmark::State& state)
+// A folder of `count` copies of one committed date fixture (found beside this source
+// file), collected with their dates once the page cache holds them.
+void collectCopies(benchmark::State& state, const char* fixture, const char* stem)
 {
     const int count = int(state.range(0));
     initializeImageMetadata();
     QTemporaryDir dir;
-    // One committed photo fixture, found beside this source file.
     QFile source(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-                 QStringLiteral("/../tests/fixtures/dates/exif-date.jpg"));
+                 QStringLiteral("/../tests/fixtures/dates/") + QLatin1String(fixture));
     if (!source.open(QIODevice::ReadOnly)) {
         state.SkipWithError("fixture missing");
         return;
     }
-    const QByteArray photo = source.readAll();
+    const QByteArray bytes = source.readAll();
+    const QString suffix = QFileInfo(source.fileName()).suffix();
     for (int i = 0; i < count; ++i) {
-        QFile file(dir.filePath(fileName("DSC_", i)));
+        QFile file(dir.filePath(
+            QStringLiteral("%1%2.%3").arg(QLatin1String(stem)).arg(i, 6, 10, QLatin1Char('0')).arg(suffix)));
         file.open(QIODevice::WriteOnly);
-        file.write(photo);
+        file.write(bytes);
     }
     const std::vector<FileUrl> input{FileUrl::fromPath(dir.path())};
     collectFiles(input, {}, 20000); // warm the page cache
@@ -135,6 +139,108 @@ void collectPhotos(benchmark::State& state)
         benchmark::DoNotOptimize(result.files.data());
     }
     state.SetItemsProcessed(state.iterations() * count);
+}
+
+// A folder of 20,000 small text files: no date inside any of them, so adding them
+// costs the listing, the first read of each and its file dates.
+void collectPlainFiles(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    for (int i = 0; i < count; ++i) {
+        QFile file(dir.filePath(QStringLiteral("note %1.txt").arg(i, 6, 10, QLatin1Char('0'))));
+        file.open(QIODevice::WriteOnly);
+        file.write("Shopping list: milk, eggs, bread.\n");
+    }
+    const std::vector<FileUrl> input{FileUrl::fromPath(dir.path())};
+    collectFiles(input, {}, 20000);
+    for (auto _ : state) {
+        Collected result = collectFiles(input, {}, 20000);
+        benchmark::DoNotOptimize(result.files.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// Bytes this process has had fetched from the storage layer so far.
+qint64 bytesReadFromDisk()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("read_bytes:"))
+            return line.mid(11).trimmed().toLongLong();
+    return -1;
+}
+
+// JPEGs from a cold page cache: the files are written, flushed and dropped from the
+// cache before every round, so every read goes to the disk. The photos are the
+// shared corpus's JPEGs when NOMIRA_PHOTO_CORPUS names its folder, else the committed
+// fixture, copied round-robin. Reports the bytes fetched from the disk per photo.
+void collectColdPhotos(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    initializeImageMetadata();
+    QStringList sources;
+    const QString corpus = qEnvironmentVariable("NOMIRA_PHOTO_CORPUS");
+    if (!corpus.isEmpty()) {
+        for (const QString& name : QDir(corpus).entryList({QStringLiteral("*.jpg")}, QDir::Files))
+            sources << corpus + u'/' + name;
+    }
+    if (sources.isEmpty())
+        sources << QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
+                       QStringLiteral("/../tests/fixtures/dates/exif-date.jpg");
+    std::vector<QByteArray> photos;
+    for (const QString& path : sources) {
+        QFile source(path);
+        if (!source.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("photo missing");
+            return;
+        }
+        photos.push_back(source.readAll());
+    }
+    QTemporaryDir dir;
+    std::vector<QByteArray> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(QFile::encodeName(dir.filePath(fileName("DSC_", i))));
+        const int fd = ::open(paths.back().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const QByteArray& photo = photos[size_t(i) % photos.size()];
+        if (fd < 0 || ::write(fd, photo.constData(), size_t(photo.size())) != photo.size()) {
+            state.SkipWithError("cannot write the photos");
+            return;
+        }
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+    const std::vector<FileUrl> input{FileUrl::fromPath(dir.path())};
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const QByteArray& path : paths) {
+            const int fd = ::open(path.constData(), O_RDONLY);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+        const qint64 before = bytesReadFromDisk();
+        state.ResumeTiming();
+        Collected result = collectFiles(input, {}, 20000);
+        benchmark::DoNotOptimize(result.files.data());
+        state.PauseTiming();
+        bytes += bytesReadFromDisk() - before;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["disk_bytes_per_photo"] = double(bytes) / double(state.iterations() * count);
+}
+
+void collectPhotos(benchmark::State& state)
+{
+    collectCopies(state, "exif-date.jpg", "DSC_");
+}
+
+void collectVideos(benchmark::State& state)
+{
+    collectCopies(state, "video-creation-time.mp4", "VID_");
 }
 
 } // namespace
@@ -158,4 +264,22 @@ BENCHMARK(collectPhotos)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(collectPlainFiles)
+    ->Name("collect/plain-files")
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(collectColdPhotos)
+    ->Name("collect/jpeg-exif-cold")
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(collectVideos)
+    ->Name("collect/mp4-creation-time")
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
     ->UseRealTime();

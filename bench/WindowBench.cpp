@@ -1,6 +1,6 @@
 // One keystroke in the "find" field of a window listing many files, until the table
 // has repainted: the plan is computed, handed to the table and the footer, and the
-// visible rows are painted.
+// visible rows are painted. And the heap the window and the model hold per file.
 #include "app/MainWindow.h"
 #include "app/PlanTableModel.h"
 #include "app/PreviewTable.h"
@@ -17,6 +17,9 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -41,6 +44,15 @@ const std::vector<RenameFile>& sampleFiles(int count)
         files.push_back({FileUrl::fromPath(path), date});
     }
     return made.emplace(count, std::move(files)).first->second;
+}
+
+size_t heapInUse()
+{
+#ifdef __GLIBC__
+    return mallinfo2().uordblks;
+#else
+    return 0;
+#endif
 }
 
 void sendKey(QWidget* target, int key, const QString& text)
@@ -101,8 +113,56 @@ void BM_TableHandOver(benchmark::State& state)
     }
 }
 
+// The heap the program holds for every listed file: the window open on a folder of
+// files added through the model (their dates read as in use), a few keystrokes in
+// the find field, then the list cleared. Counted by the allocator, so the figures are
+// the bytes in use, not the pages the process keeps.
+void BM_MemoryPerFile(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    for (int i = 0; i < count; ++i)
+        QFile(dir.filePath(QStringLiteral("IMG_%1 Đà Lạt.JPG").arg(i, 6, 10, QLatin1Char('0'))))
+            .open(QIODevice::WriteOnly);
+    double perFile = 0, afterClear = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        {
+            RenameModel model;
+            MainWindow window(model);
+            window.resize(1100, 700);
+            window.show();
+            QCoreApplication::processEvents();
+            const size_t empty = heapInUse();
+            model.add({FileUrl::fromPath(dir.path())});
+            RenameModel::waitForCollections();
+            QCoreApplication::processEvents();
+            auto* find = window.findChild<QLineEdit*>(QStringLiteral("findField"));
+            find->setFocus();
+            for (const char* key : {"i", "m", "g"}) {
+                sendKey(find, Qt::Key_A, QString::fromLatin1(key));
+                QCoreApplication::processEvents();
+                window.refreshNow();
+            }
+            perFile = double(heapInUse() - empty) / count;
+            model.clear();
+            QCoreApplication::processEvents();
+            window.refreshNow();
+            afterClear = (double(heapInUse()) - double(empty)) / count;
+        }
+        benchmark::DoNotOptimize(before);
+    }
+    state.counters["bytes_per_file"] = perFile;
+    state.counters["bytes_per_file_after_clear"] = afterClear;
+}
+
 } // namespace
 
+BENCHMARK(BM_MemoryPerFile)
+    ->Name("window/memory_per_file")
+    ->Arg(20000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableHandOver)
     ->Name("window/table_hand_over")
     ->Arg(20000)

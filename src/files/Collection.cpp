@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -52,12 +53,14 @@ void appendFolder(const FileUrl& folder, std::vector<FileUrl>& candidates, const
         candidates.push_back(folder.appendingPathComponent(names[i]));
 }
 
-// Opening every file for its date is the cost of a collection: spread it over the
-// cores. Each worker writes only its own slots, so the order stays as it was.
+// Opening every file for its date is the cost of a collection. In the page cache it
+// is work for the cores; from a cold disk it is waiting, and the disk answers best
+// with several reads in flight: more readers than cores. Each reader writes only its
+// own slots, so the order stays as it was.
 void dateAll(std::vector<RenameFile>& files)
 {
-    const size_t workers =
-        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), (files.size() + 63) / 64);
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers = std::min<size_t>(std::max<size_t>(4 * cores, 8), (files.size() + 31) / 32);
     if (workers <= 1) {
         for (RenameFile& file : files)
             file.date = RenameEngine::date(file.url);
@@ -66,7 +69,7 @@ void dateAll(std::vector<RenameFile>& files)
     initializeImageMetadata(); // once, before the workers read any metadata
     std::atomic<size_t> next{0};
     auto work = [&] {
-        constexpr size_t chunk = 32;
+        constexpr size_t chunk = 16;
         for (;;) {
             const size_t start = next.fetch_add(chunk);
             if (start >= files.size())
@@ -78,8 +81,13 @@ void dateAll(std::vector<RenameFile>& files)
     };
     std::vector<std::thread> threads;
     threads.reserve(workers - 1);
-    for (size_t i = 1; i < workers; ++i)
-        threads.emplace_back(work);
+    for (size_t i = 1; i < workers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones running share the rest
+        }
+    }
     work();
     for (std::thread& thread : threads)
         thread.join();

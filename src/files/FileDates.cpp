@@ -7,19 +7,45 @@
 namespace RenameEngine
 {
 
+namespace
+{
+
+// The date a file system gives a file. Where a copy gets a new birth time (Linux,
+// Windows), the birth time of a photo copied off a card or restored from a backup
+// is the moment of the copy, which nobody means, while `cp -p`, `rsync -t`, archives
+// and import tools keep the modification time: the older of the two is when the
+// file came to be. macOS keeps creation dates on copy, so there the creation date
+// stands first.
+std::optional<QDateTime> fileSystemDate(const FileOps::ItemDates& dates)
+{
+#ifdef Q_OS_MACOS
+    if (dates.creation)
+        return dates.creation;
+    return dates.modification;
+#else
+    if (dates.creation && dates.modification)
+        return std::min(*dates.creation, *dates.modification);
+    return dates.creation ? dates.creation : dates.modification;
+#endif
+}
+
+} // namespace
+
 QDateTime date(const FileUrl& url)
 {
+    const CaptureMetadata captured = readCaptureMetadata(url.path());
     // A zeroed clock ("0000:00:00 00:00:00") or any other form fails the strict
     // parse and falls through to the file's own dates.
-    if (auto text = exifDateTimeOriginal(url.path())) {
-        if (auto taken = parseDateStrict(*text, QStringLiteral("yyyy:MM:dd HH:mm:ss")))
+    if (captured.exifDateTimeOriginal) {
+        if (auto taken =
+                parseDateStrict(*captured.exifDateTimeOriginal, QStringLiteral("yyyy:MM:dd HH:mm:ss")))
             return *taken;
     }
-    FileOps::ItemDates dates = FileOps::itemDates(url.path());
-    if (dates.creation)
-        return *dates.creation;
-    if (dates.modification)
-        return *dates.modification;
+    if (captured.recorded)
+        return *captured.recorded;
+    if (auto stamped =
+            fileSystemDate(captured.fileDates ? *captured.fileDates : FileOps::itemDates(url.path())))
+        return *stamped;
     return QDateTime::currentDateTimeUtc();
 }
 

@@ -4,10 +4,13 @@
 
 #include <QDateTime>
 
-namespace RenameEngine {
+namespace RenameEngine
+{
 
-// The file's date: the photo's Exif DateTimeOriginal (read as local time), else its
-// creation time, else its modification time, else now. Never fails; thread-safe.
+// The file's date: the photo's Exif DateTimeOriginal (read as local time), else the
+// video's recording date, else the date the file system keeps (the older of its
+// birth and modification times where copies get a new birth time), else now. Never
+// fails; thread-safe.
 QDateTime date(const FileUrl& url);
 
-}  // namespace RenameEngine
+} // namespace RenameEngine

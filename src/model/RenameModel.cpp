@@ -1,5 +1,6 @@
 #include "model/RenameModel.h"
 
+#include "core/RenameEngine.h"
 #include "files/BatchJournal.h"
 #include "files/BatchMove.h"
 #include "language/Lang.h"

@@ -432,6 +432,44 @@ std::optional<std::vector<DirEntry>> listDirectory(const QString& folder, QStrin
 #endif
 }
 
+#ifndef Q_OS_WIN
+std::optional<OpenFileStatus> statusOf(int fd)
+{
+    OpenFileStatus status;
+#if defined(Q_OS_LINUX)
+    struct statx stx;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT,
+                STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME, &stx) != 0)
+        return std::nullopt;
+    auto instant = [](const struct statx_timestamp& ts) {
+        return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000, Qt::UTC);
+    };
+    status.regular = S_ISREG(stx.stx_mode);
+    status.size = qint64(stx.stx_size);
+    if (stx.stx_mask & STATX_BTIME)
+        status.dates.creation = instant(stx.stx_btime);
+    if (stx.stx_mask & STATX_MTIME)
+        status.dates.modification = instant(stx.stx_mtime);
+#else
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    status.regular = S_ISREG(st.st_mode);
+    status.size = qint64(st.st_size);
+#if defined(Q_OS_MACOS)
+    auto instant = [](const struct timespec& ts) {
+        return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000, Qt::UTC);
+    };
+    status.dates.creation = instant(st.st_birthtimespec);
+    status.dates.modification = instant(st.st_mtimespec);
+#else
+    status.dates.modification = QDateTime::fromSecsSinceEpoch(qint64(st.st_mtime), Qt::UTC);
+#endif
+#endif
+    return status;
+}
+#endif
+
 ItemDates itemDates(const QString& path)
 {
     ItemDates dates;

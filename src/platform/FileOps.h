@@ -94,6 +94,17 @@ struct ItemDates {
 };
 ItemDates itemDates(const QString& path);
 
+// The kind, size and dates of a file already open, in one request: for a reader that
+// opened the file anyway, this spares looking its path up a second time.
+struct OpenFileStatus {
+    bool regular = false;
+    qint64 size = 0;
+    ItemDates dates;
+};
+#ifndef Q_OS_WIN
+std::optional<OpenFileStatus> statusOf(int fd);
+#endif
+
 // Writes `bytes` to a new file beside `path`, flushes it to disk, renames it over
 // `path` and flushes the folder, so that after a crash `path` holds either nothing
 // new or all of `bytes`. The file is readable by the user alone.

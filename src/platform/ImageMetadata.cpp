@@ -1,6 +1,7 @@
 #include "platform/ImageMetadata.h"
 
 #include "platform/FileUrl.h"
+#include "platform/VideoMetadata.h"
 
 #include <QFile>
 
@@ -9,11 +10,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -22,12 +28,14 @@ std::once_flag g_initOnce;
 
 // The tag belongs in the Exif sub-IFD; a few cameras (Kodak's KDC) put it in IFD0,
 // where it is still the capture date of the same image.
-std::optional<QString> dateFrom(const Exiv2::ExifData& exif)
+enum class Where { exifIfd, anywhere };
+std::optional<QString> dateFrom(const Exiv2::ExifData& exif, Where where = Where::anywhere)
 {
-    static const std::array<const char*, 2> keys{"Exif.Photo.DateTimeOriginal",
-                                                 "Exif.Image.DateTimeOriginal"};
-    for (const char* key : keys) {
-        auto it = exif.findKey(Exiv2::ExifKey(key));
+    static const std::array<Exiv2::ExifKey, 2> keys{Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"),
+                                                    Exiv2::ExifKey("Exif.Image.DateTimeOriginal")};
+    const size_t count = where == Where::exifIfd ? 1 : keys.size();
+    for (size_t k = 0; k < count; ++k) {
+        auto it = exif.findKey(keys[k]);
         if (it == exif.end() || it->typeId() != Exiv2::asciiString)
             continue;
         std::string text = it->toString();
@@ -36,6 +44,30 @@ std::optional<QString> dateFrom(const Exiv2::ExifData& exif)
         return QString::fromLatin1(text.data(), qsizetype(text.size()));
     }
     return std::nullopt;
+}
+
+// Only part of an Exif block: a date found there is the block's own when it is the
+// Exif sub-IFD's and its text was within reach (Exiv2 keeps a value that lies beyond
+// the bytes it was given as an empty one). Anything else needs the whole block.
+std::optional<QString> dateFromPart(const Exiv2::ExifData& exif)
+{
+    std::optional<QString> date = dateFrom(exif, Where::exifIfd);
+    if (date && date->isEmpty())
+        return std::nullopt;
+    return date;
+}
+
+std::optional<QString> decodeExif(const Exiv2::byte* data, size_t size, bool part)
+{
+    try {
+        Exiv2::ExifData exif;
+        const Exiv2::ByteOrder order = Exiv2::ExifParser::decode(exif, data, uint32_t(size));
+        if (size > 0 && order == Exiv2::invalidByteOrder)
+            return std::nullopt;
+        return part ? dateFromPart(exif) : dateFrom(exif);
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 // Reads the metadata the way the image type knows how; a file cut short after its
@@ -81,32 +113,182 @@ std::optional<QString> readBytesWithExiv2(const std::vector<Exiv2::byte>& bytes)
         &bytes);
 }
 
-// The first bytes of the file: nearly every photo keeps its Exif block there, and
-// Exiv2 finds it in memory at a third of the cost of its file reader, which opens the
-// file several times and seeks for every type it tries. Nothing when the file cannot
-// be read at all.
-constexpr size_t headSize = 64 * 1024;
-
-std::optional<std::vector<Exiv2::byte>> readHead(const QByteArray& path, bool* whole)
+// Reads go through this window onto the file: a first read of a few KB answers most
+// questions about a photo, and each further one fetches only the range that the
+// format points to.
+class FileWindow
 {
-    std::FILE* file = std::fopen(path.constData(), "rb");
-    if (!file)
-        return std::nullopt;
-    std::vector<Exiv2::byte> head(headSize + 1);
-    const size_t got = std::fread(head.data(), 1, head.size(), file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return std::nullopt;
-    *whole = got <= headSize;
-    head.resize(std::min(got, headSize));
-    return head;
+public:
+    static constexpr size_t firstRead = 4096;
+
+    FileWindow(int fd, int64_t size) : m_fd(fd), m_size(size) {}
+
+    int64_t size() const { return m_size; }
+    bool failed() const { return m_failed; }
+
+    // Makes [offset, offset + length) readable through at(); false when the file ends
+    // before it or cannot be read.
+    bool load(int64_t offset, size_t length)
+    {
+        if (offset < 0 || offset > m_size || int64_t(length) > m_size - offset)
+            return false;
+        if (offset >= m_start && offset + int64_t(length) <= m_start + int64_t(m_bytes.size()))
+            return true;
+        const size_t want = size_t(std::min<int64_t>(std::max(length, firstRead), m_size - offset));
+        m_bytes.resize(want);
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(m_fd, m_bytes.data() + got, want - got, off_t(offset + int64_t(got)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        m_bytes.resize(got);
+        m_start = offset;
+        if (got < length) {
+            m_failed = true;
+            return false;
+        }
+        return true;
+    }
+    const Exiv2::byte* at(int64_t offset) const { return m_bytes.data() + (offset - m_start); }
+    // How many bytes from `offset` on are already in the window.
+    size_t inWindow(int64_t offset) const
+    {
+        const int64_t end = m_start + int64_t(m_bytes.size());
+        return offset >= m_start && offset < end ? size_t(end - offset) : 0;
+    }
+    const std::vector<Exiv2::byte>& bytes() const { return m_bytes; }
+
+private:
+    int m_fd;
+    int64_t m_size;
+    int64_t m_start = 0;
+    std::vector<Exiv2::byte> m_bytes;
+    bool m_failed = false;
+};
+
+// The Exif block of a JPEG, walked to the way Exiv2's JPEG reader walks the segments
+// (padding before a marker skipped, the first "Exif" APP1 taken, the search ended at
+// the start of scan or the end of the image), reading only segment headers and the
+// block itself. The date usually lies in the first few hundred bytes of the block:
+// what the first read holds is tried first, the whole block only when the date is not
+// in it.
+std::optional<QString> readJpegExif(FileWindow& file)
+{
+    int64_t at = 2; // after SOI
+    for (;;) {
+        // Padding up to the next 0xFF, then any number of 0xFF fill bytes.
+        for (;;) {
+            if (!file.load(at, 1))
+                return std::nullopt;
+            if (*file.at(at++) == 0xFF)
+                break;
+        }
+        int marker;
+        for (;;) {
+            if (!file.load(at, 1))
+                return std::nullopt;
+            marker = *file.at(at++);
+            if (marker != 0xFF)
+                break;
+        }
+        if (marker == 0xDA || marker == 0xD9) // start of scan, end of image
+            return std::nullopt;
+        if (!file.load(at, 2))
+            return std::nullopt;
+        const size_t size = (size_t(file.at(at)[0]) << 8) | file.at(at)[1];
+        const bool exif =
+            marker == 0xE1 && file.load(at, 8) && std::memcmp(file.at(at) + 2, "Exif\0\0", 6) == 0;
+        if (exif) {
+            if (size < 8)
+                return std::nullopt;
+            const int64_t block = at + 8;
+            const size_t length = size - 8;
+            if (int64_t(length) > file.size() - block)
+                return std::nullopt; // cut short inside the block: Exiv2 gives up there too
+            if (const size_t part = std::min(file.inWindow(block), length); part >= 8 && part < length) {
+                if (auto date = decodeExif(file.at(block), part, true))
+                    return date;
+            }
+            if (!file.load(block, length))
+                return std::nullopt;
+            return decodeExif(file.at(block), length, false);
+        }
+        if (size < 2)
+            return std::nullopt;
+        at += int64_t(size);
+    }
 }
+
+// Opened without waiting: a named pipe among the files would otherwise block the
+// collection until some writer came along. Only regular files are read.
+class FileHandle
+{
+public:
+    explicit FileHandle(const QByteArray& path)
+        : m_fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+    {
+    }
+    ~FileHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 // An ISO base media file ("ftyp" box first): HEIC, HEIF, AVIF and their kin.
 bool looksLikeIsoMedia(const std::vector<Exiv2::byte>& head)
 {
     return head.size() >= 12 && std::memcmp(head.data() + 4, "ftyp", 4) == 0;
+}
+
+bool isImageBrand(const Exiv2::byte* brand)
+{
+    static constexpr std::array<const char*, 16> brands{"heic", "heix", "heim", "heis", "hevc", "hevx",
+                                                        "hevm", "hevs", "mif1", "msf1", "mif2", "avif",
+                                                        "avis", "avci", "avcs", "crx "};
+    return std::any_of(brands.begin(), brands.end(),
+                       [&](const char* b) { return std::memcmp(brand, b, 4) == 0; });
+}
+
+// Videos go to libavformat and never to Exiv2, whose video readers find no Exif date
+// in them and would walk the whole container to say so. ISO media files are told
+// apart by their brands: a HEIF, AVIF or CR3 names an image brand as its major brand
+// or among its compatible ones; MP4, MOV, M4V and 3GP name none.
+std::optional<VideoContainer> videoContainer(const std::vector<Exiv2::byte>& head)
+{
+    if (head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0 &&
+        std::memcmp(head.data() + 8, "AVI ", 4) == 0)
+        return VideoContainer::avi;
+    if (head.size() >= 4 && std::memcmp(head.data(), "\x1A\x45\xDF\xA3", 4) == 0)
+        return VideoContainer::matroska;
+    if (head.size() < 12)
+        return std::nullopt;
+    if (looksLikeIsoMedia(head)) {
+        const uint32_t boxSize = (uint32_t(head[0]) << 24) | (uint32_t(head[1]) << 16) |
+                                 (uint32_t(head[2]) << 8) | uint32_t(head[3]);
+        const size_t end = std::min<size_t>(head.size(), boxSize);
+        if (isImageBrand(head.data() + 8))
+            return std::nullopt;
+        for (size_t at = 16; at + 4 <= end; at += 4)
+            if (isImageBrand(head.data() + at))
+                return std::nullopt;
+        return VideoContainer::isoMedia;
+    }
+    // QuickTime movies older than the "ftyp" box start with one of these atoms.
+    for (const char* atom : {"moov", "mdat", "wide", "free", "skip", "pnot"})
+        if (std::memcmp(head.data() + 4, atom, 4) == 0)
+            return VideoContainer::isoMedia;
+    return std::nullopt;
 }
 
 struct HeifContextDeleter {
@@ -174,22 +356,141 @@ void initializeImageMetadata()
     });
 }
 
-std::optional<QString> exifDateTimeOriginal(const QString& path)
+namespace
 {
-    initializeImageMetadata();
-    const QByteArray encoded = NativePath::encode(path);
-    bool whole = false;
-    const std::optional<std::vector<Exiv2::byte>> head = readHead(encoded, &whole);
-    if (!head || head->empty())
+
+bool isTiffFamily(int type)
+{
+    return type == Exiv2::ImageType::tiff || type == Exiv2::ImageType::cr2 || type == Exiv2::ImageType::orf ||
+           type == Exiv2::ImageType::rw2;
+}
+
+// Types Exiv2 recognises but reads no Exif from: pictures without it and the
+// containers its video readers turn into XMP alone.
+bool carriesNoExif(int type)
+{
+    switch (type) {
+    case Exiv2::ImageType::none:
+    case Exiv2::ImageType::gif:
+    case Exiv2::ImageType::bmp:
+    case Exiv2::ImageType::tga:
+    // The video types of Exiv2 0.27 (riff, mkv, qtime, asf), whose headers do not
+    // build on their own.
+    case 20:
+    case 21:
+    case 22:
+    case 24:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int exiv2Type(const std::vector<Exiv2::byte>& head)
+{
+    // Exiv2's type checks throw on fewer bytes than they look at, and a thrown
+    // exception costs more than the whole check: a tiny file is looked at padded
+    // with zeros, which can only make a signature match that then reads nothing.
+    constexpr size_t least = 128;
+    std::array<Exiv2::byte, least> padded{};
+    const Exiv2::byte* bytes = head.data();
+    size_t size = head.size();
+    if (size < least) {
+        std::memcpy(padded.data(), head.data(), size);
+        bytes = padded.data();
+        size = least;
+    }
+    try {
+        return Exiv2::ImageFactory::getType(bytes, long(size));
+    } catch (...) {
+        return Exiv2::ImageType::none;
+    }
+}
+
+// The Exif date of any other image Exiv2 reads: the first 64 KB in memory, then the
+// whole file through Exiv2's own reader, then libheif for the HEIF layouts Exiv2
+// misses.
+std::optional<QString> readOtherImageExif(FileWindow& file, const QByteArray& encoded)
+{
+    const size_t headSize = 64 * 1024;
+    file.load(0, size_t(std::min<int64_t>(file.size(), int64_t(headSize))));
+    if (file.failed())
         return std::nullopt;
-    if (auto date = readBytesWithExiv2(*head))
+    const std::vector<Exiv2::byte> head = file.bytes();
+    if (auto date = readBytesWithExiv2(head))
         return date;
-    // Exif further in: the whole file through Exiv2's own reader.
-    if (!whole) {
+    if (file.size() > int64_t(headSize)) {
         if (auto date = readFileWithExiv2(encoded))
             return date;
     }
-    if (looksLikeIsoMedia(*head))
+    if (looksLikeIsoMedia(head))
         return readWithLibheif(encoded);
     return std::nullopt;
+}
+
+} // namespace
+
+CaptureMetadata readCaptureMetadata(const QString& path)
+{
+    initializeImageMetadata();
+    CaptureMetadata found;
+    const QByteArray encoded = NativePath::encode(path);
+    const FileHandle handle(encoded);
+    if (handle.fd() < 0)
+        return found;
+    const std::optional<FileOps::OpenFileStatus> status = FileOps::statusOf(handle.fd());
+    if (!status)
+        return found;
+    found.fileDates = status->dates;
+    if (!status->regular || status->size <= 0)
+        return found;
+#ifdef POSIX_FADV_RANDOM
+    // A few small reads here and there: the kernel's read-ahead would fetch 16 to
+    // 128 KB from the disk for each of them.
+    ::posix_fadvise(handle.fd(), 0, 0, POSIX_FADV_RANDOM);
+#endif
+    FileWindow file(handle.fd(), int64_t(status->size));
+    if (!file.load(0, size_t(std::min<int64_t>(file.size(), int64_t(FileWindow::firstRead)))))
+        return found;
+    const std::vector<Exiv2::byte>& first = file.bytes();
+
+    // Decided by the first bytes, whatever the name says: a file that is neither a
+    // video nor an image that can carry Exif is not read further.
+    if (std::optional<VideoContainer> container = videoContainer(first)) {
+        found.recorded = videoRecordingDate(handle.fd(), *container);
+        return found;
+    }
+    const int type = exiv2Type(first);
+    if (carriesNoExif(type))
+        return found;
+    if (type == Exiv2::ImageType::jpeg) {
+        found.exifDateTimeOriginal = readJpegExif(file);
+        return found;
+    }
+    if (isTiffFamily(type) && file.size() > int64_t(first.size())) {
+        // The IFDs of a raw usually sit at its start: try the first read alone, and
+        // accept only a date that cannot be a part's.
+        const std::vector<Exiv2::byte> head = first;
+        try {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(head.data(), long(head.size()));
+            if (image.get()) {
+                try {
+                    image->readMetadata();
+                } catch (...) {
+                }
+                if (auto date = dateFromPart(image->exifData())) {
+                    found.exifDateTimeOriginal = date;
+                    return found;
+                }
+            }
+        } catch (...) {
+        }
+    }
+    found.exifDateTimeOriginal = readOtherImageExif(file, encoded);
+    return found;
+}
+
+std::optional<QString> exifDateTimeOriginal(const QString& path)
+{
+    return readCaptureMetadata(path).exifDateTimeOriginal;
 }

@@ -1,6 +1,11 @@
 nomira_layer(nomira_platform ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(nomira_platform PUBLIC Qt6::Core Qt6::Network ICU::uc ICU::i18n ICU::data
-  PRIVATE PkgConfig::EXIV2 PkgConfig::HEIF PkgConfig::SODIUM Threads::Threads)
+  PRIVATE PkgConfig::EXIV2 PkgConfig::HEIF PkgConfig::SODIUM Threads::Threads ${CMAKE_DL_LIBS})
+# libavformat is opened at run time with the first video (VideoMetadata.cpp): only its
+# headers are used here, so that no process pays for loading it and libavcodec at
+# start-up.
+target_include_directories(nomira_platform SYSTEM PRIVATE ${AVFORMAT_INCLUDE_DIRS})
+target_compile_options(nomira_platform PRIVATE ${AVFORMAT_CFLAGS_OTHER})
 if(APPLE)
   # Settings.cpp reads the system-wide language list through CFPreferences.
   target_link_libraries(nomira_platform PRIVATE "-framework CoreFoundation")

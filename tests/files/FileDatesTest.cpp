@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <sys/stat.h>
 #include <thread>
 #include <utime.h>
 
@@ -67,22 +69,196 @@ TEST(FileDates, ReadsTheCaptureDateOfEveryImageFormat)
     }
 }
 
-TEST(FileDates, FallsBackToTheCreationTime)
+// The date the file system gives: on Linux the older of birth and modification,
+// since a copy is born when it is made; elsewhere as the platform keeps it.
+QDateTime fileSystemDate(const QString& path)
+{
+    const FileOps::ItemDates dates = FileOps::itemDates(path);
+    if (!dates.creation)
+        return dates.modification.value_or(QDateTime());
+#ifdef Q_OS_MACOS
+    return *dates.creation;
+#else
+    return dates.modification ? std::min(*dates.creation, *dates.modification) : *dates.creation;
+#endif
+}
+
+void setModificationTime(const QString& path, time_t seconds)
+{
+    struct utimbuf times {
+        seconds, seconds
+    };
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+TEST(FileDates, FilesWithoutCaptureDateGetTheirFileSystemDate)
 {
     QTemporaryDir dir;
     for (const char* name : {"dashed-date.jpg", "notes.txt"}) {
         const QString path = copyWithOldModification(dir, QString::fromLatin1(name));
-        FileOps::ItemDates dates = FileOps::itemDates(path);
-        ASSERT_TRUE(dates.modification);
+        ASSERT_TRUE(FileOps::itemDates(path).modification);
         const QDateTime got = RenameEngine::date(FileUrl::fromPath(path));
-        if (dates.creation) {
-            EXPECT_EQ(got, *dates.creation) << name;
-        } else {
-            EXPECT_EQ(got, *dates.modification) << name << " (no creation time on this file system)";
-        }
+        EXPECT_EQ(got, fileSystemDate(path)) << name;
         EXPECT_NE(got, taken);
     }
 }
+
+// A copy made with its times kept (cp -p, rsync -t, an archive) is born now but was
+// last written long ago: it is named after the old date, not the copy. A file written
+// after it was born keeps its birth time.
+TEST(FileDates, ACopyIsNamedAfterItsKeptModificationTimeNotItsBirth)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("copied.txt"));
+    TestSupport::writeFile(path, "kept times");
+    const FileOps::ItemDates born = FileOps::itemDates(path);
+    if (!born.creation)
+        GTEST_SKIP() << "no birth times on this file system";
+
+    setModificationTime(path, 1577836800); // 2020-01-01
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1577836800, Qt::UTC);
+#ifdef Q_OS_MACOS
+    EXPECT_EQ(RenameEngine::date(FileUrl::fromPath(path)), *born.creation);
+#else
+    EXPECT_EQ(RenameEngine::date(FileUrl::fromPath(path)), old);
+#endif
+
+    setModificationTime(path, 4102444800); // 2100-01-01
+    EXPECT_EQ(RenameEngine::date(FileUrl::fromPath(path)), *FileOps::itemDates(path).creation);
+}
+
+// Every dated fixture was recorded at 2024-07-14 03:20:30 UTC. The test zone is UTC+7,
+// so a zone-less AVI date read as UTC, or the Apple entry (UTC+2) read without its
+// offset, would be hours off.
+const QDateTime recorded = QDateTime(QDate(2024, 7, 14), QTime(3, 20, 30), Qt::UTC);
+
+TEST(FileDates, VideosAreNamedAfterTheirRecordingDate)
+{
+    struct Case {
+        const char* name;
+        bool dated; // else the file system's date
+    };
+    const Case cases[] = {
+        {"video-creation-time.mp4", true},
+        {"video-creation-time.3gp", true},
+        {"video-creation-time.mkv", true},
+        {"video-apple-creationdate.mov", true}, // the Apple entry wins over the header, a second later
+        {"video-recorded-idit.avi", true},      // local time of the camera
+        {"video-zero-date.mp4", false},
+        {"video-truncated.mp4", false},
+        {"video-notes.mp4", false}, // text under a video's name
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString path = copyWithOldModification(dir, QString::fromLatin1(c.name));
+        const QDateTime got = RenameEngine::date(FileUrl::fromPath(path));
+        EXPECT_EQ(got, c.dated ? recorded : fileSystemDate(path))
+            << c.name << " got " << got.toString(Qt::ISODateWithMs).toStdString();
+    }
+}
+
+// Cut anywhere, a video gives its date, the file's own, or (a movie cut before its
+// Apple entry) the movie header's creation time, a second later.
+TEST(FileDates, CutVideosNeverFailAndSayNothingFalse)
+{
+    for (const char* name : {"video-creation-time.mp4", "video-recorded-idit.avi", "video-creation-time.mkv",
+                             "video-apple-creationdate.mov"}) {
+        QFile source(fixture(QString::fromLatin1(name)));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray whole = source.readAll();
+        QTemporaryDir dir;
+        for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+            const QString path = dir.filePath(QStringLiteral("cut%1-").arg(cut) + QString::fromLatin1(name));
+            TestSupport::writeFile(path, whole.left(cut));
+            const QDateTime got = RenameEngine::date(FileUrl::fromPath(path));
+            EXPECT_TRUE(got == recorded || got == recorded.addSecs(1) || got == fileSystemDate(path))
+                << name << " cut at " << cut;
+        }
+    }
+}
+
+#ifdef Q_OS_LINUX
+// Bytes this thread has read through system calls so far.
+qint64 bytesReadByThisThread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A camera writes its movie index after the media data: the date comes from the index
+// at the end, and the 32 MB of media data in front of it are stepped over, not read.
+TEST(FileDates, AVideoWithItsIndexAtTheEndIsReadWithoutItsMediaData)
+{
+    QFile source(fixture(QStringLiteral("video-creation-time.mp4")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray mp4 = source.readAll();
+    const qsizetype moov = mp4.indexOf("moov") - 4;
+    const qsizetype mdat = mp4.indexOf("mdat") - 4;
+    ASSERT_GT(mdat, 0);
+    ASSERT_GT(moov, mdat) << "the fixture should keep its index at the end";
+    // Grow the media data box at its end; the offsets into it stay right.
+    constexpr qsizetype grow = 32 * 1024 * 1024;
+    QByteArray big = mp4.left(moov) + QByteArray(grow, '\0') + mp4.mid(moov);
+    const quint32 size = qFromBigEndian<quint32>(big.constData() + mdat) + quint32(grow);
+    qToBigEndian(size, big.data() + mdat);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.mp4"));
+    TestSupport::writeFile(path, big);
+    const qint64 before = bytesReadByThisThread();
+    if (before < 0)
+        GTEST_SKIP() << "no per-thread I/O counters";
+    EXPECT_EQ(RenameEngine::date(FileUrl::fromPath(path)), recorded);
+    EXPECT_LT(bytesReadByThisThread() - before, 256 * 1024);
+}
+
+// A file that is no photo or video is not read past its first bytes, whatever its
+// name; a photo is read for its Exif block, not for its picture, even when the block
+// lies behind a large colour profile.
+TEST(FileDates, ReadsOnlyWhatCanHoldTheDate)
+{
+    QFile source(fixture(QStringLiteral("exif-date.jpg")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = source.readAll();
+    QByteArray profile(60000, '\0');
+    qToBigEndian(quint32(profile.size() - 14), profile.data() + 14);
+    profile.replace(0, 14, QByteArray("ICC_PROFILE\0\1\1", 14));
+    QByteArray segment("\xFF\xE2", 2);
+    segment.append(char((profile.size() + 2) >> 8)).append(char((profile.size() + 2) & 0xFF)).append(profile);
+    const QByteArray picture(2 * 1024 * 1024, '\x55');
+    const QByteArray behindProfile = jpeg.left(2) + segment + jpeg.mid(2) + picture;
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool dated;
+        qint64 mostBytes;
+    };
+    const Case cases[] = {
+        {"notes.jpg", QByteArray(4 * 1024 * 1024, 'a'), false, 4096},
+        {"report.pdf", "%PDF-1.7\n" + QByteArray(4 * 1024 * 1024, ' '), false, 4096},
+        {"long.jpg", jpeg + picture, true, 16 * 1024},
+        {"profile.jpg", behindProfile, true, 16 * 1024},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        TestSupport::writeFile(path, c.bytes);
+        const qint64 before = bytesReadByThisThread();
+        if (before < 0)
+            GTEST_SKIP() << "no per-thread I/O counters";
+        const QDateTime got = RenameEngine::date(FileUrl::fromPath(path));
+        // Reading the counter itself costs a few hundred bytes.
+        EXPECT_LE(bytesReadByThisThread() - before, c.mostBytes + 1024) << c.name;
+        EXPECT_EQ(got == taken, c.dated) << c.name;
+    }
+}
+#endif
 
 TEST(FileDates, CutImagesNeverFailAndSayNothingFalse)
 {
@@ -94,9 +270,18 @@ TEST(FileDates, CutImagesNeverFailAndSayNothingFalse)
         const QString path = dir.filePath(QStringLiteral("cut%1.jpg").arg(cut));
         TestSupport::writeFile(path, whole.left(cut));
         const QDateTime got = RenameEngine::date(FileUrl::fromPath(path));
-        const FileOps::ItemDates dates = FileOps::itemDates(path);
-        EXPECT_TRUE(got == taken || got == dates.creation.value_or(*dates.modification)) << "cut at " << cut;
+        EXPECT_TRUE(got == taken || got == fileSystemDate(path)) << "cut at " << cut;
     }
+}
+
+// A named pipe among the files is never opened for reading in a way that waits for a
+// writer: the collection would hang on it.
+TEST(FileDates, ANamedPipeGetsItsFileDatesWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(RenameEngine::date(FileUrl::fromPath(path)), fileSystemDate(path));
 }
 
 TEST(FileDates, AMissingPathGetsTheCurrentTime)
@@ -110,8 +295,9 @@ TEST(FileDates, AMissingPathGetsTheCurrentTime)
 
 TEST(FileDates, ManyThreadsAtOnceGetTheSameAnswers)
 {
-    const QStringList names = {u"exif-date.jpg"_s, u"exif-date.png"_s, u"exif-date.webp"_s,
-                               u"exif-date.heic"_s, u"notes.txt"_s};
+    const QStringList names = {
+        u"exif-date.jpg"_s,           u"exif-date.png"_s,           u"exif-date.webp"_s, u"exif-date.heic"_s,
+        u"video-creation-time.mp4"_s, u"video-recorded-idit.avi"_s, u"notes.txt"_s};
     std::vector<QDateTime> expected;
     for (const QString& name : names)
         expected.push_back(RenameEngine::date(FileUrl::fromPath(fixture(name))));
@@ -157,8 +343,7 @@ TEST(FileDates, RealPhotosFromCamerasAndPhones)
         const QString path = corpus + u'/' + name;
         const QDateTime got = RenameEngine::date(FileUrl::fromPath(path));
         const auto exifDate = QDateTime::fromString(columns[5], QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-        const FileOps::ItemDates dates = FileOps::itemDates(path);
-        const QDateTime fileDate = dates.creation.value_or(dates.modification.value_or(QDateTime()));
+        const QDateTime fileDate = fileSystemDate(path);
         if (exifDate.isValid() && !fallsBack.contains(name)) {
             EXPECT_EQ(got, exifDate) << name.toStdString();
             ++checked;

@@ -139,6 +139,29 @@ TEST_F(ModelTest, ClearingTheListReleasesWhatPlansKept)
     model.clear();
     EXPECT_TRUE(model.planCache().isEmpty());
     EXPECT_TRUE(model.plan().items.empty());
+
+// Clearing the list lets go of every file: nothing the plan kept between keystrokes
+// (ordered lists, validation keys) still holds the paths.
+TEST_F(ModelTest, ClearReleasesWhatThePlanKeptOfTheList)
+{
+    std::vector<RenameFile> files;
+    for (int i = 0; i < 50; ++i)
+        files.push_back(fileAt(urlOf(QStringLiteral("é%1.txt").arg(i)), 100 + i));
+    const QString path = files.front().url.path();
+    {
+        RenameModel model;
+        model.setFiles(files);
+        files.clear();
+        for (SortOrder order : {SortOrder::name, SortOrder::date}) {
+            model.setOrder(order);
+            RenameRules rules;
+            rules.numbering = true;
+            model.setRules(rules);
+            ASSERT_EQ(model.plan().items.size(), 50u);
+        }
+        model.clear();
+        EXPECT_TRUE(path.isDetached()) << "a path of the cleared list is still held";
+    }
 }
 
 TEST_F(ModelTest, AddCollectsOffTheMainThreadAndAppendsInCollectionOrder)
