@@ -7,7 +7,9 @@
 #include "language/QtTranslations.h"
 #include "model/RenameModel.h"
 #include "platform/ImageMetadata.h"
+#include "update/Updater.h"
 
+#include <QDesktopServices>
 #include <QTimer>
 
 static std::vector<FileUrl> toUrls(const QStringList& paths)
@@ -47,6 +49,7 @@ int main(int argc, char** argv)
     RenameModel& model = RenameModel::shared();
     model.recoverInterruptedBatch();
     OpenPanel::install();
+    UpdateChecker::shared().setUrlOpener([](const QUrl& page) { QDesktopServices::openUrl(page); });
 
     MainWindow window(model);
     auto addPaths = [&window, &model](const QStringList& given) {

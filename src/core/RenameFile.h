@@ -9,9 +9,8 @@ struct RenameFile {
     FileUrl url;
     QDateTime date;
 
-    QString name() const;  // last component without its extension
-    QString ext() const;   // extension without the dot, empty when none
-    const FileUrl& id() const { return url; }
+    QString name() const; // last component without its extension
+    QString ext() const;  // extension without the dot, empty when none
 
     friend bool operator==(const RenameFile& a, const RenameFile& b)
     {

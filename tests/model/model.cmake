@@ -3,8 +3,6 @@ nomira_add_test(model_tests
           ${CMAKE_CURRENT_LIST_DIR}/ApplyUndoTest.cpp
   LIBS nomira_model)
 
-# Runs the headless driver as a child process.
-if(TARGET nomira-preview)
-  nomira_add_test(preview_tool_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/PreviewToolTest.cpp LIBS Qt6::Core)
-  add_dependencies(preview_tool_tests nomira-preview)
-endif()
+# Runs the headless driver as a child process, crash recovery included.
+nomira_add_test(preview_tool_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/PreviewToolTest.cpp LIBS Qt6::Core)
+add_dependencies(preview_tool_tests nomira-preview)
