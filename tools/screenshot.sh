@@ -6,6 +6,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=$(realpath -m "${1:-$root/docs/screenshot.png}")
 lang=${NOMIRA_SCREENSHOT_LANG:-vi}
+# NOMIRA_SCREENSHOT_DARK=1: the window under a dark palette.
+extra=()
+[ "${NOMIRA_SCREENSHOT_DARK:-}" = "1" ] && extra+=(--dark)
 
 # NOMIRA_BUILD_DIR: an existing build folder to use instead of ./build.
 build=${NOMIRA_BUILD_DIR:-$root/build}
@@ -26,7 +29,7 @@ paths=()
 for n in "${names[@]}"; do paths+=("$dir/$n"); done
 
 mkdir -p "$(dirname "$out")"
-run=("$build/bin/nomira_screenshot" "$out" --lang "$lang" --find "IMG_" --replace "Đà Lạt " --lowercase-ext "${paths[@]}")
+run=("$build/bin/nomira_screenshot" "$out" --lang "$lang" --find "IMG_" --replace "Đà Lạt " --lowercase-ext "${extra[@]}" "${paths[@]}")
 if command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 1400x900x24" "${run[@]}"
 else

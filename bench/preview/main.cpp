@@ -209,6 +209,9 @@ int main(int argc, char** argv)
     initializeImageMetadata(); // on this thread, before collection reads any photo
     Lang::shared().install(options.lang, Lang::loadTable(options.lang));
     RenameModel& model = RenameModel::shared();
+    // A batch of a window or of another run may hold the lock for a moment: this
+    // program has no window to keep responsive and waits a few seconds.
+    model.setBatchLockWait(std::chrono::seconds(5));
 
     model.recoverInterruptedBatch();
     if (model.message())

@@ -6,7 +6,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 Footer::Footer(QWidget* parent) : QWidget(parent)
 {
@@ -33,20 +35,32 @@ Footer::Footer(QWidget* parent) : QWidget(parent)
     m_counterIcon->hide();
     m_counterText = new QLabel(this);
     m_counterText->setObjectName(QStringLiteral("counterLabel"));
+    // The counter is the one text here that grows with the numbers and the language:
+    // at the narrowest it wraps onto a second line rather than cut a word.
+    m_counterText->setWordWrap(true);
+    m_counterText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_counterText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("batchProgress"));
+    m_progress->setRange(0, 0); // the moves report no count: a bar that shows work going on
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumWidth(160);
+    m_progress->hide();
+    m_progressDelay = new QTimer(this);
+    m_progressDelay->setSingleShot(true);
+    m_progressDelay->setInterval(300);
+    connect(m_progressDelay, &QTimer::timeout, this, [this] {
+        m_counterIcon->hide();
+        m_counterText->hide();
+        m_progress->show();
+    });
 
     m_apply = new QPushButton(this);
     m_apply->setObjectName(QStringLiteral("applyButton"));
     m_apply->setEnabled(false);
     m_apply->setDefault(true);
     m_apply->setCursor(Qt::PointingHandCursor);
-    // The one prominent button of the window: filled with the accent colour.
-    m_apply->setStyleSheet(QStringLiteral(
-        "QPushButton#applyButton { background-color: palette(highlight); color: palette(highlighted-text);"
-        " border: none; border-radius: 6px; padding: 6px 18px; font-weight: 600; }"
-        "QPushButton#applyButton:hover { background-color: palette(highlight); }"
-        "QPushButton#applyButton:pressed { background-color: palette(dark); }"
-        "QPushButton#applyButton:disabled { background-color: palette(midlight); color: palette(mid); }"));
-
     m_row->addWidget(m_add);
     m_row->addWidget(m_clear);
     m_row->addWidget(m_undo);
@@ -55,9 +69,11 @@ Footer::Footer(QWidget* parent) : QWidget(parent)
     m_row->addSpacing(6);
     m_row->addWidget(m_counterIcon);
     m_row->addWidget(m_counterText);
+    m_row->addWidget(m_progress);
     m_row->addSpacing(6);
     m_row->addWidget(m_apply);
 
+    styleApplyButton();
     styleCounter();
     retitle();
     showState({});
@@ -73,11 +89,13 @@ void Footer::showState(const State& state)
 {
     const bool problemsBefore = m_state.problems > 0;
     m_state = state;
-    m_clear->setEnabled(state.hasFiles);
+    m_add->setEnabled(!state.busy);
+    m_clear->setEnabled(state.hasFiles && !state.busy);
     m_undo->setVisible(state.hasUndo);
-    m_apply->setEnabled(state.canApply);
+    m_undo->setEnabled(!state.busy);
+    m_apply->setEnabled(state.canApply && !state.busy);
     if (state.problems > 0) {
-        m_counterIcon->show();
+        m_counterIcon->setVisible(!m_progress->isVisible());
         m_counterText->setText(LN(QStringLiteral("%d tên cần sửa"), state.problems));
     } else {
         m_counterIcon->hide();
@@ -87,13 +105,46 @@ void Footer::showState(const State& state)
         styleCounter();
 }
 
+void Footer::setBusy(bool busy)
+{
+    State state = m_state;
+    state.busy = busy;
+    showState(state);
+    if (busy) {
+        m_progressDelay->start();
+        return;
+    }
+    m_progressDelay->stop();
+    m_progress->hide();
+    m_counterText->show();
+    m_counterIcon->setVisible(m_state.problems > 0);
+}
+
 void Footer::retitle()
 {
+    m_progress->setAccessibleName(L(QStringLiteral("Đang đổi tên…")));
     m_add->setText(L(QStringLiteral("Thêm file")));
     m_clear->setText(L(QStringLiteral("Xoá danh sách")));
     m_undo->setText(L(QStringLiteral("Hoàn tác")));
     m_apply->setText(L(QStringLiteral("Đổi tên")));
     showState(m_state);
+}
+
+// The one prominent button of the window, filled with the accent colour. The colours
+// are written out rather than named as palette roles, which a style sheet would read
+// once and keep after the palette changes.
+void Footer::styleApplyButton()
+{
+    const QPalette pal = palette();
+    const auto hex = [&pal](QPalette::ColorRole role) { return pal.color(role).name(); };
+    m_apply->setStyleSheet(
+        QStringLiteral("QPushButton#applyButton { background-color: %1; color: %2;"
+                       " border: none; border-radius: 6px; padding: 6px 18px; font-weight: 600; }"
+                       "QPushButton#applyButton:pressed { background-color: %3; }"
+                       "QPushButton#applyButton:disabled { background-color: %4; color: %5; }")
+            .arg(hex(QPalette::Highlight), hex(QPalette::HighlightedText),
+                 pal.color(QPalette::Highlight).darker(120).name(), hex(QPalette::Midlight),
+                 hex(QPalette::Mid)));
 }
 
 void Footer::styleCounter()
@@ -110,6 +161,8 @@ void Footer::styleCounter()
 void Footer::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
+        styleApplyButton();
         styleCounter();
+    }
 }

@@ -4,7 +4,9 @@
 
 class QHBoxLayout;
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QTimer;
 
 // The bar under the preview: add, clear and undo on the left, the language menu, the
 // counter and the apply button on the right.
@@ -19,12 +21,17 @@ public:
         bool canApply = false;
         bool hasFiles = false;
         bool hasUndo = false;
+        bool busy = false;
     };
 
     explicit Footer(QWidget* parent = nullptr);
 
     void showState(const State& state);
     void retitle();
+
+    // A batch runs: every button waits, and after a moment a progress bar stands in
+    // for the counter until the batch ends.
+    void setBusy(bool busy);
 
     // Where the language menu sits: between the flexible space and the counter.
     void setLanguageMenu(QWidget* menu);
@@ -39,6 +46,7 @@ protected:
 
 private:
     void styleCounter();
+    void styleApplyButton();
 
     QHBoxLayout* m_row;
     QPushButton* m_add;
@@ -48,5 +56,7 @@ private:
     QWidget* m_languageSlot;
     QLabel* m_counterIcon;
     QLabel* m_counterText;
+    QProgressBar* m_progress;
+    QTimer* m_progressDelay;
     State m_state;
 };

@@ -3,6 +3,7 @@
 #include "app/Icons.h"
 
 #include <QActionGroup>
+#include <QEvent>
 
 namespace
 {
@@ -70,12 +71,22 @@ LanguageMenu::LanguageMenu(QWidget* parent) : QToolButton(parent)
     retitle();
 }
 
+void LanguageMenu::changeEvent(QEvent* event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        setIcon(Icons::tinted(Icons::Symbol::globe, palette().color(QPalette::ButtonText)));
+}
+
 void LanguageMenu::retitle()
 {
     // The label names the language in force, so that "system" shows what it became.
     setText(Lang::shared().code() == QLatin1String("vi") ? QStringLiteral("Tiếng Việt")
                                                          : QStringLiteral("English"));
     setToolTip(L(QStringLiteral("Ngôn ngữ")));
+    // A screen reader says what the button is for, then the language it shows.
+    setAccessibleName(L(QStringLiteral("Ngôn ngữ")));
+    setAccessibleDescription(text());
     m_note->setText(noteText());
     retitleChoices(m_choices);
 }

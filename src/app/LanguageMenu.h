@@ -16,6 +16,9 @@ class LanguageMenu : public QToolButton
 public:
     explicit LanguageMenu(QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void retitle();
 

@@ -3,6 +3,7 @@
 #include "app/Footer.h"
 #include "app/Icons.h"
 #include "app/LanguageMenu.h"
+#include "app/Mnemonics.h"
 #include "app/PlanTableModel.h"
 #include "app/PreviewTable.h"
 #include "app/RulesPanel.h"
@@ -10,9 +11,13 @@
 #include "app/UpdateBanner.h"
 #include "language/Lang.h"
 #include "model/RenameModel.h"
+#include "platform/Bundle.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,7 +53,7 @@ protected:
     }
 };
 
-QWidget* makeEmptyState(QWidget* parent, QLabel** text, QPushButton** button)
+QWidget* makeEmptyState(QWidget* parent, QLabel** glyphOut, QLabel** text, QPushButton** button)
 {
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("emptyState"));
@@ -57,12 +62,8 @@ QWidget* makeEmptyState(QWidget* parent, QLabel** text, QPushButton** button)
     v->addStretch(1);
     auto* glyph = new QLabel(w);
     glyph->setObjectName(QStringLiteral("emptyGlyph"));
-    const QPalette pal = w->palette();
-    glyph->setPixmap(
-        Icons::tinted(Icons::Symbol::documents,
-                      Icons::secondaryText(pal.color(QPalette::WindowText), pal.color(QPalette::Window)))
-            .pixmap(56, 56));
     glyph->setAlignment(Qt::AlignCenter);
+    *glyphOut = glyph;
     v->addWidget(glyph);
     *text = new QLabel(w);
     (*text)->setObjectName(QStringLiteral("emptyText"));
@@ -107,13 +108,13 @@ MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent
     row->setSpacing(0);
     outer->addLayout(row, 1);
 
-    m_fileArea = new FileArea([this](const std::vector<FileUrl>& urls) { m_model.add(urls); }, central);
+    m_fileArea = new FileArea([this](const std::vector<FileUrl>& urls) { add(urls); }, central);
     m_fileArea->setObjectName(QStringLiteral("fileArea"));
     auto* area = new QVBoxLayout(m_fileArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(0);
     m_stack = new QStackedWidget(m_fileArea);
-    m_emptyState = makeEmptyState(m_stack, &m_emptyText, &m_chooseButton);
+    m_emptyState = makeEmptyState(m_stack, &m_emptyGlyph, &m_emptyText, &m_chooseButton);
     m_tableModel = new PlanTableModel(this);
     m_table = new PreviewTable(m_tableModel, m_stack);
     m_table->setObjectName(QStringLiteral("previewTable"));
@@ -133,8 +134,9 @@ MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent
     connect(m_chooseButton, &QPushButton::clicked, this, [this] { m_model.chooseFiles(); });
     connect(m_footer->addButton(), &QPushButton::clicked, this, [this] { m_model.chooseFiles(); });
     connect(m_footer->clearButton(), &QPushButton::clicked, this, [this] { m_model.clear(); });
-    connect(m_footer->undoButton(), &QPushButton::clicked, this, [this] { m_model.undo(); });
-    connect(m_footer->applyButton(), &QPushButton::clicked, this, [this] { m_model.apply(); });
+    // The moves run off the main thread: the window keeps answering meanwhile.
+    connect(m_footer->undoButton(), &QPushButton::clicked, this, [this] { m_model.startUndo(); });
+    connect(m_footer->applyButton(), &QPushButton::clicked, this, [this] { m_model.startApply(); });
     connect(m_table, &PreviewTable::removeRequested, this,
             [this](const FileUrl& url) { m_model.remove(url); });
 
@@ -150,6 +152,9 @@ MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent
 
     buildMenus();
     m_footer->setLanguageMenu(new LanguageMenu);
+    connect(m_rules, &RulesPanel::rebuilt, this, &MainWindow::markMnemonics);
+    // Ctrl+Z reaches the batch undo wherever the focus is (see eventFilter).
+    qApp->installEventFilter(this);
     setBanner(new UpdateBanner(central));
     // Starts the periodic update checks when the window first shows.
     attachUpdateAlert(this);
@@ -158,8 +163,10 @@ MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent
          {&RenameModel::filesChanged, &RenameModel::rulesChanged, &RenameModel::orderChanged,
           &RenameModel::messageChanged, &RenameModel::undoLogChanged, &RenameModel::loadingChanged})
         connect(&m_model, signal, this, &MainWindow::scheduleRefresh);
+    connect(&m_model, &RenameModel::batchRunningChanged, this, &MainWindow::batchRunningChanged);
     connect(&Lang::shared(), &Lang::changed, this, &MainWindow::scheduleRefresh);
 
+    restyle();
     retitle();
     refresh();
 }
@@ -180,6 +187,16 @@ void MainWindow::buildMenus()
     m_appMenu->addAction(makeCheckForUpdatesAction(m_appMenu));
     m_appMenu->addSeparator();
     m_appMenu->addMenu(new LanguageCommands(m_appMenu));
+    m_appMenu->addSeparator();
+    m_aboutAction = m_appMenu->addAction(QString());
+    m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
+    m_aboutAction->setMenuRole(QAction::AboutRole);
+    connect(m_aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    m_quitAction = m_appMenu->addAction(QString());
+    m_quitAction->setObjectName(QStringLiteral("quitAction"));
+    m_quitAction->setMenuRole(QAction::QuitRole);
+    m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_quitAction, &QAction::triggered, this, &QWidget::close);
 
     m_fileMenu = menuBar()->addMenu(QString());
     m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
@@ -194,7 +211,7 @@ void MainWindow::buildMenus()
     m_undoAction->setObjectName(QStringLiteral("undoAction"));
     m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     m_undoAction->setEnabled(false);
-    connect(m_undoAction, &QAction::triggered, this, [this] { m_model.undo(); });
+    connect(m_undoAction, &QAction::triggered, this, [this] { m_model.startUndo(); });
 }
 
 void MainWindow::setBanner(QWidget* banner)
@@ -249,11 +266,12 @@ void MainWindow::refresh()
     state.canApply = plan.canApply();
     state.hasFiles = !m_model.files().empty();
     state.hasUndo = !m_model.undoLog().empty();
+    state.busy = m_model.batchRunning();
     m_tableModel->setPlan(std::move(plan));
     m_footer->showState(state);
 
     m_stack->setCurrentWidget(state.hasFiles ? static_cast<QWidget*>(m_table) : m_emptyState);
-    m_undoAction->setEnabled(state.hasUndo);
+    m_undoAction->setEnabled(state.hasUndo && !state.busy);
     showMessage();
 }
 
@@ -266,8 +284,12 @@ void MainWindow::retitle()
     m_editMenu->setTitle(L(QStringLiteral("Sửa")));
     m_addAction->setText(L(QStringLiteral("Thêm file…")));
     m_undoAction->setText(L(QStringLiteral("Hoàn tác lần đổi tên vừa rồi")));
+    m_aboutAction->setText(L(QStringLiteral("Giới thiệu Nomira")));
+    m_quitAction->setText(L(QStringLiteral("Thoát")));
+    m_table->setAccessibleName(L(QStringLiteral("Danh sách file")));
     m_tableModel->retitle();
     m_footer->retitle();
+    markMnemonics();
     if (m_alert)
         m_alert->button(QMessageBox::Ok)->setText(L(QStringLiteral("OK")));
 }
@@ -307,4 +329,130 @@ void MainWindow::messageClosed()
 {
     m_alert = nullptr;
     m_model.setMessage(std::nullopt);
+}
+
+void MainWindow::showAbout()
+{
+    if (m_about) {
+        m_about->raise();
+        m_about->activateWindow();
+        return;
+    }
+    const QVariantMap info = Bundle::infoDictionary();
+    const QString text =
+        QStringLiteral("<h3>Nomira</h3><p>%1</p><p>%2</p>")
+            .arg(L(QStringLiteral("Phiên bản %@ (bản dựng %@)"),
+                   {info.value(QStringLiteral("CFBundleShortVersionString")).toString(),
+                    info.value(QStringLiteral("CFBundleVersion")).toString()})
+                     .toHtmlEscaped(),
+                 L(QStringLiteral("Giấy phép: %@"), {QStringLiteral("GPL-3.0-or-later")}).toHtmlEscaped());
+    m_about = new QMessageBox(QMessageBox::NoIcon, L(QStringLiteral("Giới thiệu Nomira")), text,
+                              QMessageBox::Ok, this);
+    m_about->setObjectName(QStringLiteral("aboutBox"));
+    m_about->setTextFormat(Qt::RichText);
+    m_about->setIconPixmap(Icons::icon(Icons::Symbol::app).pixmap(64, 64));
+    m_about->button(QMessageBox::Ok)->setText(L(QStringLiteral("OK")));
+    m_about->setAttribute(Qt::WA_DeleteOnClose);
+    m_about->open();
+}
+
+// One set of Alt letters for the whole window: the menu bar's titles first, then the
+// footer's buttons and the rules, so that no two controls answer the same letter.
+void MainWindow::markMnemonics()
+{
+    const QSet<QChar> titles = Mnemonics::markMenus({m_appMenu, m_fileMenu, m_editMenu});
+    QList<QWidget*> widgets{m_footer->addButton(), m_footer->clearButton(), m_footer->undoButton(),
+                            m_footer->applyButton(), m_chooseButton};
+    widgets += m_rules->mnemonicTargets();
+    Mnemonics::markWidgets(widgets, titles);
+}
+
+void MainWindow::restyle()
+{
+    const QPalette pal = palette();
+    m_emptyGlyph->setPixmap(
+        Icons::tinted(Icons::Symbol::documents,
+                      Icons::secondaryText(pal.color(QPalette::WindowText), pal.color(QPalette::Window)))
+            .pixmap(56, 56));
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+}
+
+// The window never gets smaller than its content: with a larger font or longer texts
+// the minimum grows instead of the footer and the rules cutting their own words.
+void MainWindow::fitMinimumSize()
+{
+    const QSize wanted = QSize(860, 560).expandedTo(layout()->minimumSize());
+    if (wanted != minimumSize())
+        setMinimumSize(wanted);
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitMinimumSize();
+    return handled;
+}
+
+// A text field takes Ctrl+Z for its own text undo before any shortcut sees it. While
+// a batch can be undone, the key goes to the batch, as the message after a rename
+// promises; the fields keep their undo in their context menus and whenever the undo
+// log is empty.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && !m_model.undoLog().empty() && !m_model.batchRunning()) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::add(const std::vector<FileUrl>& urls)
+{
+    if (m_model.batchRunning()) {
+        m_addsAfterBatch.insert(m_addsAfterBatch.end(), urls.begin(), urls.end());
+        return;
+    }
+    m_model.add(urls);
+}
+
+// While a batch runs the window takes no edits: the rules, the list and the commands
+// that change them wait, and the footer shows the batch at work.
+void MainWindow::batchRunningChanged()
+{
+    const bool busy = m_model.batchRunning();
+    m_rules->setEnabled(!busy);
+    m_table->setEnabled(!busy);
+    m_chooseButton->setEnabled(!busy);
+    m_addAction->setEnabled(!busy);
+    m_undoAction->setEnabled(!busy && !m_model.undoLog().empty());
+    m_footer->setBusy(busy);
+    if (busy)
+        return;
+    scheduleRefresh();
+    if (!m_addsAfterBatch.empty())
+        m_model.add(std::exchange(m_addsAfterBatch, {}));
+    if (std::exchange(m_closeAfterBatch, false))
+        close();
+}
+
+// Closing waits for a running batch to end: its files are on the move.
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_model.batchRunning()) {
+        m_closeAfterBatch = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }

@@ -39,12 +39,23 @@ public:
     // Brings the window to the front, for files handed over by a second launch.
     void bringToFront();
 
+    // Adds files to the list; while a batch runs they wait for its end, so that no
+    // file joins the list half-way through its renaming.
+    void add(const std::vector<FileUrl>& urls);
+
+    // The About box of the application menu, opened without blocking.
+    void showAbout();
+
     // Runs the pending refresh now (benchmarks and tests that do not spin the loop).
     void refreshNow();
     bool refreshPending() const { return m_refreshPending; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -53,6 +64,10 @@ private:
     void retitle();
     void showMessage();
     void messageClosed();
+    void markMnemonics();
+    void restyle();
+    void fitMinimumSize();
+    void batchRunningChanged();
 
     RenameModel& m_model;
     bool m_refreshPending = false;
@@ -74,5 +89,11 @@ private:
     QMenu* m_editMenu = nullptr;
     QAction* m_addAction = nullptr;
     QAction* m_undoAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+    QAction* m_quitAction = nullptr;
+    QLabel* m_emptyGlyph = nullptr;
     QPointer<QMessageBox> m_alert;
+    QPointer<QMessageBox> m_about;
+    std::vector<FileUrl> m_addsAfterBatch;
+    bool m_closeAfterBatch = false;
 };

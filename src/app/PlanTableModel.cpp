@@ -101,6 +101,12 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
             return item.newName;
         case Qt::ToolTipRole:
             return item.problem ? *item.problem : item.newName;
+        // A screen reader hears why a row is blocked with its new name, not only in
+        // a tooltip that it never shows.
+        case Qt::AccessibleTextRole:
+            return item.problem ? item.newName + QStringLiteral(" — ") + *item.problem : item.newName;
+        case Qt::AccessibleDescriptionRole:
+            return item.problem ? QVariant(*item.problem) : QVariant();
         case Qt::DecorationRole:
             return item.problem ? QVariant(Icons::icon(Icons::Symbol::warning)) : QVariant();
         case Qt::ForegroundRole:
@@ -113,7 +119,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
             return {};
         }
     case removeColumn:
-        if (role == Qt::ToolTipRole)
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
             return L(QStringLiteral("Bỏ khỏi danh sách"));
         return {};
     default:
@@ -123,7 +129,11 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
 
 QVariant PlanTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (section == removeColumn && role == Qt::AccessibleTextRole)
+        return L(QStringLiteral("Bỏ khỏi danh sách"));
+    if (role != Qt::DisplayRole)
         return {};
     switch (section) {
     case currentNameColumn:
@@ -137,7 +147,7 @@ QVariant PlanTableModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags PlanTableModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
 void PlanTableModel::retitle()

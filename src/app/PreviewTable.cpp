@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -27,8 +28,8 @@ void PreviewDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
     QStyledItemDelegate::initStyleOption(option, index);
     option->textElideMode = Qt::ElideMiddle;
     option->decorationSize = QSize(14, 14);
-    // No selection in this table: never draw focus or selection state.
-    option->state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
+    // The selected rows show as selected; the focus frame of one cell means nothing here.
+    option->state &= ~QStyle::State_HasFocus;
 }
 
 void PreviewDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option,
@@ -79,6 +80,8 @@ bool PreviewDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
 PreviewTable::PreviewTable(PlanTableModel* model, QWidget* parent) : QTableView(parent), m_model(model)
 {
     setModel(model);
+    // Connected after the selection model, which clears itself on the same reset.
+    connect(model, &QAbstractItemModel::modelReset, this, &PreviewTable::reselect);
     auto* delegate = new PreviewDelegate(this);
     setItemDelegate(delegate);
     connect(delegate, &PreviewDelegate::removeClicked, this, [this](const QModelIndex& index) {
@@ -87,7 +90,10 @@ PreviewTable::PreviewTable(PlanTableModel* model, QWidget* parent) : QTableView(
             emit removeRequested(FileUrl::fromPath(path));
     });
 
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // Rows can be selected from the keyboard or the mouse and removed with Delete.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     setShowGrid(false);
@@ -95,7 +101,7 @@ PreviewTable::PreviewTable(PlanTableModel* model, QWidget* parent) : QTableView(
     setWordWrap(false);
     setTextElideMode(Qt::ElideMiddle);
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -112,9 +118,6 @@ PreviewTable::PreviewTable(PlanTableModel* model, QWidget* parent) : QTableView(
     columns->setSectionsClickable(false);
     columns->setHighlightSections(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    columns->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: palette(window); border: none;"
-                       " border-bottom: 1px solid palette(midlight); padding: 4px 4px 4px 8px; }"));
     columns->setMinimumSectionSize(removeColumnWidth);
     columns->setSectionResizeMode(PlanTableModel::currentNameColumn, QHeaderView::Interactive);
     columns->setSectionResizeMode(PlanTableModel::newNameColumn, QHeaderView::Stretch);
@@ -129,6 +132,12 @@ PreviewTable::PreviewTable(PlanTableModel* model, QWidget* parent) : QTableView(
 
 void PreviewTable::applyPalette()
 {
+    // Colours written out: a style sheet reads palette roles once and keeps them.
+    horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: %1; color: %2; border: none;"
+                       " border-bottom: 1px solid %3; padding: 4px 4px 4px 8px; }")
+            .arg(palette().color(QPalette::Window).name(), palette().color(QPalette::WindowText).name(),
+                 palette().color(QPalette::Mid).name()));
     m_model->setPalette(palette().color(QPalette::Text), palette().color(QPalette::Base), font());
 }
 
@@ -141,6 +150,41 @@ void PreviewTable::fitColumns()
     horizontalHeader()->resizeSection(PlanTableModel::currentNameColumn,
                                       qMax(120, (viewport()->width() - removeColumnWidth) / 2));
     m_fitting = false;
+}
+
+std::vector<FileUrl> PreviewTable::selectedUrls() const
+{
+    std::vector<FileUrl> urls;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        const QString path = index.data(PlanTableModel::UrlRole).toString();
+        if (!path.isEmpty())
+            urls.push_back(FileUrl::fromPath(path));
+    }
+    return urls;
+}
+
+void PreviewTable::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->matches(QKeySequence::Delete) || event->key() == Qt::Key_Backspace) &&
+        selectionModel()->hasSelection()) {
+        const int row = selectionModel()->selectedRows().constFirst().row();
+        for (const FileUrl& url : selectedUrls())
+            emit removeRequested(url);
+        // The row that moved up into the place is selected next, for the next Delete.
+        m_reselectRow = row;
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void PreviewTable::reselect()
+{
+    const int wanted = std::exchange(m_reselectRow, -1);
+    if (wanted < 0 || model()->rowCount() == 0)
+        return;
+    const QModelIndex index =
+        model()->index(qMin(wanted, model()->rowCount() - 1), PlanTableModel::currentNameColumn);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void PreviewTable::resizeEvent(QResizeEvent* event)

@@ -38,18 +38,23 @@ class PreviewTable : public QTableView
 public:
     explicit PreviewTable(PlanTableModel* model, QWidget* parent = nullptr);
 
+    std::vector<FileUrl> selectedUrls() const;
+
 signals:
     void removeRequested(const FileUrl& url);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void applyPalette();
+    void reselect();
     void fitColumns();
 
     PlanTableModel* m_model;
     bool m_userSizedColumns = false;
     bool m_fitting = false;
+    int m_reselectRow = -1;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RenameRules.h"
+
 #include <QScrollArea>
 #include <QString>
 
@@ -19,6 +21,7 @@ class RulesPanel : public QScrollArea
 {
     Q_OBJECT
 public:
+    // The width the panel keeps unless its widest picker or label needs more.
     static constexpr int panelWidth = 290;
 
     explicit RulesPanel(RenameModel& model, QWidget* parent = nullptr);
@@ -26,6 +29,17 @@ public:
     // Mirrors the model into the controls without writing back; conditional rows
     // appear and disappear here.
     void sync();
+
+    // The texts that can carry a keyboard mnemonic (labels of fields, toggles, the
+    // reset button), in the order of the form.
+    QList<QWidget*> mnemonicTargets() const { return m_mnemonicTargets; }
+
+signals:
+    // The form was built anew (a language switch): texts and mnemonics are fresh.
+    void rebuilt();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
     // A labelled control of the form, shown or hidden as one row.
     struct FormRow {
@@ -37,10 +51,29 @@ public:
 private:
     void build();
     void languageChanged();
+    void fitWidth();
     QWidget* section(QVBoxLayout* form, const QString& header);
+    FormRow row(QWidget* card, const QString& text, QWidget* control);
+    void addToCard(QWidget* card, QWidget* control);
+
+    // One function per card: each builds its controls and wires them to the model,
+    // and each mirrors the model into its own controls.
+    void buildFindCard(QVBoxLayout* form);
+    void buildAddedTextCard(QVBoxLayout* form);
+    void buildDateCard(QVBoxLayout* form);
+    void buildNumberingCard(QVBoxLayout* form);
+    void buildCaseCard(QVBoxLayout* form);
+    void buildOrderCard(QVBoxLayout* form);
+    void syncFindCard(const RenameRules& r);
+    void syncAddedTextCard(const RenameRules& r);
+    void syncDateCard(const RenameRules& r);
+    void syncNumberingCard(const RenameRules& r);
+    void syncCaseCard(const RenameRules& r);
+    void syncOrderCard();
 
     RenameModel& m_model;
     QString m_code;
+    QList<QWidget*> m_mnemonicTargets;
     bool m_languageCheckPending = false;
 
     QLineEdit* m_find = nullptr;

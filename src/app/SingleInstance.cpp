@@ -175,17 +175,25 @@ bool SingleInstance::sendToRunning(const QString& name, const QStringList& paths
 QStringList SingleInstance::pathsFromArguments(const QStringList& arguments)
 {
     QStringList paths;
+    bool optionsEnded = false;
     for (const QString& arg : arguments) {
         if (arg.isEmpty())
             continue;
-        if (arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-            const QUrl url(arg);
-            if (url.isLocalFile())
-                paths << url.toLocalFile();
+        if (!optionsEnded && arg == QLatin1String("--")) {
+            optionsEnded = true;
             continue;
         }
-        if (QUrl(arg).scheme().size() > 1 && !QFileInfo(arg).exists())
-            continue; // some other URL scheme: nothing on disk to rename
+        if (arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            const QUrl url(arg);
+            paths << (url.isLocalFile() ? url.toLocalFile() : arg);
+            continue;
+        }
+        // Another scheme (sftp://, smb://, mtp://): kept as it stands, so that the window
+        // that takes the list can say why it is not added.
+        if (QUrl(arg).scheme().size() > 1 && !QFileInfo(arg).exists()) {
+            paths << arg;
+            continue;
+        }
         paths << QFileInfo(arg).absoluteFilePath();
     }
     return paths;

@@ -33,7 +33,8 @@ public:
     static QByteArray request(const QStringList& paths);
 
     // Command-line arguments as absolute paths: file URLs as given by a desktop entry's
-    // %U, other arguments relative to the working folder. Other URLs are left out.
+    // %U, other arguments relative to the working folder, a first "--" skipped. Other
+    // URLs are kept as they stand for the window to refuse with a message.
     static QStringList pathsFromArguments(const QStringList& arguments);
 
 signals:

@@ -8,3 +8,4 @@ target_link_libraries(nomira_app PUBLIC nomira_model nomira_update nomira_langua
 add_executable(nomira ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(nomira PRIVATE nomira_app nomira_options)
 install(TARGETS nomira RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+add_dependencies(nomira nomira_qt_translations)

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/Icons.h"
 #include "app/MainWindow.h"
 #include "app/OpenPanel.h"
@@ -11,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QTimer>
+#include <cstdio>
 
 static std::vector<FileUrl> toUrls(const QStringList& paths)
 {
@@ -21,11 +23,32 @@ static std::vector<FileUrl> toUrls(const QStringList& paths)
     return urls;
 }
 
-int main(int argc, char** argv)
+static void setNames()
 {
-    Application app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Nomira"));
     QCoreApplication::setApplicationName(QStringLiteral("Nomira"));
+}
+
+// "--help" and "--version" print and end here: no display, no window, no hand-over.
+static std::optional<int> printInformation(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    setNames();
+    // The text is looked up in the stored language, as the window would show it.
+    const std::optional<QString> text = CommandLine::information(QCoreApplication::arguments().mid(1));
+    if (!text)
+        return std::nullopt;
+    std::fputs(text->toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (const std::optional<int> status = printInformation(argc, argv))
+        return *status;
+
+    Application app(argc, argv);
+    setNames();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Nomira"));
     QGuiApplication::setDesktopFileName(QStringLiteral("nomira"));
     QGuiApplication::setQuitOnLastWindowClosed(true);
@@ -53,8 +76,11 @@ int main(int argc, char** argv)
 
     MainWindow window(model);
     auto addPaths = [&window, &model](const QStringList& given) {
-        if (!given.isEmpty())
-            model.add(toUrls(given));
+        const CommandLine::Opened opened = CommandLine::split(given);
+        if (!opened.paths.isEmpty())
+            window.add(toUrls(opened.paths));
+        if (!opened.refused.isEmpty())
+            model.setMessage(CommandLine::refusedMessage(opened.refused));
         window.bringToFront();
     };
     QObject::connect(&instance, &SingleInstance::pathsReceived, &window, addPaths);
@@ -62,6 +88,9 @@ int main(int argc, char** argv)
     window.show();
 
     if (!paths.isEmpty())
-        QTimer::singleShot(0, &window, [&model, paths] { model.add(toUrls(paths)); });
-    return app.exec();
+        QTimer::singleShot(0, &window, [addPaths, paths] { addPaths(paths); });
+    const int status = app.exec();
+    // A session that ends mid-batch still lets the batch finish its moves.
+    model.waitForBatch();
+    return status;
 }

@@ -7,11 +7,13 @@
 #include "platform/Uuid.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <memory>
@@ -26,45 +28,100 @@ namespace
 std::mutex g_directoryLock;
 QString g_directory;
 
-const QString journalName = QStringLiteral("rename-journal.json");
+// The largest journal recovery reads: far beyond any batch the list can hold.
+constexpr qint64 maxJournalSize = qint64(1) << 30;
 
-// Beside the journal: the lock that keeps batches of two processes apart, and the
-// marks of the phase a batch has reached. The marks are created without a flush:
-// they only matter when no file sits at a temporary name, and after a process is
-// killed the kernel still has them.
-QString lockPath()
+const QString tempPrefix = QStringLiteral(".nomira-");
+const QRegularExpression
+    uuidForm(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+
+// The files of one batch's journal share a stem: "rename-journal-<UUID>" (the bare
+// "rename-journal" of earlier versions, which kept one journal at a time, is still
+// recovered). Beside the journal: its lock, held while its batch runs; the mark of
+// phase 2; the places of the files when a rollback began; and the log of the files
+// that came home since. The marks are created without a flush: after a process is
+// killed the kernel still has them, and they matter only while files are away.
+struct Stem {
+    QString base; // the folder and the stem
+
+    QString journal() const { return base + QStringLiteral(".json"); }
+    QString lock() const { return base + QStringLiteral(".lock"); }
+    QString phase2() const { return base + QStringLiteral(".phase2"); }
+    QString state() const { return base + QStringLiteral(".state"); }
+    QString done() const { return base + QStringLiteral(".done"); }
+    QString legacyRollback() const { return base + QStringLiteral(".rollback"); }
+
+    // Everything but the journal and the lock, and any write of them cut short.
+    void removeCompanions() const
+    {
+        FileOps::removeFile(phase2());
+        FileOps::removeFile(state());
+        FileOps::removeFile(done());
+        FileOps::removeFile(legacyRollback());
+        removeUnfinishedWrites();
+    }
+    // The journal first: companions without a journal mean nothing. Called with the
+    // lock held; the lock file goes last.
+    void removeAll() const
+    {
+        FileOps::removeFile(journal());
+        removeCompanions();
+        FileOps::removeFile(lock());
+    }
+    void removeUnfinishedWrites() const
+    {
+        const QFileInfo info(base);
+        QDir folder(info.path());
+        const QStringList names = folder.entryList({info.fileName() + QStringLiteral(".json.new-*"),
+                                                    info.fileName() + QStringLiteral(".state.new-*")},
+                                                   QDir::Files | QDir::System | QDir::Hidden);
+        for (const QString& name : names)
+            FileOps::removeFile(folder.filePath(name));
+    }
+};
+
+// The lock that keeps batches of all windows and programs of this user apart.
+QString batchLockPath()
 {
-    return directory() + QStringLiteral("/rename-journal.lock");
-}
-QString phase2Path()
-{
-    return directory() + QStringLiteral("/rename-journal.phase2");
-}
-QString rollbackPath()
-{
-    return directory() + QStringLiteral("/rename-journal.rollback");
+    return directory() + QStringLiteral("/rename-batch.lock");
 }
 
-void removeMarks()
+// The stems of every journal or leftover of one in the folder.
+QStringList stemsIn(const QString& folder)
 {
-    FileOps::removeFile(phase2Path());
-    FileOps::removeFile(rollbackPath());
+    static const QRegularExpression form(
+        QStringLiteral("^(rename-journal(?:-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})?)"
+                       "\\.(?:json|lock|phase2|state|done|rollback)(?:\\.new-.*)?$"));
+    QStringList stems;
+    QString error;
+    const auto entries = FileOps::listDirectory(folder, &error);
+    if (!entries)
+        return stems;
+    for (const FileOps::DirEntry& entry : *entries) {
+        const QRegularExpressionMatch match = form.match(entry.name);
+        if (match.hasMatch() && !stems.contains(match.captured(1)))
+            stems << match.captured(1);
+    }
+    stems.sort();
+    return stems;
 }
 
-// Leftovers of a journal write that was cut short; only ever removed under the lock.
-void removeUnfinishedWrites()
+// A path recovery may act on: absolute, with no empty, "." or ".." component.
+bool isCleanAbsolute(const QString& path)
 {
-    QDir folder(directory());
-    const QStringList names =
-        folder.entryList({journalName + QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden);
-    for (const QString& name : names)
-        FileOps::removeFile(folder.filePath(name));
+    if (!path.startsWith(u'/') || path.size() < 2)
+        return false;
+    const QStringList parts = path.mid(1).split(u'/');
+    for (const QString& part : parts)
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+    return true;
 }
 
 std::optional<FileUrl> pathMember(const QJsonObject& object, const char* key)
 {
     QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isString() || value.toString().isEmpty())
+    if (!value.isString() || !isCleanAbsolute(value.toString()))
         return std::nullopt;
     return FileUrl::fromPath(value.toString());
 }
@@ -75,6 +132,305 @@ QString asideName()
 {
     return directory() + QStringLiteral("/rename-journal-unreadable-") + newUuidString() +
            QStringLiteral(".json");
+}
+
+QByteArray encodePlaces(const std::vector<Place>& places)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(places.size()) + 1);
+    for (Place place : places)
+        bytes += char(place);
+    bytes += '\n';
+    return bytes;
+}
+
+std::optional<std::vector<Place>> decodePlaces(const QByteArray& bytes, size_t count)
+{
+    if (bytes.size() != qsizetype(count) + 1 || !bytes.endsWith('\n'))
+        return std::nullopt;
+    std::vector<Place> places;
+    places.reserve(count);
+    for (qsizetype i = 0; i < qsizetype(count); ++i) {
+        const char c = bytes[i];
+        if (c != 'o' && c != 't' && c != 'f' && c != 'u' && c != 'v')
+            return std::nullopt;
+        places.push_back(Place(c));
+    }
+    return places;
+}
+
+// The log of the rollback's moves since the places were recorded: one line per move,
+// the entry's index and the place it reached. A line cut short by a kill is ignored:
+// its move was the last thing that happened, and the disk shows it.
+QByteArray doneLine(size_t index, Place now)
+{
+    return QByteArray::number(qulonglong(index)) + ' ' + char(now) + '\n';
+}
+
+std::optional<std::vector<std::pair<size_t, Place>>> decodeDone(const QByteArray& bytes, size_t count)
+{
+    std::vector<std::pair<size_t, Place>> done;
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split(' ');
+        bool ok = false;
+        const qulonglong index = fields.value(0).toULongLong(&ok);
+        if (!ok || index >= count || fields.size() != 2 || (fields[1] != "o" && fields[1] != "t"))
+            return std::nullopt;
+        done.push_back({size_t(index), Place(fields[1][0])});
+    }
+    return done;
+}
+
+// What one recovery found and did.
+struct Outcome {
+    qsizetype restored = 0;
+    qsizetype unreachable = 0;
+    std::vector<RenameEngine::StrandedFile> stranded;
+    QStringList unreadable; // where each journal that could not be read now lies
+
+    void add(Outcome other)
+    {
+        restored += other.restored;
+        unreachable += other.unreachable;
+        stranded.insert(stranded.end(), other.stranded.begin(), other.stranded.end());
+        unreadable += other.unreadable;
+    }
+    bool anything() const
+    {
+        return restored > 0 || unreachable > 0 || !stranded.empty() || !unreadable.isEmpty();
+    }
+};
+
+QString messageOf(const Outcome& outcome)
+{
+    QStringList lines;
+    if (outcome.restored > 0 || outcome.unreachable > 0 || !outcome.stranded.empty())
+        lines << LN(QStringLiteral("Lần đổi tên trước bị gián đoạn. Đã trả lại tên cũ cho %d file."),
+                    outcome.restored);
+    if (outcome.unreachable > 0)
+        lines << LN(QStringLiteral("%d file chưa tới được (thư mục đã bị dời đi hoặc ổ đĩa chưa gắn vào). "
+                                   "Nomira sẽ thử lại khi mở lần sau."),
+                    outcome.unreachable);
+    if (!outcome.stranded.empty())
+        lines << RenameEngine::strandedText(outcome.stranded);
+    for (const QString& aside : outcome.unreadable)
+        lines << L(QStringLiteral("Không đọc được nhật ký đổi tên: %@"), {aside});
+    return lines.join(u'\n');
+}
+
+// Puts a journal that Nomira cannot vouch for aside, untouched, with its companions
+// cleared so that they never speak for another.
+void setAside(const Stem& stem, Outcome& outcome)
+{
+    const QString aside = asideName();
+    QString ignored;
+    const bool moved = FileOps::moveItem(stem.journal(), aside, &ignored);
+    if (moved)
+        stem.removeAll();
+    outcome.unreadable << (moved ? aside : stem.journal());
+}
+
+// Where each file of a journal lay when its batch or its last recovery stopped, as far
+// as the marks tell; nothing when the marks themselves cannot be read.
+std::optional<std::vector<Place>> recordedPlaces(const Stem& stem, const std::vector<Entry>& entries,
+                                                 const std::vector<bool>& reachable)
+{
+    const size_t n = entries.size();
+    QString error;
+    if (FileOps::entryExists(stem.state())) {
+        std::optional<QByteArray> bytes = FileOps::readPrivateFile(stem.state(), maxJournalSize, &error);
+        std::optional<std::vector<Place>> places = bytes ? decodePlaces(*bytes, n) : std::nullopt;
+        if (!places)
+            return std::nullopt;
+        if (FileOps::entryExists(stem.done())) {
+            std::optional<QByteArray> log = FileOps::readPrivateFile(stem.done(), maxJournalSize, &error);
+            auto done = log ? decodeDone(*log, n) : std::nullopt;
+            if (!done)
+                return std::nullopt;
+            for (const auto& [i, now] : *done)
+                (*places)[i] = now;
+        }
+        return places;
+    }
+
+    // No rollback began: phase 1 moves files from their old names to temporary ones,
+    // phase 2 from temporary names to new ones; a temporary name is the batch's alone.
+    const bool phase2 = FileOps::entryExists(stem.phase2());
+    std::vector<Place> places(n);
+    std::vector<bool> atTemp(n);
+    qsizetype lastAtTemp = -1;
+    for (size_t i = 0; i < n; ++i) {
+        atTemp[i] = reachable[i] && FileOps::entryExists(entries[i].temp.path());
+        if (atTemp[i])
+            lastAtTemp = qsizetype(i);
+    }
+    const bool legacyRollback = FileOps::entryExists(stem.legacyRollback());
+    for (size_t i = 0; i < n; ++i) {
+        if (!reachable[i]) {
+            places[i] = phase2 ? Place::tempOrFinal : Place::tempOrOriginal;
+        } else if (atTemp[i]) {
+            places[i] = Place::temp;
+        } else if (legacyRollback) {
+            // Earlier versions marked only that a rollback began: a file before the
+            // last one at a temporary name, and not back home, is at its new name.
+            const bool moved = lastAtTemp >= 0 ? qsizetype(i) < lastAtTemp : phase2;
+            places[i] =
+                moved && !FileOps::entryExists(entries[i].original.path()) ? Place::final : Place::original;
+        } else {
+            places[i] = phase2 ? Place::final : Place::original;
+        }
+    }
+    return places;
+}
+
+// A folder counts as reachable when it is there and holds at least one of the names
+// of its entries: a mount point left empty by an unplugged drive, or a new folder
+// made where a moved one was, holds none.
+std::vector<bool> reachableEntries(const std::vector<Entry>& entries)
+{
+    QHash<QString, bool> folders;
+    std::vector<bool> reachable(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QString folder = entries[i].original.deletingLastPathComponent().path();
+        auto it = folders.find(folder);
+        if (it == folders.end())
+            it = folders.insert(folder, false);
+        if (!it.value())
+            it.value() = FileOps::isDirectory(folder) && (FileOps::entryExists(entries[i].original.path()) ||
+                                                          FileOps::entryExists(entries[i].temp.path()) ||
+                                                          FileOps::entryExists(entries[i].final.path()));
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        reachable[i] = folders.value(entries[i].original.deletingLastPathComponent().path());
+    return reachable;
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const std::optional<FileOps::EntryId> first = FileOps::entryId(a);
+    return first && first == FileOps::entryId(b);
+}
+
+// Settles what the disk says about a reachable entry before anything moves: which of
+// two possible places holds the file, a file that came home just before the kill, and
+// the second name that a kill between link() and unlink() leaves (only the extra name
+// is removed, after both are seen to be the same file).
+Place settle(const Entry& entry, Place place)
+{
+    const QString temp = entry.temp.path();
+    const QString final = entry.final.path();
+    const QString original = entry.original.path();
+    if (place == Place::tempOrOriginal)
+        place = FileOps::entryExists(temp) ? Place::temp : Place::original;
+    else if (place == Place::tempOrFinal)
+        place = FileOps::entryExists(temp) ? Place::temp : Place::final;
+
+    if (place == Place::temp) {
+        if (!FileOps::entryExists(temp))
+            return Place::original;
+        if (sameFile(temp, original)) {
+            FileOps::removeFile(temp);
+            return Place::original;
+        }
+        if (sameFile(temp, final))
+            FileOps::removeFile(final);
+    } else if (place == Place::final) {
+        // Stepping aside to the temporary name may have been the last move.
+        if (FileOps::entryExists(temp))
+            return settle(entry, Place::temp);
+        if (!FileOps::entryExists(final))
+            return Place::original;
+        if (sameFile(final, original)) {
+            FileOps::removeFile(final);
+            return Place::original;
+        }
+    }
+    return place;
+}
+
+// Rolls back one journal whose lock is held.
+void recoverJournal(const Stem& stem, Outcome& outcome)
+{
+    // A write cut short never reached its place: what it was to say never happened.
+    stem.removeUnfinishedWrites();
+    if (!FileOps::entryExists(stem.journal())) {
+        stem.removeAll();
+        return;
+    }
+    QString error;
+    std::optional<QByteArray> bytes = FileOps::readPrivateFile(stem.journal(), maxJournalSize, &error);
+    std::optional<std::vector<Entry>> decoded = bytes ? decode(*bytes) : std::nullopt;
+    if (!decoded) {
+        setAside(stem, outcome);
+        return;
+    }
+    const std::vector<Entry>& entries = *decoded;
+    const std::vector<bool> reachable = reachableEntries(entries);
+    std::optional<std::vector<Place>> recorded = recordedPlaces(stem, entries, reachable);
+    if (!recorded) {
+        setAside(stem, outcome);
+        return;
+    }
+    std::vector<Place> places = std::move(*recorded);
+
+    qsizetype pending = 0;     // away from home, and reachable now
+    qsizetype unreachable = 0; // perhaps away, and out of reach now
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (reachable[i])
+            places[i] = settle(entries[i], places[i]);
+        const bool away = places[i] != Place::original;
+        pending += away && reachable[i];
+        unreachable += away && !reachable[i];
+    }
+    outcome.unreachable += unreachable;
+    if (pending == 0) {
+        // Nothing to move; what is out of reach is read the same way next time.
+        if (unreachable == 0)
+            stem.removeAll();
+        return;
+    }
+
+    // The places as they are now, durably, before the first move: a kill during this
+    // recovery leaves a state that the next one reads the same way.
+    if (!FileOps::writeFileDurably(stem.state(), encodePlaces(places), &error)) {
+        outcome.unreachable += pending; // tried again at the next start
+        return;
+    }
+    FileOps::removeFile(stem.done());
+
+    std::vector<Place> reachablePlaces = places;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!reachable[i])
+            reachablePlaces[i] = Place::original; // not moved by this pass
+    const QString doneLog = stem.done();
+    RenameEngine::RollbackOutcome rolled =
+        RenameEngine::rollBack(entries, reachablePlaces, [&](size_t i, Place now) {
+            FileOps::appendToFile(doneLog, doneLine(i, now));
+        });
+    outcome.restored += rolled.restored;
+    std::vector<RenameEngine::StrandedFile> stranded =
+        RenameEngine::strandedFiles(entries, reachablePlaces, rolled.stranded);
+    outcome.stranded.insert(outcome.stranded.end(), stranded.begin(), stranded.end());
+
+    if (rolled.stranded.empty() && unreachable == 0)
+        stem.removeAll();
+}
+
+// Recovers every journal in the folder whose batch is not running.
+Outcome recoverAll()
+{
+    Outcome outcome;
+    const QString folder = directory();
+    for (const QString& name : stemsIn(folder)) {
+        const Stem stem{folder + u'/' + name};
+        // A batch of another process (or of this one) holds the lock: it is alive.
+        FileLock lock(stem.lock(), std::chrono::milliseconds(0));
+        if (!lock.acquired())
+            continue;
+        recoverJournal(stem, outcome);
+    }
+    return outcome;
 }
 
 } // namespace
@@ -91,11 +447,6 @@ void setDirectory(const QString& folder)
 {
     std::lock_guard guard(g_directoryLock);
     g_directory = folder;
-}
-
-QString path()
-{
-    return directory() + u'/' + journalName;
 }
 
 QByteArray encode(const std::vector<Entry>& entries)
@@ -137,6 +488,8 @@ std::optional<std::vector<Entry>> decode(const QByteArray& bytes)
     std::vector<Entry> entries;
     const QJsonArray array = list.toArray();
     entries.reserve(size_t(array.size()));
+    // Every place is named once: two entries sharing a name are no batch of ours.
+    QSet<QString> originals, temps, finals;
     for (const QJsonValue& value : array) {
         if (!value.isObject())
             return std::nullopt;
@@ -147,120 +500,115 @@ std::optional<std::vector<Entry>> decode(const QByteArray& bytes)
         if (!original || !temp || !final)
             return std::nullopt;
         // Recovery moves files by these names: they must be a batch of ours, each
-        // file staying in its own folder.
+        // file staying in its own folder under one hidden name of ours.
         const FileUrl folder = original->deletingLastPathComponent();
+        const QString tempName = temp->lastPathComponent();
         if (temp->deletingLastPathComponent() != folder || final->deletingLastPathComponent() != folder ||
-            !temp->lastPathComponent().startsWith(QStringLiteral(".nomira-")))
+            !tempName.startsWith(tempPrefix) || !uuidForm.match(tempName.mid(tempPrefix.size())).hasMatch() ||
+            *original == *final)
             return std::nullopt;
+        if (originals.contains(original->path()) || temps.contains(temp->path()) ||
+            finals.contains(final->path()))
+            return std::nullopt;
+        originals.insert(original->path());
+        temps.insert(temp->path());
+        finals.insert(final->path());
         entries.push_back({*original, *temp, *final});
     }
     return entries;
 }
 
 struct Session::Impl {
-    std::unique_ptr<FileLock> lock;
+    std::unique_ptr<FileLock> batchLock;
+    std::unique_ptr<FileLock> journalLock;
+    std::optional<Stem> stem;
     bool written = false;
+    bool kept = false;
 };
 
-Session::Session() : d(new Impl)
-{
-    QDir().mkpath(directory());
-    d->lock = std::make_unique<FileLock>(lockPath(), FileLock::Mode::wait);
-}
+Session::Session() : d(new Impl) {}
 
 Session::~Session()
 {
-    if (d->written) {
-        // The journal goes first: marks without a journal mean nothing.
-        FileOps::removeFile(path());
-        removeMarks();
-    }
+    if (d->written && !d->kept)
+        d->stem->removeAll();
+    else if (d->stem && !d->written)
+        FileOps::removeFile(d->stem->lock());
     delete d;
 }
 
-bool Session::begin(const std::vector<Entry>& entries, QString* error)
+bool Session::begin(const std::vector<Entry>& entries, std::chrono::milliseconds lockWait, QString* error,
+                    std::optional<QString>* recovered)
 {
-    if (!d->lock->acquired()) {
-        *error = d->lock->error();
+    const QString folder = directory();
+    QDir().mkpath(folder);
+    d->batchLock = std::make_unique<FileLock>(batchLockPath(), lockWait);
+    if (!d->batchLock->acquired()) {
+        *error = d->batchLock->busy()
+                     ? L(QStringLiteral("Một lần đổi tên khác đang chạy, hãy thử lại khi nó xong"))
+                     : d->batchLock->error();
         return false;
     }
-    // Marks of an earlier batch whose ending was cut short must not speak for this one.
-    removeMarks();
-    if (!FileOps::writeFileDurably(path(), encode(entries), error))
+
+    // What a stopped batch left behind comes home first; if files moved, the plan
+    // was made against another disk.
+    Outcome earlier = recoverAll();
+    if (earlier.restored > 0) {
+        *recovered = messageOf(earlier);
+        return false;
+    }
+
+    d->stem = Stem{folder + QStringLiteral("/rename-journal-") + newUuidString()};
+    // The lock before the journal: a journal is never seen without its running batch.
+    d->journalLock = std::make_unique<FileLock>(d->stem->lock(), std::chrono::milliseconds(0));
+    if (!d->journalLock->acquired()) {
+        *error = d->journalLock->error();
+        return false;
+    }
+    if (!FileOps::writeFileDurably(d->stem->journal(), encode(entries), error))
         return false;
     d->written = true;
     return true;
 }
 
-void Session::enterPhase2()
+bool Session::enterPhase2(QString* error)
 {
-    if (d->written)
-        FileOps::touchFile(phase2Path());
+    // Without the mark, recovery would take files at their new names for files that
+    // never left their old ones: no file may go on to its new name.
+    return !d->written || FileOps::touchFile(d->stem->phase2(), error);
 }
 
-void Session::enterRollback()
+void Session::enterRollback(const std::vector<Place>& places)
+{
+    if (!d->written)
+        return;
+    // Should this write fail (a full disk), the rollback still runs: bringing the files
+    // home now is worth more than a perfect record. The bare mark of earlier versions,
+    // which needs no data written, still tells recovery that a rollback began.
+    QString ignored;
+    if (!FileOps::writeFileDurably(d->stem->state(), encodePlaces(places), &ignored))
+        FileOps::touchFile(d->stem->legacyRollback());
+}
+
+void Session::moved(size_t index, Place now)
 {
     if (d->written)
-        FileOps::touchFile(rollbackPath());
+        FileOps::appendToFile(d->stem->done(), doneLine(index, now));
+}
+
+void Session::keep()
+{
+    d->kept = true;
 }
 
 std::optional<QString> recoverInterruptedBatch()
 {
-    if (!QFileInfo(directory()).isDir())
+    if (!FileOps::isDirectory(directory()))
         return std::nullopt;
-    // A batch of another running process holds the lock: its journal is alive.
-    FileLock lock(lockPath(), FileLock::Mode::tryOnce);
-    if (!lock.acquired())
+    const Outcome outcome = recoverAll();
+    if (!outcome.anything())
         return std::nullopt;
-    // A journal whose write was cut short never reached its place: no file moved.
-    removeUnfinishedWrites();
-    if (!FileOps::entryExists(path())) {
-        removeMarks();
-        return std::nullopt;
-    }
-
-    QFile file(path());
-    std::optional<std::vector<Entry>> entries;
-    if (file.open(QIODevice::ReadOnly))
-        entries = decode(file.readAll());
-    file.close();
-    if (!entries) {
-        const QString aside = asideName();
-        QString ignored;
-        const bool moved = FileOps::moveItem(path(), aside, &ignored);
-        return L(QStringLiteral("Không đọc được nhật ký đổi tên: %@"), {moved ? aside : path()});
-    }
-
-    // Which files may lie at their new names: with some file still at a temporary
-    // name, those before it finished phase 2 and those after it never left their old
-    // names (phase 1 stages in order, phase 2 moves on in order). With none, only the
-    // phase-2 mark tells a finished batch from one that never started; and once a
-    // rollback has begun, a file back at its old name is home.
-    std::vector<bool> atTemp(entries->size());
-    qsizetype lastAtTemp = -1;
-    for (size_t i = 0; i < entries->size(); ++i) {
-        atTemp[i] = FileOps::entryExists((*entries)[i].temp.path());
-        if (atTemp[i])
-            lastAtTemp = qsizetype(i);
-    }
-    const bool phase2 = FileOps::entryExists(phase2Path());
-    const bool rollingBack = FileOps::entryExists(rollbackPath());
-    auto mayBeAtFinal = [&](size_t i) {
-        bool moved = lastAtTemp >= 0 ? qsizetype(i) < lastAtTemp : phase2;
-        if (moved && rollingBack && FileOps::entryExists((*entries)[i].original.path()))
-            moved = false;
-        return moved;
-    };
-    RenameEngine::RollbackOutcome outcome = RenameEngine::rollBack(*entries, mayBeAtFinal);
-
-    FileOps::removeFile(path());
-    removeMarks();
-
-    QString message = LN(QStringLiteral("Lần đổi tên trước bị gián đoạn. Đã trả lại tên cũ cho %d file."),
-                         outcome.restored);
-    if (!outcome.stranded.empty())
-        message += u'\n' + RenameEngine::strandedText(outcome.stranded);
-    return message;
+    return messageOf(outcome);
 }
 
 } // namespace BatchJournal

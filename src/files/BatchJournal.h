@@ -4,24 +4,27 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <optional>
 #include <vector>
 
-// A journal of the batch in progress, written and flushed before its first move and
-// removed when it ends, so that a batch cut short by a crash or a power loss can be
-// rolled back at the next start.
+// Journals of batches, so that no file's name is ever forgotten. Every batch writes
+// its own journal, under a name of its own and held by its own lock while the batch
+// runs, before its first move. The journal stays on disk until every one of its files
+// is either back at its old name or the batch is complete; every start (and every
+// batch, before its first move) rolls back the journals of batches that are not
+// running any more.
 namespace BatchJournal
 {
 
-// The folder of the journal: the per-user application data folder unless set (tests).
+// The folder of the journals: the per-user application data folder unless set (tests).
 QString directory();
 void setDirectory(const QString& folder);
-QString path();
 
-// Runs at start, before any file is shown: rolls back a journal left behind. Returns
-// the message for the user, or nothing when there was no journal. A journal that a
-// batch of another running process holds is left to that process. A journal that
-// cannot be read is moved aside, untouched, and reported once.
+// Recovers every journal whose batch is not running. Returns the message for the
+// user, or nothing when there was nothing to tell. Files that cannot be reached now,
+// or cannot go back, keep their journal for the next start and are reported. A
+// journal that Nomira did not write is moved aside, untouched, and reported once.
 std::optional<QString> recoverInterruptedBatch();
 
 // One changed file of a batch, in plan order.
@@ -32,17 +35,29 @@ struct Entry {
     friend bool operator==(const Entry&, const Entry&) = default;
 };
 
+// Where the file of an entry lies. The last two are what is known of a file whose
+// folder could not be reached: one of two places, told apart by the temporary name
+// once the folder is back.
+enum class Place : char {
+    original = 'o',
+    temp = 't',
+    final = 'f',
+    tempOrOriginal = 'u',
+    tempOrFinal = 'v',
+};
+
 // The stored form: a small versioned JSON document. decode() refuses anything but a
-// whole journal of this version whose entries each stay in one folder and whose
-// temporary names are ours.
+// whole journal of this version whose paths are absolute and clean, whose entries each
+// stay in one folder, whose temporary names are ".nomira-" and a UUID, and whose
+// entries name no place twice.
 inline constexpr int formatVersion = 1;
 QByteArray encode(const std::vector<Entry>& entries);
 std::optional<std::vector<Entry>> decode(const QByteArray& bytes);
 
-// The journal of one batch in this process. Constructing it waits for any batch of
-// another process to end (batches never overlap); begin() writes the journal durably;
-// the phase calls leave the marks that recovery needs to tell "not started" from
-// "all moved"; the destructor removes the journal, whatever the outcome.
+// The journal of one batch. begin() takes the lock that keeps batches apart, rolls
+// back what stopped batches left behind, and writes this batch's journal durably; the
+// phase calls leave the marks that recovery needs to know where every file is. The
+// destructor removes the journal unless keep() was called.
 class Session
 {
 public:
@@ -51,10 +66,21 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // False, with the reason, when the journal cannot be written: no move may start.
-    bool begin(const std::vector<Entry>& entries, QString* error);
-    void enterPhase2();
-    void enterRollback();
+    // False, with the reason, when no move may start: another batch holds the lock
+    // beyond `lockWait`, or the journal cannot be written. When the recovery of a
+    // stopped batch moved files, `recovered` gets its message and no move may start
+    // either, since the plan was made against the disk as it was before.
+    bool begin(const std::vector<Entry>& entries, std::chrono::milliseconds lockWait, QString* error,
+               std::optional<QString>* recovered);
+    // False, with the reason, when the mark of phase 2 cannot be left: the batch must
+    // roll back instead.
+    bool enterPhase2(QString* error);
+    // Records, durably, where every file lies as the rollback begins; moved() records
+    // each move of the rollback (home, or aside to the temporary name).
+    void enterRollback(const std::vector<Place>& places);
+    void moved(size_t index, Place now);
+    // Some file stays away from its old name: the journal stays for the next start.
+    void keep();
 
 private:
     struct Impl;

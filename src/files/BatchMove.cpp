@@ -14,7 +14,7 @@ namespace
 
 const QString tempPrefix = QStringLiteral(".nomira-");
 
-ApplyResult failed(QString underlying, std::vector<FileUrl> stranded = {})
+ApplyResult failed(QString underlying, std::vector<StrandedFile> stranded = {})
 {
     ApplyResult result;
     result.error = ApplyError{std::move(underlying), std::move(stranded)};
@@ -38,43 +38,94 @@ std::vector<BatchJournal::Entry> batchOf(const RenamePlan& plan)
 
 } // namespace
 
-RollbackOutcome rollBack(const std::vector<BatchJournal::Entry>& staged,
-                         const std::function<bool(size_t index)>& mayBeAtFinal)
+RollbackOutcome rollBack(const std::vector<BatchJournal::Entry>& entries,
+                         std::vector<BatchJournal::Place>& places,
+                         const std::function<void(size_t index, BatchJournal::Place now)>& moved)
 {
+    using BatchJournal::Place;
     RollbackOutcome outcome;
+    std::vector<size_t> away;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (places[i] == Place::temp || places[i] == Place::final)
+            away.push_back(i);
     QString ignored; // a failed move back is reported by where the file stays
-    for (size_t i = 0; i < staged.size(); ++i) {
-        const BatchJournal::Entry& move = staged[i];
-        if (FileOps::entryExists(move.temp.path())) {
-            if (FileOps::moveItem(move.temp.path(), move.original.path(), &ignored))
-                ++outcome.restored;
-            else
-                outcome.stranded.push_back(move.temp);
-        } else if (mayBeAtFinal(i) && FileOps::entryExists(move.final.path())) {
-            if (FileOps::moveItem(move.final.path(), move.original.path(), &ignored))
-                ++outcome.restored;
-            else
-                outcome.stranded.push_back(move.final);
+    for (;;) {
+        bool progress = true;
+        while (progress && !away.empty()) {
+            progress = false;
+            std::vector<size_t> still;
+            for (size_t i : away) {
+                const BatchJournal::Entry& entry = entries[i];
+                const FileUrl& from = places[i] == Place::temp ? entry.temp : entry.final;
+                if (FileOps::moveItem(from.path(), entry.original.path(), &ignored)) {
+                    places[i] = Place::original;
+                    ++outcome.restored;
+                    progress = true;
+                    moved(i, Place::original);
+                } else {
+                    still.push_back(i);
+                }
+            }
+            away = std::move(still);
         }
+        // Files at new names that hold each other's old names (an exchange, a
+        // rotation) never get through by themselves: each steps aside to its
+        // temporary name, which nothing else can hold, and the passes run again.
+        bool stepped = false;
+        for (size_t i : away) {
+            if (places[i] == Place::final &&
+                FileOps::moveItem(entries[i].final.path(), entries[i].temp.path(), &ignored)) {
+                places[i] = Place::temp;
+                stepped = true;
+                moved(i, Place::temp);
+            }
+        }
+        if (!stepped)
+            break;
     }
+    outcome.stranded = std::move(away);
     return outcome;
 }
 
-QString strandedText(const std::vector<FileUrl>& stranded)
+std::vector<StrandedFile> strandedFiles(const std::vector<BatchJournal::Entry>& entries,
+                                        const std::vector<BatchJournal::Place>& places,
+                                        const std::vector<size_t>& stranded)
 {
+    std::vector<StrandedFile> files;
+    files.reserve(stranded.size());
+    for (size_t i : stranded) {
+        const bool temporary = places[i] != BatchJournal::Place::final;
+        files.push_back({temporary ? entries[i].temp : entries[i].final, temporary, entries[i].original});
+    }
+    return files;
+}
+
+QString strandedText(const std::vector<StrandedFile>& stranded)
+{
+    QString text = LN(QStringLiteral("%d file chưa trả về được tên cũ:"), qsizetype(stranded.size()));
+    bool anyTemporary = false;
+    for (size_t i = 0; i < stranded.size(); ++i) {
+        const StrandedFile& file = stranded[i];
+        anyTemporary = anyTemporary || file.temporary;
+        if (i >= 5)
+            continue;
+        const QString oldName = file.original.lastPathComponent();
+        text += u'\n';
+        text += file.temporary ? L(QStringLiteral("%@ (tên tạm, tên cũ là %@)"), {file.url.path(), oldName})
+                               : L(QStringLiteral("%@ (tên mới, tên cũ là %@)"), {file.url.path(), oldName});
+    }
+    if (anyTemporary) {
 #ifdef Q_OS_MACOS
-    QString text =
-        L(QStringLiteral("%d file chưa trả về được tên cũ, đang nằm dưới tên tạm bắt đầu bằng .nomira- "
-                         "(file ẩn, bấm ⌘⇧. trong Finder để thấy):"),
-          {qsizetype(stranded.size())});
+        text += u'\n' +
+                L(QStringLiteral("Tên tạm bắt đầu bằng .nomira- là file ẩn, bấm ⌘⇧. trong Finder để thấy."));
 #else
-    QString text =
-        L(QStringLiteral("%d file chưa trả về được tên cũ, đang nằm dưới tên tạm bắt đầu bằng .nomira- "
-                         "(file ẩn, bấm Ctrl+H trong trình quản lý file để thấy):"),
-          {qsizetype(stranded.size())});
+        text +=
+            u'\n' + L(QStringLiteral("Tên tạm bắt đầu bằng .nomira- là file ẩn, bấm Ctrl+H trong trình quản "
+                                     "lý file để thấy."));
 #endif
-    for (size_t i = 0; i < stranded.size() && i < 5; ++i)
-        text += u'\n' + stranded[i].path();
+    }
+    text += u'\n' +
+            L(QStringLiteral("Nomira đã ghi lại tên cũ của các file này và sẽ thử trả lại khi mở lần sau."));
     return text;
 }
 
@@ -85,41 +136,56 @@ QString ApplyError::errorDescription() const
     return underlying + u'\n' + strandedText(stranded);
 }
 
-ApplyResult apply(const RenamePlan& plan)
+ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
 {
+    using BatchJournal::Place;
     const std::vector<BatchJournal::Entry> batch = batchOf(plan);
     if (batch.empty())
         return {};
 
     BatchJournal::Session journal;
     QString error;
-    if (!journal.begin(batch, &error))
+    std::optional<QString> recovered;
+    if (!journal.begin(batch, lockWait, &error, &recovered)) {
+        if (recovered) {
+            ApplyResult result;
+            result.recovered = std::move(recovered);
+            return result;
+        }
         return failed(error);
+    }
+
+    // Where every file lies, kept as the batch goes, so that a rollback knows each
+    // file's place without guessing from the names on disk.
+    std::vector<Place> places(batch.size(), Place::original);
+    auto rollBackAfter = [&](QString underlying) {
+        journal.enterRollback(places);
+        RollbackOutcome outcome =
+            rollBack(batch, places, [&](size_t i, Place now) { journal.moved(i, now); });
+        if (!outcome.stranded.empty())
+            journal.keep(); // the old names must outlive this process
+        return failed(std::move(underlying), strandedFiles(batch, places, outcome.stranded));
+    };
 
     // Phase 1: every file leaves its old name, so that exchanges and rotations
     // within the batch never meet a taken name in phase 2.
-    std::vector<BatchJournal::Entry> staged;
-    staged.reserve(batch.size());
-    auto rollBackStaged = [&](QString underlying) {
-        journal.enterRollback();
-        RollbackOutcome outcome = rollBack(staged, [](size_t) { return true; });
-        return failed(std::move(underlying), std::move(outcome.stranded));
-    };
-    for (const BatchJournal::Entry& entry : batch) {
-        if (!FileOps::moveItem(entry.original.path(), entry.temp.path(), &error))
-            return rollBackStaged(error);
-        staged.push_back(entry);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (!FileOps::moveItem(batch[i].original.path(), batch[i].temp.path(), &error))
+            return rollBackAfter(error);
+        places[i] = Place::temp;
     }
 
-    journal.enterPhase2();
-    for (const BatchJournal::Entry& entry : staged) {
-        if (!FileOps::moveItem(entry.temp.path(), entry.final.path(), &error))
-            return rollBackStaged(error);
+    if (!journal.enterPhase2(&error))
+        return rollBackAfter(error);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (!FileOps::moveItem(batch[i].temp.path(), batch[i].final.path(), &error))
+            return rollBackAfter(error);
+        places[i] = Place::final;
     }
 
     ApplyResult result;
-    result.moves.reserve(staged.size());
-    for (const BatchJournal::Entry& entry : staged)
+    result.moves.reserve(batch.size());
+    for (const BatchJournal::Entry& entry : batch)
         result.moves.push_back({entry.final, entry.original});
     return result;
 }

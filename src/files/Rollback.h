@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/BatchJournal.h"
+#include "files/BatchMove.h"
 
 #include <functional>
 #include <vector>
@@ -9,19 +10,27 @@ namespace RenameEngine
 {
 
 struct RollbackOutcome {
-    qsizetype restored = 0;        // files moved back to their old names
-    std::vector<FileUrl> stranded; // where the files that could not go back now lie
+    qsizetype restored = 0;       // files moved back to their old names
+    std::vector<size_t> stranded; // entries still away from their old names, in plan order
 };
 
-// Brings staged files back to their old names, from the first to the last: a file at
-// its temporary name goes back; otherwise, where `mayBeAtFinal` allows it, a file at
-// its new name goes back. Nothing is replaced or deleted; a failed move leaves the
-// file where it is and lists it.
-RollbackOutcome rollBack(const std::vector<BatchJournal::Entry>& staged,
-                         const std::function<bool(size_t index)>& mayBeAtFinal);
+// Brings every entry at its temporary or new name back to its old name and updates
+// `places`. The first pass runs first to last; while a pass brought at least one file
+// home, another runs over the files still away, so that shifts and chains come home
+// whatever the moment of the fault; files that hold each other's old names step aside
+// to their temporary names first. Nothing is replaced or deleted; `moved` is told of
+// each file's new place right after its move.
+RollbackOutcome rollBack(const std::vector<BatchJournal::Entry>& entries,
+                         std::vector<BatchJournal::Place>& places,
+                         const std::function<void(size_t index, BatchJournal::Place now)>& moved);
 
-// The text that tells the user how many files stayed away from their old names and
-// where the first five lie.
-QString strandedText(const std::vector<FileUrl>& stranded);
+// Where the stranded entries lie, for the error and the recovery message.
+std::vector<StrandedFile> strandedFiles(const std::vector<BatchJournal::Entry>& entries,
+                                        const std::vector<BatchJournal::Place>& places,
+                                        const std::vector<size_t>& stranded);
+
+// The text that tells the user how many files stayed away from their old names, where
+// the first five lie and what they were called, and that the next start tries again.
+QString strandedText(const std::vector<StrandedFile>& stranded);
 
 } // namespace RenameEngine

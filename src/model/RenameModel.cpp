@@ -83,7 +83,12 @@ RenameModel& RenameModel::shared()
 
 RenameModel::RenameModel(QObject* parent) : QObject(parent) {}
 
-RenameModel::~RenameModel() = default;
+RenameModel::~RenameModel()
+{
+    // A batch in flight is never abandoned half-way: its files are on the move.
+    if (m_batchThread.joinable())
+        m_batchThread.join();
+}
 
 void RenameModel::setFiles(std::vector<RenameFile> files)
 {
@@ -217,14 +222,30 @@ void RenameModel::chooseFiles()
         add(*chosen);
 }
 
-void RenameModel::apply()
+std::optional<RenamePlan> RenameModel::planToApply()
 {
     // Fresh, so that the checks against the disk are those of this moment.
     RenamePlan current = plan();
-    if (!current.canApply())
-        return;
+    if (!current.canApply()) {
+        // Something changed on disk since the preview was drawn (a name taken in the
+        // meantime): say so; the new message redraws the preview, which shows it.
+        if (const qsizetype problems = current.problemCount(); problems > 0)
+            setMessage(
+                LN(QStringLiteral("Chưa đổi tên file nào: %d tên mới cần sửa. Các tên có vấn đề được đánh "
+                                  "dấu trong bảng."),
+                   problems));
+        return std::nullopt;
+    }
+    return current;
+}
 
-    RenameEngine::ApplyResult result = RenameEngine::apply(current);
+void RenameModel::applied(RenameEngine::ApplyResult result)
+{
+    if (result.recovered) {
+        setFiles(m_files); // the preview reads the disk afresh
+        setMessage(std::move(result.recovered));
+        return;
+    }
     if (!result.ok()) {
         // Only a clean rollback may tell the user that every file kept its old name;
         // when some could not come back, the description names them instead.
@@ -247,11 +268,8 @@ void RenameModel::apply()
     setMessage(appliedMessage(count));
 }
 
-void RenameModel::undo()
+RenamePlan RenameModel::planToUndo() const
 {
-    if (m_undoLog.empty())
-        return;
-
     // Not validated: a name taken meanwhile makes the move fail, and the batch rolls
     // back and says so.
     RenamePlan back;
@@ -259,21 +277,97 @@ void RenameModel::undo()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const Move& m : m_undoLog)
         back.items.push_back({RenameFile{m.from, now}, m.to.lastPathComponent(), std::nullopt});
+    return back;
+}
 
-    RenameEngine::ApplyResult result = RenameEngine::apply(back);
+void RenameModel::undone(RenameEngine::ApplyResult result, const MoveList& log)
+{
+    if (result.recovered) {
+        setFiles(m_files);
+        setMessage(std::move(result.recovered));
+        return;
+    }
     if (!result.ok()) {
         setMessage(L(QStringLiteral("Không hoàn tác được: %@"), {result.error->errorDescription()}));
         return;
     }
 
-    qsizetype count = qsizetype(m_undoLog.size());
+    qsizetype count = qsizetype(log.size());
     QHash<FileUrl, FileUrl> moved;
     moved.reserve(count);
-    for (const Move& m : m_undoLog)
+    for (const Move& m : log)
         moved.insert(m.from, m.to);
     setFiles(relocated(m_files, moved));
     setMessage(LN(QStringLiteral("Đã trả lại tên cũ cho %d file."), count));
     setUndoLog({});
+}
+
+void RenameModel::apply()
+{
+    if (m_batchRunning)
+        return;
+    if (std::optional<RenamePlan> current = planToApply())
+        applied(RenameEngine::apply(*current, m_batchLockWait));
+}
+
+void RenameModel::undo()
+{
+    if (m_batchRunning || m_undoLog.empty())
+        return;
+    const MoveList log = m_undoLog;
+    undone(RenameEngine::apply(planToUndo(), m_batchLockWait), log);
+}
+
+void RenameModel::startApply()
+{
+    if (m_batchRunning)
+        return;
+    if (std::optional<RenamePlan> current = planToApply())
+        runBatch(std::move(*current),
+                 [this](RenameEngine::ApplyResult result) { applied(std::move(result)); });
+}
+
+void RenameModel::startUndo()
+{
+    if (m_batchRunning || m_undoLog.empty())
+        return;
+    runBatch(planToUndo(),
+             [this, log = m_undoLog](RenameEngine::ApplyResult result) { undone(std::move(result), log); });
+}
+
+// The moves run on a thread of their own; the outcome comes back to the main thread
+// as a queued call, so that every change of state stays there.
+void RenameModel::runBatch(RenamePlan plan, std::function<void(RenameEngine::ApplyResult)> finish)
+{
+    m_batchRunning = true;
+    emit batchRunningChanged();
+    const std::chrono::milliseconds wait = m_batchLockWait;
+    m_batchThread = std::thread([this, plan = std::move(plan), finish = std::move(finish), wait]() mutable {
+        RenameEngine::ApplyResult result = RenameEngine::apply(plan, wait);
+        QMetaObject::invokeMethod(
+            this,
+            [this, finish = std::move(finish), result = std::move(result)]() mutable {
+                if (m_batchThread.joinable())
+                    m_batchThread.join();
+                m_batchRunning = false;
+                finish(std::move(result));
+                emit batchRunningChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RenameModel::waitForBatch()
+{
+    if (!m_batchThread.joinable())
+        return;
+    m_batchThread.join();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void RenameModel::setBatchLockWait(std::chrono::milliseconds wait)
+{
+    m_batchLockWait = wait;
 }
 
 void RenameModel::recoverInterruptedBatch()

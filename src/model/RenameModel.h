@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/RenameEngine.h"
+#include "files/BatchMove.h"
 #include "files/Collection.h"
 
 #include <QObject>
 #include <QSet>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // The renaming state of the running application: the file list, the rules, the
@@ -47,8 +50,22 @@ public:
     void add(const std::vector<FileUrl>& urls);
     // Shows the open panel (through the installed chooser) and adds what was chosen.
     void chooseFiles();
+    // Run the batch move on the calling thread and return when it is over (the
+    // headless driver, tests). Nothing happens while a batch runs in the background.
     void apply();
     void undo();
+    // The same batch moves on a worker thread: they return at once, the window stays
+    // responsive, and the outcome (files, undo log, rules, message) arrives on the main
+    // thread's queue. batchRunning() holds from the start until that outcome is taken.
+    void startApply();
+    void startUndo();
+    bool batchRunning() const { return m_batchRunning; }
+    // Blocks until the batch in flight has ended and takes its outcome (tests, exit).
+    void waitForBatch();
+    // How long apply and undo wait for a batch of another window or program to end
+    // before they fail with a message, before any move. None by default: the window
+    // must never wait on its main thread.
+    void setBatchLockWait(std::chrono::milliseconds wait);
 
     // Rolls back a batch that an earlier run left unfinished (see BatchJournal) and
     // tells the user through `message`. Call once at start, before any file is shown.
@@ -74,9 +91,15 @@ signals:
     void messageChanged();
     void undoLogChanged();
     void loadingChanged();
+    void batchRunningChanged();
 
 private:
     void mergeCollected(Collected collected);
+    std::optional<RenamePlan> planToApply();
+    void applied(RenameEngine::ApplyResult result);
+    RenamePlan planToUndo() const;
+    void undone(RenameEngine::ApplyResult result, const MoveList& log);
+    void runBatch(RenamePlan plan, std::function<void(RenameEngine::ApplyResult)> finish);
 
     std::vector<RenameFile> m_files;
     RenameRules m_rules;
@@ -84,6 +107,9 @@ private:
     std::optional<QString> m_message;
     MoveList m_undoLog;
     bool m_loading = false;
+    std::chrono::milliseconds m_batchLockWait{0};
+    bool m_batchRunning = false;
+    std::thread m_batchThread;
 
     // The ordered list depends on files and order only, so typing in the rules panel
     // re-reads it instead of sorting 20,000 names on every keystroke.

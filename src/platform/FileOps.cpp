@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <system_error>
@@ -94,29 +95,70 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 #endif
 }
 
+// What a file system refused, as a test asks to pretend. Read on every move.
+std::atomic<bool> g_refuseFlag{false};
+std::atomic<bool> g_refuseLinks{false};
+
+enum class LinkOutcome { moved, failed, linksRefused };
+
+bool refusesLinks(int err)
+{
+    return err == EPERM || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP;
+}
+
 // For file systems that refuse the flag: link(2) fails with EEXIST on a taken name,
-// so this form can never replace anything either. Folders cannot be linked.
-bool linkThenUnlink(const QString& from, const QString& to, QString* error)
+// so this form can never replace anything either. Folders cannot be linked. A kill
+// between the two calls leaves the file under both names; the journal's recovery
+// knows that state and removes the extra name.
+LinkOutcome linkThenUnlink(const QString& from, const QString& to, QString* error)
 {
     const QByteArray f = QFile::encodeName(from);
     const QByteArray t = QFile::encodeName(to);
     struct stat st;
     if (::lstat(f.constData(), &st) != 0) {
         *error = describeMove(from, to, errno);
-        return false;
+        return LinkOutcome::failed;
     }
     if (S_ISDIR(st.st_mode)) {
         *error = describeMove(from, to, ENOTSUP);
-        return false;
+        return LinkOutcome::failed;
     }
-    if (::link(f.constData(), t.constData()) != 0) {
-        *error = describeMove(from, to, errno);
-        return false;
+    const int linked = g_refuseLinks.load(std::memory_order_relaxed) ? (errno = EPERM, -1)
+                                                                     : ::link(f.constData(), t.constData());
+    if (linked != 0) {
+        const int err = errno;
+        *error = describeMove(from, to, err);
+        return refusesLinks(err) ? LinkOutcome::linksRefused : LinkOutcome::failed;
     }
     if (::unlink(f.constData()) != 0) {
         int err = errno;
         ::unlink(t.constData()); // leave the item under its old name only
         *error = describeMove(from, to, err);
+        return LinkOutcome::failed;
+    }
+    return LinkOutcome::moved;
+}
+
+// The last resort, only for file systems that refused both the no-replace flag and
+// hard links: the target is confirmed absent immediately before a plain rename. The
+// window between the look and the rename is one system call wide; an item that
+// another program creates at the target inside it would be replaced. Nothing safer
+// exists on such a file system, and without it nothing could be renamed there.
+bool checkedRename(const QString& from, const QString& to, QString* error)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    struct stat st;
+    if (::lstat(t.constData(), &st) == 0) {
+        *error = describeMove(from, to, EEXIST);
+        return false;
+    }
+    if (errno != ENOENT) {
+        *error = describeMove(from, to, errno);
+        return false;
+    }
+    if (::rename(f.constData(), t.constData()) != 0) {
+        *error = describeMove(from, to, errno);
         return false;
     }
     return true;
@@ -141,7 +183,17 @@ bool moveByLinking(const QString& from, const QString& to, QString* error)
     *error = describeMove(from, to, ERROR_NOT_SUPPORTED);
     return false;
 #else
-    return linkThenUnlink(from, to, error);
+    return linkThenUnlink(from, to, error) == LinkOutcome::moved;
+#endif
+}
+
+void setRefusalsForTesting(Refusals refused)
+{
+#ifndef Q_OS_WIN
+    g_refuseFlag = refused.noReplaceFlag;
+    g_refuseLinks = refused.hardLinks;
+#else
+    Q_UNUSED(refused);
 #endif
 }
 
@@ -167,12 +219,123 @@ bool moveItem(const QString& from, const QString& to, QString* error)
 #else
     const QByteArray f = QFile::encodeName(from);
     const QByteArray t = QFile::encodeName(to);
-    if (renameNoReplace(f, t) == 0)
+    const int renamed =
+        g_refuseFlag.load(std::memory_order_relaxed) ? (errno = EINVAL, -1) : renameNoReplace(f, t);
+    if (renamed == 0)
         return true;
     int err = errno;
-    if (err == EINVAL || err == ENOSYS || err == ENOTSUP)
-        return linkThenUnlink(from, to, error);
-    *error = describeMove(from, to, err);
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP) {
+        *error = describeMove(from, to, err);
+        return false;
+    }
+    switch (linkThenUnlink(from, to, error)) {
+    case LinkOutcome::moved:
+        return true;
+    case LinkOutcome::failed:
+        return false;
+    case LinkOutcome::linksRefused:
+        break;
+    }
+    return checkedRename(from, to, error);
+#endif
+}
+
+std::optional<EntryId> entryId(const QString& path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return std::nullopt;
+#else
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return EntryId{quint64(st.st_dev), quint64(st.st_ino)};
+#endif
+}
+
+bool isDirectory(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return QFileInfo(path).isDir();
+#else
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
+std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, QString* error)
+{
+#ifdef Q_OS_WIN
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxSize) {
+        *error = QStringLiteral("%1: %2").arg(displayName(path), file.errorString());
+        return std::nullopt;
+    }
+    return file.readAll();
+#else
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = describeError(path, errno);
+        return std::nullopt;
+    }
+    auto fail = [&](int err) -> std::optional<QByteArray> {
+        *error = describeError(path, err);
+        ::close(fd);
+        return std::nullopt;
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(EINVAL);
+    if (st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0600)
+        return fail(EACCES);
+    if (st.st_size > maxSize)
+        return fail(EFBIG);
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype have = 0;
+    while (have < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(errno);
+        if (got == 0)
+            break;
+        have += got;
+    }
+    bytes.truncate(have);
+    ::close(fd);
+    return bytes;
+#endif
+}
+
+bool appendToFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+#ifdef Q_OS_WIN
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size())
+        return true;
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(displayName(path), file.errorString());
+    return false;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error)
+            *error = describeError(path, errno);
+        return false;
+    }
+    const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+    const int err = errno;
+    ::close(fd);
+    if (written == ssize_t(bytes.size()))
+        return true;
+    if (error)
+        *error = describeError(path, written < 0 ? err : EIO);
     return false;
 #endif
 }
@@ -368,39 +531,73 @@ bool removeFile(const QString& path, QString* error)
 
 bool touchFile(const QString& path, QString* error)
 {
+#ifdef Q_OS_WIN
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         return true;
-    }
     if (error)
         *error = QStringLiteral("%1: %2").arg(displayName(path), file.errorString());
     return false;
+#else
+    // Never follows a link and never waits on a FIFO put in its place.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error)
+            *error = describeError(path, errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
+#endif
 }
 
 } // namespace FileOps
 
 FileLock::FileLock(const QString& path, Mode mode)
 {
+    acquire(path, mode == Mode::wait ? std::nullopt : std::optional(std::chrono::milliseconds(0)));
+}
+
+FileLock::FileLock(const QString& path, std::chrono::milliseconds wait)
+{
+    acquire(path, wait);
+}
+
+void FileLock::acquire(const QString& path, std::optional<std::chrono::milliseconds> wait)
+{
 #ifdef Q_OS_WIN
     Q_UNUSED(path);
-    Q_UNUSED(mode);
+    Q_UNUSED(wait);
     m_acquired = true;
 #else
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                  0600);
     if (m_fd < 0) {
         m_error = FileOps::describeError(path, errno);
         return;
     }
-    int op = LOCK_EX | (mode == Mode::tryOnce ? LOCK_NB : 0);
+    // flock() has no time limit of its own: a bounded wait asks again every few
+    // milliseconds until the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + wait.value_or(std::chrono::milliseconds(0));
     int rc;
-    do {
-        rc = ::flock(m_fd, op);
-    } while (rc != 0 && errno == EINTR);
+    int err = 0;
+    for (;;) {
+        rc = ::flock(m_fd, LOCK_EX | (wait ? LOCK_NB : 0));
+        if (rc == 0)
+            break;
+        err = errno;
+        if (err == EINTR)
+            continue;
+        if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (rc == 0) {
         m_acquired = true;
     } else {
-        m_error = FileOps::describeError(path, errno);
+        m_busy = err == EWOULDBLOCK;
+        m_error = FileOps::describeError(path, err);
         ::close(m_fd);
         m_fd = -1;
     }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -17,7 +18,9 @@ namespace FileOps
 // Renames `from` to `to` and never replaces anything at `to`: the move fails when
 // an item exists there. Where the file system refuses the no-replace flag, a hard
 // link followed by removing the old name gives the same guarantee; a folder on such
-// a file system cannot be moved and fails with a clear error.
+// a file system cannot be moved and fails with a clear error. Where it refuses hard
+// links as well (FAT and exFAT through FUSE), a plain rename checked just before by
+// a look at the target (see checkedRename in the source for its one small window).
 //
 // Test-only: when the environment variable NOMIRA_TEST_SLOW_MOVES_US holds a number,
 // every move first sleeps that many microseconds (read once per process), so that a
@@ -34,6 +37,34 @@ bool moveByLinking(const QString& from, const QString& to, QString* error);
 // fails that move (nothing is moved) with that text. An empty function removes it.
 using MoveHook = std::function<std::optional<QString>(const QString& from, const QString& to)>;
 void setMoveHookForTesting(MoveHook hook);
+
+// Identity of a file on its volume, from the entry itself (links not followed): two
+// names with the same identity are one file.
+struct EntryId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const EntryId&, const EntryId&) = default;
+};
+std::optional<EntryId> entryId(const QString& path);
+
+// Whether the path leads to a folder (links followed).
+bool isDirectory(const QString& path);
+
+// Reads a file that this user wrote for himself: a regular file, opened without
+// following a final link and without blocking (a FIFO never hangs the caller), owned
+// by the user, mode 0600, at most `maxSize` bytes. Nothing, with the reason, otherwise.
+std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, QString* error);
+
+// Appends `bytes` to a private file (created 0600), links not followed. No flush.
+bool appendToFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Test seam: pretends that the file system refuses the no-replace flag (EINVAL), hard
+// links (EPERM), or both, so that the fallbacks of moveItem() run on any volume.
+struct Refusals {
+    bool noReplaceFlag = false;
+    bool hardLinks = false;
+};
+void setRefusalsForTesting(Refusals refused);
 
 // Whether a directory entry exists at the path itself, without following a final
 // symbolic link: a dangling link at a temporary name still counts as there.
@@ -84,15 +115,22 @@ class FileLock
 public:
     enum class Mode { wait, tryOnce };
     FileLock(const QString& path, Mode mode);
+    // Waits at most `wait` for another holder to let go; zero tries once.
+    FileLock(const QString& path, std::chrono::milliseconds wait);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
     bool acquired() const { return m_acquired; }
+    // Not acquired because another holder kept the lock to the end of the wait.
+    bool busy() const { return m_busy; }
     const QString& error() const { return m_error; }
 
 private:
+    void acquire(const QString& path, std::optional<std::chrono::milliseconds> wait);
+
     int m_fd = -1;
     bool m_acquired = false;
+    bool m_busy = false;
     QString m_error;
 };

@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include "app/FileArea.h"
+#include "app/Mnemonics.h"
 #include "app/PlanTableModel.h"
 #include "language/Lang.h"
 
@@ -71,7 +72,9 @@ TEST_F(MainWindowTest, EmptyWindowShowsTheEmptyStateAndNothingToDo)
     EXPECT_EQ(counter(), counterFor(0, 0));
     EXPECT_FALSE(applyEnabled());
     EXPECT_FALSE(find<QAction>("undoAction")->isEnabled());
-    EXPECT_EQ(find<QWidget>("rulesPanel")->width(), 290);
+    // 290 wide, or as wide as its widest picker needs.
+    EXPECT_GE(find<QWidget>("rulesPanel")->width(), 290);
+    EXPECT_LE(find<QWidget>("rulesPanel")->width(), 320);
 }
 
 TEST_F(MainWindowTest, AddedFilesBecomeRowsAndTheNewNamesFollowEachKeystroke)
@@ -278,12 +281,12 @@ TEST_F(MainWindowTest, AddCommandRunsTheChooserAndMenusFollowTheLanguage)
     const AppLanguage before = Lang::shared().choice();
     Lang::shared().setChoice(AppLanguage::vi);
     settle();
-    EXPECT_EQ(addAction->text(), QStringLiteral("Thêm file…"));
+    EXPECT_EQ(Mnemonics::plain(addAction->text()), QStringLiteral("Thêm file…"));
     Lang::shared().setChoice(AppLanguage::en);
     settle();
-    EXPECT_EQ(addAction->text(), L(QStringLiteral("Thêm file…")));
-    EXPECT_NE(addAction->text(), QStringLiteral("Thêm file…"));
-    EXPECT_EQ(find<QPushButton>("applyButton")->text(), L(QStringLiteral("Đổi tên")));
+    EXPECT_EQ(Mnemonics::plain(addAction->text()), L(QStringLiteral("Thêm file…")));
+    EXPECT_NE(Mnemonics::plain(addAction->text()), QStringLiteral("Thêm file…"));
+    EXPECT_EQ(Mnemonics::plain(find<QPushButton>("applyButton")->text()), L(QStringLiteral("Đổi tên")));
     Lang::shared().setChoice(before);
 }
 

@@ -2,6 +2,7 @@
 // conditional rows come and go with their conditions, and the form follows the language.
 #include "WindowTestSupport.h"
 
+#include "app/Mnemonics.h"
 #include "language/Lang.h"
 
 #include <QCheckBox>
@@ -150,12 +151,13 @@ TEST_F(RulesPanelTest, LanguageSwitchRebuildsTheForm)
     settle();
     QCoreApplication::processEvents();
     QWidget* form = find<QWidget>("rulesForm");
-    EXPECT_EQ(find<QCheckBox>("numberingToggle")->text(), QStringLiteral("Thêm số thứ tự"));
+    EXPECT_EQ(Mnemonics::plain(find<QCheckBox>("numberingToggle")->text()), QStringLiteral("Thêm số thứ tự"));
 
     Lang::shared().setChoice(AppLanguage::en);
     ASSERT_TRUE(waitUntil([&] { return window->findChild<QWidget*>(QStringLiteral("rulesForm")) != form; }));
-    EXPECT_EQ(find<QCheckBox>("numberingToggle")->text(), L(QStringLiteral("Thêm số thứ tự")));
-    EXPECT_NE(find<QCheckBox>("numberingToggle")->text(), QStringLiteral("Thêm số thứ tự"));
+    EXPECT_EQ(Mnemonics::plain(find<QCheckBox>("numberingToggle")->text()),
+              L(QStringLiteral("Thêm số thứ tự")));
+    EXPECT_NE(Mnemonics::plain(find<QCheckBox>("numberingToggle")->text()), QStringLiteral("Thêm số thứ tự"));
     EXPECT_EQ(find<QComboBox>("dateFormatPicker")->itemText(2), QStringLiteral("20-11-2026"));
     Lang::shared().setChoice(before);
 }

@@ -1,6 +1,6 @@
 // Renders the main window with the files given and a few rules set, and saves it as a
 // PNG: tools/screenshot.sh drives it for the README.
-//   nomira_screenshot <out.png> [--lang vi|en] [--find TEXT --replace TEXT] <files or folders...>
+//   nomira_screenshot <out.png> [--lang vi|en] [--dark] [--find TEXT --replace TEXT] <files or folders...>
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "language/Lang.h"
@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QPalette>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QThread>
@@ -24,13 +25,14 @@ int main(int argc, char** argv)
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         std::fputs("usage: nomira_screenshot <out.png> [--lang vi|en] [--find T --replace T] "
-                   "[--lowercase-ext] paths...\n",
+                   "[--lowercase-ext] [--dark] paths...\n",
                    stderr);
         return 2;
     }
     const QString out = args.takeFirst();
     QString language = QStringLiteral("vi");
     RenameRules rules;
+    bool dark = false;
     std::vector<FileUrl> urls;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -42,8 +44,37 @@ int main(int argc, char** argv)
             rules.replace = args.takeFirst();
         else if (arg == QLatin1String("--lowercase-ext"))
             rules.lowercaseExtension = true;
+        else if (arg == QLatin1String("--dark"))
+            dark = true;
         else
             urls.push_back(FileUrl::fromPath(QFileInfo(arg).absoluteFilePath()));
+    }
+
+    if (dark) {
+        // A dark theme as a desktop without a platform theme gets it: Fusion's own.
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QPalette p;
+        p.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x30));
+        p.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+        p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+        p.setColor(QPalette::AlternateBase, QColor(0x27, 0x27, 0x2a));
+        p.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+        p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
+        p.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
+        p.setColor(QPalette::Light, QColor(0x50, 0x50, 0x54));
+        p.setColor(QPalette::Midlight, QColor(0x44, 0x44, 0x48));
+        p.setColor(QPalette::Mid, QColor(0x5a, 0x5a, 0x5e));
+        p.setColor(QPalette::Dark, QColor(0x1a, 0x1a, 0x1c));
+        p.setColor(QPalette::Shadow, Qt::black);
+        p.setColor(QPalette::Highlight, QColor(0x35, 0x74, 0xd4));
+        p.setColor(QPalette::HighlightedText, Qt::white);
+        p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3d));
+        p.setColor(QPalette::ToolTipText, QColor(0xe8, 0xe8, 0xe8));
+        p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x94));
+        p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x84));
+        p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x84));
+        p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x84));
+        QApplication::setPalette(p);
     }
 
     Lang::shared().setChoice(language == QLatin1String("en") ? AppLanguage::en : AppLanguage::vi);

@@ -102,10 +102,12 @@ TEST(SingleInstanceTest, ArgumentsBecomeAbsolutePaths)
 {
     const QStringList paths = SingleInstance::pathsFromArguments(
         {QStringLiteral("file:///tmp/%E1%BA%A2nh%201.jpg"), QStringLiteral("relative.txt"),
-         QStringLiteral("https://example.org/x.jpg"), QStringLiteral("/abs/y.png")});
-    EXPECT_EQ(paths, (QStringList{QStringLiteral("/tmp/Ảnh 1.jpg"),
-                                  QDir::current().absoluteFilePath(QStringLiteral("relative.txt")),
-                                  QStringLiteral("/abs/y.png")}));
+         QStringLiteral("sftp://host/home/me/x.jpg"), QStringLiteral("--"), QStringLiteral("/abs/y.png")});
+    // A network address stays as it is, for the window to refuse with a message.
+    EXPECT_EQ(paths,
+              (QStringList{QStringLiteral("/tmp/Ảnh 1.jpg"),
+                           QDir::current().absoluteFilePath(QStringLiteral("relative.txt")),
+                           QStringLiteral("sftp://host/home/me/x.jpg"), QStringLiteral("/abs/y.png")}));
 }
 
 } // namespace

@@ -64,9 +64,10 @@ protected:
         settle();
     }
 
-    // Lets the window run its pending refresh.
+    // Lets a batch in flight end and the window run its pending refresh.
     void settle()
     {
+        ASSERT_TRUE(waitUntil([this] { return !model->batchRunning(); }));
         QCoreApplication::processEvents();
         ASSERT_TRUE(waitUntil([this] { return !window->refreshPending(); }));
     }

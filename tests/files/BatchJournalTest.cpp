@@ -2,10 +2,11 @@
 
 #include "files/BatchMove.h"
 
-#include <QRegularExpression>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +16,15 @@ namespace
 {
 
 const QString interrupted = QStringLiteral("Lần đổi tên trước bị gián đoạn. Đã trả lại tên cũ cho %1 file.");
+const QString unreadablePrefix = QStringLiteral("Không đọc được nhật ký đổi tên: ");
+const QString someStem = QStringLiteral("rename-journal-11111111-2222-3333-4444-555555555555");
+
+using Renames = std::vector<std::pair<QString, QString>>;
+
+QString tempName(int i)
+{
+    return QStringLiteral(".nomira-00000000-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0'));
+}
 
 std::vector<BatchJournal::Entry> entriesIn(const TestFolder& dir,
                                            const std::vector<std::array<QString, 3>>& rows)
@@ -25,10 +35,15 @@ std::vector<BatchJournal::Entry> entriesIn(const TestFolder& dir,
     return entries;
 }
 
-void writeJournal(const QByteArray& bytes)
+QString journalFile(const TestFolder& dir, const QString& suffix = QStringLiteral(".json"))
+{
+    return dir.journalDir() + u'/' + someStem + suffix;
+}
+
+void writeJournal(const TestFolder& dir, const QByteArray& bytes)
 {
     QString error;
-    ASSERT_TRUE(FileOps::writeFileDurably(BatchJournal::path(), bytes, &error)) << error.toStdString();
+    ASSERT_TRUE(FileOps::writeFileDurably(journalFile(dir), bytes, &error)) << error.toStdString();
 }
 
 // Replaces the contents of `folder` by those of `from` (flat folders only).
@@ -47,26 +62,148 @@ void snapshotFolder(const QString& folder, const QString& to)
     restoreFolder(folder, to);
 }
 
+// Runs `action` with every move counted. Right after move number `crashAt` (0: before
+// the first) the files and the journal folder are captured, and put back once `action`
+// has returned: the disk as a kill at that moment leaves it. The moves numbered in
+// `faults` fail. Returns whether the crash moment was reached.
+template <class Action>
+bool crashAfterMove(TestFolder& dir, int crashAt, const std::vector<int>& faults, Action action)
+{
+    const QString diskCopy = dir.journalDir() + QStringLiteral("-disk");
+    const QString journalCopy = dir.journalDir() + QStringLiteral("-copy");
+    int calls = 0;
+    bool captured = false;
+    auto capture = [&] {
+        snapshotFolder(dir.folder(), diskCopy);
+        snapshotFolder(dir.journalDir(), journalCopy);
+        captured = true;
+    };
+    FileOps::setMoveHookForTesting([&](const QString& from, const QString& to) -> std::optional<QString> {
+        ++calls;
+        if (captured)
+            return QStringLiteral("killed");
+        if (crashAt == 0) {
+            capture();
+            return QStringLiteral("killed");
+        }
+        if (std::find(faults.begin(), faults.end(), calls) != faults.end())
+            return QStringLiteral("injected failure");
+        if (calls == crashAt) {
+            const bool moved = !fs::exists(fs::symlink_status(to.toStdString()));
+            if (moved)
+                fs::rename(from.toStdString(), to.toStdString());
+            capture();
+            if (moved)
+                fs::rename(to.toStdString(), from.toStdString());
+            return QStringLiteral("killed");
+        }
+        return std::nullopt;
+    });
+    action();
+    FileOps::setMoveHookForTesting({});
+    if (captured) {
+        restoreFolder(diskCopy, dir.folder());
+        restoreFolder(journalCopy, dir.journalDir());
+    }
+    return captured;
+}
+
+int homeCount(const TestFolder& dir, const QStringList& names)
+{
+    int home = 0;
+    const QMap<QString, QString> now = dir.contents();
+    for (const QString& name : names)
+        home += now.value(name) == name;
+    return home;
+}
+
+// Recovery brings every file home, says how many it moved, and leaves nothing behind.
+void expectRecoveredHome(TestFolder& dir, const QStringList& names)
+{
+    const int before = homeCount(dir, names);
+    const std::optional<QString> message = BatchJournal::recoverInterruptedBatch();
+    if (before == names.size()) {
+        EXPECT_EQ(message, std::nullopt);
+    } else {
+        EXPECT_EQ(message, interrupted.arg(names.size() - before));
+    }
+    QMap<QString, QString> expected;
+    for (const QString& name : names)
+        expected.insert(name, name);
+    EXPECT_EQ(dir.contents(), expected);
+    EXPECT_TRUE(dir.journalLeftovers().isEmpty()) << dir.journalLeftovers().join(u' ').toStdString();
+    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt) << "never twice";
+}
+
+struct CrashCase {
+    const char* name;
+    QStringList files;
+    Renames renames;
+};
+
+// Exchanges, a rotation, a fresh name, a case-only change, and the shift where every
+// new name is the next file's old one.
+const std::vector<CrashCase>& crashCases()
+{
+    static const std::vector<CrashCase> cases = {
+        {"mixed",
+         {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"keep"_s, u"h.JPG"_s},
+         {{u"a"_s, u"b"_s},
+          {u"b"_s, u"a"_s},
+          {u"c"_s, u"d"_s},
+          {u"d"_s, u"e"_s},
+          {u"e"_s, u"c"_s},
+          {u"f"_s, u"g"_s},
+          {u"keep"_s, u"keep"_s},
+          {u"h.JPG"_s, u"h.jpg"_s}}},
+        {"shift down",
+         {u"01.jpg"_s, u"02.jpg"_s, u"03.jpg"_s, u"04.jpg"_s, u"05.jpg"_s},
+         {{u"01.jpg"_s, u"00.jpg"_s},
+          {u"02.jpg"_s, u"01.jpg"_s},
+          {u"03.jpg"_s, u"02.jpg"_s},
+          {u"04.jpg"_s, u"03.jpg"_s},
+          {u"05.jpg"_s, u"04.jpg"_s}}},
+        {"shift up",
+         {u"01.jpg"_s, u"02.jpg"_s, u"03.jpg"_s, u"04.jpg"_s, u"05.jpg"_s},
+         {{u"01.jpg"_s, u"02.jpg"_s},
+          {u"02.jpg"_s, u"03.jpg"_s},
+          {u"03.jpg"_s, u"04.jpg"_s},
+          {u"04.jpg"_s, u"05.jpg"_s},
+          {u"05.jpg"_s, u"06.jpg"_s}}},
+    };
+    return cases;
+}
+
+int changedCount(const Renames& renames)
+{
+    int changed = 0;
+    for (const auto& [from, to] : renames)
+        changed += from != to;
+    return changed;
+}
+
 } // namespace
 
 TEST(BatchJournal, EncodesAndDecodesEveryEntryExactly)
 {
     TestFolder dir;
-    const auto entries =
-        entriesIn(dir, {{u"a \"quoted\" name.txt"_s, u".nomira-1"_s, u"b\\back\tslash.txt"_s},
-                        {u"ảnh\nmới.jpg"_s, u".nomira-2"_s, u"Ảnh.jpg"_s},
-                        {u"plain"_s, u".nomira-3"_s, u"plain.txt"_s}});
+    const auto entries = entriesIn(dir, {{u"a \"quoted\" name.txt"_s, tempName(1), u"b\\back\tslash.txt"_s},
+                                         {u"ảnh\nmới.jpg"_s, tempName(2), u"Ảnh.jpg"_s},
+                                         {u"plain"_s, tempName(3), u"plain.txt"_s}});
     EXPECT_EQ(BatchJournal::decode(BatchJournal::encode(entries)), entries);
     EXPECT_EQ(BatchJournal::decode(BatchJournal::encode({})), std::vector<BatchJournal::Entry>{});
 }
 
-TEST(BatchJournal, RefusesAnythingButAWholeJournalOfThisVersion)
+TEST(BatchJournal, RefusesAnythingButAWholeCleanJournalOfThisVersion)
 {
     TestFolder dir;
-    const QByteArray good = BatchJournal::encode(
-        entriesIn(dir, {{u"a"_s, u".nomira-1"_s, u"b"_s}, {u"b"_s, u".nomira-2"_s, u"a"_s}}));
+    const QByteArray good =
+        BatchJournal::encode(entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}, {u"b"_s, tempName(2), u"a"_s}}));
     ASSERT_TRUE(BatchJournal::decode(good));
     const QByteArray a = dir.path(u"a"_s).toUtf8();
+    const QByteArray b = dir.path(u"b"_s).toUtf8();
+    const QByteArray folder = dir.folder().toUtf8();
+    const QByteArray t1 = tempName(1).toUtf8();
     const std::vector<std::pair<const char*, QByteArray>> bad = {
         {"truncated in an entry", good.left(good.size() / 2)},
         {"truncated before the end", good.left(good.size() - 3)},
@@ -77,15 +214,20 @@ TEST(BatchJournal, RefusesAnythingButAWholeJournalOfThisVersion)
         {"no entries", QByteArray("{\"version\":1}")},
         {"entry without final",
          QByteArray("{\"version\":1,\"entries\":[{\"original\":\"") + a + "\",\"temp\":\"" + a + "\"}]}"},
-        {"temporary name not ours", QByteArray(good).replace(".nomira-1", "other-1")},
-        {"entry leaving its folder",
-         QByteArray(good).replace(dir.path(u"b"_s).toUtf8() + "\"}", "/etc/b\"}")},
+        {"temporary name not ours", QByteArray(good).replace(".nomira-", "other-")},
+        {"temporary name without a UUID", QByteArray(good).replace(t1, ".nomira-1")},
+        {"entry leaving its folder", QByteArray(good).replace(b + "\"}", "/etc/b\"}")},
+        {"relative path", QByteArray(good).replace("\"" + a + "\"", "\"a\"")},
+        {"dot-dot component", QByteArray(good).replace(folder + "/b\"}", folder + "/../b\"}")},
+        {"dot component", QByteArray(good).replace("\"" + a + "\"", "\"" + folder + "/./a\"")},
+        {"two entries with one temporary name", QByteArray(good).replace(tempName(2).toUtf8(), t1)},
+        {"a file to its own name", QByteArray(good).replace(b + "\"}", a + "\"}")},
     };
     for (const auto& [name, bytes] : bad)
         EXPECT_FALSE(BatchJournal::decode(bytes)) << name;
 }
 
-TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryOutcome)
+TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryCleanOutcome)
 {
     TestFolder dir;
     dir.create({u"a.txt"_s, u"b.txt"_s, u"same.txt"_s});
@@ -94,10 +236,14 @@ TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryOutcome)
     bool privateFile = false;
     FileOps::setMoveHookForTesting([&](const QString&, const QString& to) -> std::optional<QString> {
         if (!seen) {
-            QFile file(BatchJournal::path());
+            const QStringList journals = dir.journalFiles();
+            if (journals.size() != 1)
+                return std::nullopt;
+            const QString path = dir.journalDir() + u'/' + journals[0];
             struct stat st;
-            privateFile = ::stat(QFile::encodeName(BatchJournal::path()).constData(), &st) == 0 &&
-                          (st.st_mode & 0777) == 0600;
+            privateFile =
+                ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 0777) == 0600;
+            QFile file(path);
             file.open(QIODevice::ReadOnly);
             seen = BatchJournal::decode(file.readAll());
             firstMoveTarget = to;
@@ -110,180 +256,342 @@ TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryOutcome)
             dir.plan({{u"a.txt"_s, u"b.txt"_s}, {u"same.txt"_s, u"same.txt"_s}, {u"b.txt"_s, u"a.txt"_s}}))
             .ok());
 
-    ASSERT_TRUE(seen.has_value()) << "a whole journal was in place at the first move";
+    ASSERT_TRUE(seen.has_value()) << "one whole journal was in place at the first move";
     ASSERT_EQ(seen->size(), 2u) << "changed items only";
     EXPECT_EQ((*seen)[0].original, dir.url(u"a.txt"_s));
     EXPECT_EQ((*seen)[0].final, dir.url(u"b.txt"_s));
     EXPECT_EQ((*seen)[1].original, dir.url(u"b.txt"_s));
     EXPECT_EQ((*seen)[1].final, dir.url(u"a.txt"_s));
-    const QRegularExpression tempName(
-        QStringLiteral("^\\.nomira-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    for (const auto& entry : *seen)
-        EXPECT_TRUE(tempName.match(entry.temp.lastPathComponent()).hasMatch())
-            << entry.temp.path().toStdString();
     EXPECT_EQ(firstMoveTarget, (*seen)[0].temp.path())
         << "the journal names the temporary names actually used";
     EXPECT_TRUE(privateFile) << "readable by the user alone";
-    EXPECT_TRUE(dir.journalFiles().isEmpty()) << "removed after success";
+    EXPECT_TRUE(dir.journalLeftovers().isEmpty()) << "removed after success";
 
     FileOps::setMoveHookForTesting({});
     MoveFaults faults{{2}};
     faults.install();
     EXPECT_FALSE(RenameEngine::apply(dir.plan({{u"a.txt"_s, u"c.txt"_s}, {u"b.txt"_s, u"d.txt"_s}})).ok());
-    EXPECT_TRUE(dir.journalFiles().isEmpty()) << "removed after a clean rollback";
+    EXPECT_TRUE(dir.journalLeftovers().isEmpty()) << "removed after a clean rollback";
     EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt);
 }
 
-// Kills the batch, in effect, after every single move: the disk and the journal folder
-// are captured right after move k and put back after the batch, then recovery runs.
-// Whatever the moment, every file ends at its old name and nothing else is left.
-TEST(BatchJournal, RecoveryRestoresTheOldNamesAfterACrashAtAnyMove)
+// A kill after every single move of both phases: every file comes home, and the count
+// says how many moved. Shifts need a second pass: the first file's old name is held by
+// its neighbour at its new name until the neighbour has gone home.
+TEST(BatchJournal, RecoveryAfterAKillAtAnyMoveBringsEveryFileHome)
 {
-    const std::vector<std::pair<QString, QString>> renames = {
-        {u"a"_s, u"b"_s},         {u"b"_s, u"a"_s},                   // exchange
-        {u"c"_s, u"d"_s},         {u"d"_s, u"e"_s}, {u"e"_s, u"c"_s}, // rotation
-        {u"f"_s, u"g"_s},                                             // to a fresh name
-        {u"keep"_s, u"keep"_s},                                       // unchanged
-        {u"h.JPG"_s, u"h.jpg"_s},                                     // letter case only
-    };
-    const QStringList names = {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"keep"_s, u"h.JPG"_s};
-    const int changed = 7;
-
-    for (int k = 0; k <= 2 * changed; ++k) {
-        SCOPED_TRACE(testing::Message() << "crash after move " << k);
-        TestFolder dir;
-        dir.create(names);
-        const QString diskCopy = dir.journalDir() + QStringLiteral("-disk");
-        const QString journalCopy = dir.journalDir() + QStringLiteral("-copy");
-        int calls = 0;
-        FileOps::setMoveHookForTesting([&](const QString& from, const QString& to) -> std::optional<QString> {
-            ++calls;
-            if (k == 0 && calls == 1) {
-                snapshotFolder(dir.folder(), diskCopy);
-                snapshotFolder(dir.journalDir(), journalCopy);
-                return QStringLiteral("stop");
-            }
-            if (calls == k) {
-                fs::rename(from.toStdString(), to.toStdString());
-                snapshotFolder(dir.folder(), diskCopy);
-                snapshotFolder(dir.journalDir(), journalCopy);
-                fs::rename(to.toStdString(), from.toStdString());
-                return QStringLiteral("stop");
-            }
-            return std::nullopt;
-        });
-        (void)RenameEngine::apply(dir.plan(renames));
-        FileOps::setMoveHookForTesting({});
-        restoreFolder(diskCopy, dir.folder());
-        restoreFolder(journalCopy, dir.journalDir());
-
-        int homeBefore = 0;
-        for (const QString& name : names)
-            homeBefore += dir.contents().value(name) == name;
-
-        std::optional<QString> message = BatchJournal::recoverInterruptedBatch();
-
-        // Before phase 2 every file can go home. In phase 2 the rollback runs first to
-        // last: a file whose old name another file of the batch holds by then stays at
-        // its new name and is listed, as after a failed batch.
-        ASSERT_TRUE(message);
-        QStringList lines = message->split(u'\n');
-        const QStringList listed = lines.mid(2);
-        int homeAfter = 0;
-        const QMap<QString, QString> after = dir.contents();
-        for (auto it = after.begin(); it != after.end(); ++it) {
-            const bool home = it.key() == it.value();
-            homeAfter += home;
-            EXPECT_TRUE(home || listed.contains(dir.path(it.key())))
-                << it.value().toStdString() << " lies at " << it.key().toStdString() << " unreported";
+    for (const CrashCase& c : crashCases()) {
+        const int changed = changedCount(c.renames);
+        for (int k = 0; k <= 2 * changed; ++k) {
+            SCOPED_TRACE(testing::Message() << c.name << ", killed after move " << k);
+            TestFolder dir;
+            dir.create(c.files);
+            ASSERT_TRUE(crashAfterMove(dir, k, {}, [&] { (void)RenameEngine::apply(dir.plan(c.renames)); }));
+            expectRecoveredHome(dir, c.files);
         }
-        EXPECT_EQ(after.size(), names.size());
-        EXPECT_EQ(lines[0], interrupted.arg(homeAfter - homeBefore));
-        if (k <= changed) {
-            EXPECT_EQ(homeAfter, names.size()) << "nothing can be in the way before phase 2";
-        }
-        EXPECT_TRUE(dir.journalFiles().isEmpty());
-        EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt) << "never twice";
     }
 }
 
-TEST(BatchJournal, RecoveryFromHandMadeStatesReportsWhatCannotGoBack)
+// A fault at any move starts the rollback inside the run; a kill at any move of that
+// rollback, and then a kill at any move of the next start's recovery, still end with
+// every file home and a truthful count at each step.
+TEST(BatchJournal, RollbacksAndRecoveriesCutShortAreFinishedByTheNextStart)
 {
-    TestFolder dir;
-    // x went to a temporary name, y already to its new name, z to a temporary name
-    // but an outside file has taken its old name since.
-    dir.write(QStringLiteral(".nomira-X"), u"x"_s);
-    dir.write(QStringLiteral("y-new"), u"y"_s);
-    dir.write(QStringLiteral(".nomira-Z"), u"z"_s);
-    dir.write(QStringLiteral("z"), u"outside"_s);
-    dir.write(QStringLiteral(".nomira-W"), u"w"_s);
-    writeJournal(BatchJournal::encode(entriesIn(dir, {{u"y"_s, u".nomira-Y"_s, u"y-new"_s},
-                                                      {u"x"_s, u".nomira-X"_s, u"x-new"_s},
-                                                      {u"z"_s, u".nomira-Z"_s, u"z-new"_s},
-                                                      {u"w"_s, u".nomira-W"_s, u"w-new"_s}})));
-
-    std::optional<QString> message = BatchJournal::recoverInterruptedBatch();
-
-    ASSERT_TRUE(message);
-    const QStringList lines = message->split(u'\n');
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], interrupted.arg(3));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1 file chưa trả về được tên cũ")))
-        << lines[1].toStdString();
-    EXPECT_EQ(lines[2], dir.path(QStringLiteral(".nomira-Z")));
-    QMap<QString, QString> expected{{u"x"_s, u"x"_s},
-                                    {u"y"_s, u"y"_s},
-                                    {u".nomira-Z"_s, u"z"_s},
-                                    {u"z"_s, u"outside"_s},
-                                    {u"w"_s, u"w"_s}};
-    EXPECT_EQ(dir.contents(), expected) << "never replaces, never deletes";
-    EXPECT_TRUE(dir.journalFiles().isEmpty());
+    for (const CrashCase& c : crashCases()) {
+        const int changed = changedCount(c.renames);
+        for (int fault = 1; fault <= 2 * changed; ++fault) {
+            for (int kill = fault + 1;; ++kill) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", fault at move " << fault << ", killed after move " << kill);
+                TestFolder dir;
+                dir.create(c.files);
+                if (!crashAfterMove(dir, kill, {fault},
+                                    [&] { (void)RenameEngine::apply(dir.plan(c.renames)); }))
+                    break; // the rollback had ended
+                // The next start is killed too, at its second move.
+                if (crashAfterMove(dir, 2, {}, [&] { (void)BatchJournal::recoverInterruptedBatch(); })) {
+                    EXPECT_EQ(dir.journalFiles().size(), 1);
+                }
+                expectRecoveredHome(dir, c.files);
+            }
+        }
+    }
 }
 
-TEST(BatchJournal, AnUnreadableJournalIsKeptAsItIsAndReportedOnce)
+TEST(BatchJournal, ABatchStoppedByAFaultThatStrandsFilesKeepsItsJournalForTheNextStart)
 {
+    // A folder turned read-only in phase 2: every move from the third on fails. Root
+    // ignores permissions, so the seam plays the folder.
     TestFolder dir;
-    dir.write(QStringLiteral(".nomira-A"), u"a"_s);
-    const QByteArray whole = BatchJournal::encode(entriesIn(dir, {{u"a"_s, u".nomira-A"_s, u"b"_s}}));
-    const QByteArray cut = whole.left(whole.size() - 10);
-    writeJournal(cut);
+    const QStringList names = {u"1"_s, u"2"_s, u"3"_s, u"4"_s};
+    dir.create(names);
+    MoveFaults readOnly;
+    for (int move = 7; move <= 30; ++move)
+        readOnly.failing.push_back(move);
+    readOnly.install();
 
-    std::optional<QString> message = BatchJournal::recoverInterruptedBatch();
+    RenameEngine::ApplyResult result = RenameEngine::apply(
+        dir.plan({{u"1"_s, u"a"_s}, {u"2"_s, u"b"_s}, {u"3"_s, u"c"_s}, {u"4"_s, u"d"_s}}));
+    FileOps::setMoveHookForTesting({});
 
-    ASSERT_TRUE(message);
-    const QString prefix = QStringLiteral("Không đọc được nhật ký đổi tên: ");
-    ASSERT_TRUE(message->startsWith(prefix)) << message->toStdString();
-    QFile kept(message->mid(prefix.size()));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the message names where the journal lies";
-    EXPECT_EQ(kept.readAll(), cut);
-    EXPECT_EQ(dir.contents().value(u".nomira-A"_s), u"a"_s) << "nothing is guessed";
-    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt) << "reported once";
+    ASSERT_FALSE(result.ok());
+    ASSERT_EQ(result.error->stranded.size(), 4u);
+    EXPECT_EQ(result.error->stranded[0],
+              (RenameEngine::StrandedFile{dir.url(u"a"_s), false, dir.url(u"1"_s)}));
+    EXPECT_EQ(result.error->stranded[1],
+              (RenameEngine::StrandedFile{dir.url(u"b"_s), false, dir.url(u"2"_s)}));
+    const FileUrl temp3 = result.error->stranded[2].url;
+    const FileUrl temp4 = result.error->stranded[3].url;
+    EXPECT_TRUE(result.error->stranded[2].temporary);
+    EXPECT_TRUE(temp3.lastPathComponent().startsWith(u".nomira-"_s));
+    EXPECT_EQ(dir.contents().value(temp4.lastPathComponent()), u"4"_s);
+    EXPECT_EQ(
+        result.error->errorDescription().split(u'\n'),
+        (QStringList{
+            u"injected failure moving "_s + temp3.path(), u"4 file chưa trả về được tên cũ:"_s,
+            dir.path(u"a"_s) + u" (tên mới, tên cũ là 1)"_s, dir.path(u"b"_s) + u" (tên mới, tên cũ là 2)"_s,
+            temp3.path() + u" (tên tạm, tên cũ là 3)"_s, temp4.path() + u" (tên tạm, tên cũ là 4)"_s,
+            u"Tên tạm bắt đầu bằng .nomira- là file ẩn, bấm Ctrl+H trong trình quản lý file để thấy."_s,
+            u"Nomira đã ghi lại tên cũ của các file này và sẽ thử trả lại khi mở lần sau."_s}));
+    EXPECT_EQ(dir.journalFiles().size(), 1) << "the old names outlive the process";
+
+    // The folder is writable again at the next start.
+    expectRecoveredHome(dir, names);
 }
 
-TEST(BatchJournal, AJournalOfABatchStillRunningIsLeftAlone)
+TEST(BatchJournal, FilesThatCannotBeReachedKeepTheJournalUntilTheyCanBe)
+{
+    TestFolder dir;
+    const QStringList names = {u"1"_s, u"2"_s, u"3"_s};
+    dir.create(names);
+    crashAfterMove(dir, 4, {}, [&] {
+        (void)RenameEngine::apply(dir.plan({{u"1"_s, u"a"_s}, {u"2"_s, u"b"_s}, {u"3"_s, u"c"_s}}));
+    });
+    const QString away = dir.folder() + QStringLiteral("-away");
+    ASSERT_TRUE(QDir().rename(dir.folder(), away));
+
+    const std::optional<QString> unreachable = BatchJournal::recoverInterruptedBatch();
+    ASSERT_TRUE(unreachable);
+    EXPECT_EQ(
+        unreachable->split(u'\n'),
+        (QStringList{interrupted.arg(0), u"3 file chưa tới được (thư mục đã bị dời đi hoặc ổ đĩa chưa gắn "
+                                         u"vào). Nomira sẽ thử lại khi mở lần sau."_s}));
+    EXPECT_EQ(dir.journalFiles().size(), 1);
+
+    // An empty folder where the files were (a mount point without its drive) is no
+    // better: none of the batch's names is there.
+    ASSERT_TRUE(QDir().mkpath(dir.folder()));
+    EXPECT_TRUE(BatchJournal::recoverInterruptedBatch()->contains(u"3 file chưa tới được"_s));
+
+    ASSERT_TRUE(QDir().rmdir(dir.folder()));
+    ASSERT_TRUE(QDir().rename(away, dir.folder()));
+    expectRecoveredHome(dir, names);
+}
+
+// Another batch of this user runs while a stopped one's journal is on disk: it never
+// writes over that journal; it brings the stopped batch's files home before its first
+// move, and then does not start, since its plan was made against the disk as it was.
+TEST(BatchJournal, ABatchStartedAfterAKilledOneRecoversItFirstAndNeverLosesItsRecord)
+{
+    TestFolder dir;
+    dir.create({u"k1"_s, u"k2"_s, u"k3"_s, u"other"_s});
+    crashAfterMove(dir, 2, {}, [&] {
+        (void)RenameEngine::apply(dir.plan({{u"k1"_s, u"x1"_s}, {u"k2"_s, u"x2"_s}, {u"k3"_s, u"x3"_s}}));
+    });
+    ASSERT_EQ(dir.temporaryNames().size(), 2);
+
+    // A third batch is running (its lock is held): its journal is left alone.
+    const QString live =
+        dir.journalDir() + QStringLiteral("/rename-journal-99999999-2222-3333-4444-555555555555");
+    QString error;
+    ASSERT_TRUE(FileOps::writeFileDurably(
+        live + QStringLiteral(".json"),
+        BatchJournal::encode(entriesIn(dir, {{u"k1"_s, tempName(7), u"y1"_s}})), &error));
+    FileLock liveLock(live + QStringLiteral(".lock"), std::chrono::milliseconds(0));
+    ASSERT_TRUE(liveLock.acquired());
+
+    MoveFaults counter;
+    counter.install();
+    RenameEngine::ApplyResult second = RenameEngine::apply(dir.plan({{u"other"_s, u"other2"_s}}), {});
+    ASSERT_TRUE(second.recovered);
+    EXPECT_EQ(*second.recovered, interrupted.arg(2));
+    EXPECT_EQ(counter.calls, 2) << "the two moves home and nothing of the second batch";
+    EXPECT_EQ(dir.contents().keys(), (QStringList{u"k1"_s, u"k2"_s, u"k3"_s, u"other"_s}));
+
+    RenameEngine::ApplyResult again = RenameEngine::apply(dir.plan({{u"other"_s, u"other2"_s}}), {});
+    EXPECT_TRUE(again.ok());
+    EXPECT_EQ(dir.journalFiles(), QStringList{QFileInfo(live).fileName() + QStringLiteral(".json")})
+        << "only the running batch's journal remains";
+}
+
+TEST(BatchJournal, WaitingForAnotherBatchIsBoundedAndFailsBeforeAnyMove)
 {
     TestFolder dir;
     dir.create({u"a"_s});
-    BatchJournal::Session running;
-    QString error;
-    ASSERT_TRUE(running.begin(entriesIn(dir, {{u"a"_s, u".nomira-A"_s, u"b"_s}}), &error))
-        << error.toStdString();
-    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt);
-    EXPECT_TRUE(QFile::exists(BatchJournal::path()));
+    FileLock other(dir.journalDir() + QStringLiteral("/rename-batch.lock"), std::chrono::milliseconds(0));
+    ASSERT_TRUE(other.acquired());
+    MoveFaults counter;
+    counter.install();
+
+    RenameEngine::ApplyResult result =
+        RenameEngine::apply(dir.plan({{u"a"_s, u"b"_s}}), std::chrono::milliseconds(30));
+
+    ASSERT_FALSE(result.ok());
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->errorDescription(), u"Một lần đổi tên khác đang chạy, hãy thử lại khi nó xong"_s);
+    EXPECT_EQ(counter.calls, 0);
+    EXPECT_TRUE(dir.journalFiles().isEmpty());
+}
+
+// The states a kill between link() and unlink() leaves on file systems that refuse the
+// no-replace flag: one file under two names of one entry. Only the extra name goes.
+TEST(BatchJournal, AFileUnderTwoNamesOfOneEntryKeepsOnlyItsOldName)
+{
+    struct Case {
+        const char* name;
+        QString first, second; // the two names of the file
+        bool phase2;
+    };
+    const QString temp = tempName(1);
+    const std::vector<Case> cases = {
+        {"phase 1: old and temporary name", u"a"_s, temp, false},
+        {"phase 2: temporary and new name", temp, u"b"_s, true},
+        {"rollback: new and old name", u"b"_s, u"a"_s, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        dir.write(c.first, u"a"_s);
+        ASSERT_EQ(::link(QFile::encodeName(dir.path(c.first)).constData(),
+                         QFile::encodeName(dir.path(c.second)).constData()),
+                  0);
+        writeJournal(dir, BatchJournal::encode(entriesIn(dir, {{u"a"_s, temp, u"b"_s}})));
+        if (c.phase2)
+            FileOps::touchFile(journalFile(dir, QStringLiteral(".phase2")));
+
+        (void)BatchJournal::recoverInterruptedBatch();
+
+        EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{u"a"_s, u"a"_s}}));
+        EXPECT_TRUE(dir.journalLeftovers().isEmpty());
+    }
+}
+
+TEST(BatchJournal, RecoveryFromHandMadeStatesReportsWhereEachFileStays)
+{
+    TestFolder dir;
+    // Phase 1 was cut short: x and z went to temporary names, y never moved; an
+    // outside file has since taken z's old name.
+    dir.write(tempName(1), u"x"_s);
+    dir.write(u"y"_s, u"y"_s);
+    dir.write(tempName(3), u"z"_s);
+    dir.write(u"z"_s, u"outside"_s);
+    writeJournal(dir, BatchJournal::encode(entriesIn(dir, {{u"x"_s, tempName(1), u"x-new"_s},
+                                                           {u"z"_s, tempName(3), u"z-new"_s},
+                                                           {u"y"_s, tempName(2), u"y-new"_s}})));
+
+    std::optional<QString> message = BatchJournal::recoverInterruptedBatch();
+
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->split(u'\n').mid(0, 3),
+              (QStringList{interrupted.arg(1), u"1 file chưa trả về được tên cũ:"_s,
+                           dir.path(tempName(3)) + u" (tên tạm, tên cũ là z)"_s}));
+    EXPECT_EQ(dir.contents(),
+              (QMap<QString, QString>{
+                  {u"x"_s, u"x"_s}, {u"y"_s, u"y"_s}, {tempName(3), u"z"_s}, {u"z"_s, u"outside"_s}}))
+        << "never replaces, never deletes";
+    EXPECT_EQ(dir.journalFiles().size(), 1) << "z's old name is still on record";
+
+    ASSERT_TRUE(QFile::remove(dir.path(u"z"_s)));
+    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), interrupted.arg(1));
+    EXPECT_TRUE(dir.journalLeftovers().isEmpty());
+}
+
+// Recovery obeys only journals that Nomira wrote: anything else is set aside untouched,
+// reported once, and no file moves. A FIFO never hangs the start.
+TEST(BatchJournal, JournalsNomiraDidNotWriteAreSetAsideUntouched)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TestFolder&, const QString& path, const QByteArray& good)> make;
+    };
+    const std::vector<Case> cases = {
+        {"cut short",
+         [](const TestFolder&, const QString& path, const QByteArray& good) {
+             QString error;
+             FileOps::writeFileDurably(path, good.left(good.size() - 10), &error);
+         }},
+        {"readable by others",
+         [](const TestFolder&, const QString& path, const QByteArray& good) {
+             QString error;
+             FileOps::writeFileDurably(path, good, &error);
+             ::chmod(QFile::encodeName(path).constData(), 0644);
+         }},
+        {"a link to a journal",
+         [](const TestFolder& dir, const QString& path, const QByteArray& good) {
+             const QString elsewhere = dir.journalDir() + QStringLiteral("-elsewhere");
+             QString error;
+             FileOps::writeFileDurably(elsewhere, good, &error);
+             ::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData());
+         }},
+        {"a FIFO", [](const TestFolder&, const QString& path,
+                      const QByteArray&) { ::mkfifo(QFile::encodeName(path).constData(), 0600); }},
+        {"a folder", [](const TestFolder&, const QString& path, const QByteArray&) { QDir().mkpath(path); }},
+        {"a relative path",
+         [](const TestFolder& dir, const QString& path, const QByteArray& good) {
+             QString error;
+             FileOps::writeFileDurably(path, QByteArray(good).replace(dir.path(u"a"_s).toUtf8(), "a"),
+                                       &error);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        dir.write(tempName(1), u"a"_s);
+        const QByteArray good = BatchJournal::encode(entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}}));
+        c.make(dir, journalFile(dir), good);
+
+        std::optional<QString> message = BatchJournal::recoverInterruptedBatch();
+
+        ASSERT_TRUE(message);
+        ASSERT_TRUE(message->startsWith(unreadablePrefix)) << message->toStdString();
+        EXPECT_TRUE(fs::exists(fs::symlink_status(message->mid(unreadablePrefix.size()).toStdString())))
+            << "the message names where the journal lies";
+        EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{tempName(1), u"a"_s}})) << "nothing is guessed";
+        EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt) << "reported once";
+    }
 }
 
 TEST(BatchJournal, AJournalWriteCutShortIsClearedWithoutAMessage)
 {
     TestFolder dir;
     dir.create({u"a"_s});
-    const QString partial = BatchJournal::path() + u".new-0123"_s;
+    const QString partial = journalFile(dir, QStringLiteral(".json.new-0123"));
     QFile file(partial);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("{\"version\":1,\"entr");
     file.close();
+    FileOps::touchFile(journalFile(dir, QStringLiteral(".lock")));
 
     EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt)
         << "no file moved before the journal was in place";
-    EXPECT_FALSE(QFile::exists(partial));
+    EXPECT_TRUE(dir.journalLeftovers().isEmpty());
     EXPECT_EQ(dir.contents().keys(), QStringList{u"a"_s});
+}
+
+// The single journal of earlier versions, beside their marks, is still recovered.
+TEST(BatchJournal, TheJournalOfAnEarlierVersionIsRecovered)
+{
+    TestFolder dir;
+    dir.write(u"b"_s, u"a"_s);
+    dir.write(tempName(2), u"b"_s);
+    QString error;
+    ASSERT_TRUE(FileOps::writeFileDurably(
+        dir.journalDir() + QStringLiteral("/rename-journal.json"),
+        BatchJournal::encode(entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}, {u"b"_s, tempName(2), u"c"_s}})),
+        &error));
+    FileOps::touchFile(dir.journalDir() + QStringLiteral("/rename-journal.phase2"));
+
+    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), interrupted.arg(2));
+    EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{u"a"_s, u"a"_s}, {u"b"_s, u"b"_s}}));
+    EXPECT_TRUE(dir.journalLeftovers().isEmpty());
 }

@@ -126,10 +126,11 @@ TEST(BatchMove, PhaseTwoFailureOnANameTakenOutsideRollsEverythingBack)
     EXPECT_EQ(dir.contents(), expected);
 }
 
-TEST(BatchMove, RollbackRunsFirstToLastAndReportsWhatCannotGoBack)
+// b.txt -> c.txt, then a.txt -> b.txt; the third move fails in phase 2. The first pass,
+// first to last, cannot move c.txt back to b.txt while the file that was a.txt holds
+// b.txt; the second pass can, once that file is home.
+TEST(BatchMove, RollbackRunsPassesUntilChainsAreHome)
 {
-    // b.txt -> c.txt, then a.txt -> b.txt; the third move fails in phase 2. Moving
-    // c.txt back to b.txt fails because the file that was a.txt holds b.txt.
     TestFolder dir;
     dir.create({u"a.txt"_s, u"b.txt"_s, u"x.txt"_s});
     dir.write(QStringLiteral("y.txt"), u"outside"_s);
@@ -138,17 +139,47 @@ TEST(BatchMove, RollbackRunsFirstToLastAndReportsWhatCannotGoBack)
         dir.plan({{u"b.txt"_s, u"c.txt"_s}, {u"a.txt"_s, u"b.txt"_s}, {u"x.txt"_s, u"y.txt"_s}}));
 
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error->stranded, std::vector<FileUrl>{dir.url(u"c.txt"_s)});
-    QMap<QString, QString> expected{{u"a.txt"_s, u"a.txt"_s},
-                                    {u"c.txt"_s, u"b.txt"_s},
-                                    {u"x.txt"_s, u"x.txt"_s},
-                                    {u"y.txt"_s, u"outside"_s}};
+    EXPECT_TRUE(result.error->stranded.empty());
+    EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{u"a.txt"_s, u"a.txt"_s},
+                                                      {u"b.txt"_s, u"b.txt"_s},
+                                                      {u"x.txt"_s, u"x.txt"_s},
+                                                      {u"y.txt"_s, u"outside"_s}}));
+    EXPECT_TRUE(dir.journalLeftovers().isEmpty());
+}
+
+// Renumbering 01…05 to 00…04 while an outside file takes 04 (the last new name, and
+// the fourth file's old name) after the check: the files at their new names hold each
+// other's old names, step aside, and come home; only the fourth file cannot.
+TEST(BatchMove, AShiftStoppedByAnOutsideFileBringsHomeAllItCan)
+{
+    TestFolder dir;
+    const QStringList names = {u"01"_s, u"02"_s, u"03"_s, u"04"_s, u"05"_s};
+    dir.create(names);
+    int calls = 0;
+    FileOps::setMoveHookForTesting([&](const QString&, const QString&) -> std::optional<QString> {
+        if (++calls == 6) // phase 2 begins: the outside file appears
+            dir.write(u"04"_s, u"outside"_s);
+        return std::nullopt;
+    });
+
+    RenameEngine::ApplyResult result = RenameEngine::apply(dir.plan({{u"01"_s, u"00"_s},
+                                                                     {u"02"_s, u"01"_s},
+                                                                     {u"03"_s, u"02"_s},
+                                                                     {u"04"_s, u"03"_s},
+                                                                     {u"05"_s, u"04"_s}}));
+
+    ASSERT_FALSE(result.ok());
+    ASSERT_EQ(result.error->stranded.size(), 1u);
+    EXPECT_TRUE(result.error->stranded[0].temporary);
+    EXPECT_EQ(result.error->stranded[0].original, dir.url(u"04"_s));
+    QMap<QString, QString> expected{{u"01"_s, u"01"_s},
+                                    {u"02"_s, u"02"_s},
+                                    {u"03"_s, u"03"_s},
+                                    {u"04"_s, u"outside"_s},
+                                    {u"05"_s, u"05"_s}};
+    expected.insert(result.error->stranded[0].url.lastPathComponent(), u"04"_s);
     EXPECT_EQ(dir.contents(), expected);
-    const QStringList lines = result.error->errorDescription().split(u'\n');
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1 file chưa trả về được tên cũ")));
-    EXPECT_EQ(lines[2], dir.path(u"c.txt"_s));
-    EXPECT_TRUE(dir.journalFiles().isEmpty()) << "the message names the stranded files already";
+    EXPECT_EQ(dir.journalFiles().size(), 1) << "the fourth file's old name stays on record";
 }
 
 TEST(BatchMove, SevenStrandedFilesAreCountedAndTheFirstFiveListed)
@@ -161,33 +192,68 @@ TEST(BatchMove, SevenStrandedFilesAreCountedAndTheFirstFiveListed)
         renames.push_back({names.last(), QStringLiteral("g%1").arg(i)});
     }
     dir.create(names);
-    // Eight moves out, the first move of phase 2 fails, then the first seven moves back.
+    // Eight moves out, the first move of phase 2 fails, then the first seven moves back
+    // fail in every pass; the eighth comes home.
     MoveFaults faults{{9, 10, 11, 12, 13, 14, 15, 16}};
+    for (int move = 18; move <= 40; ++move)
+        faults.failing.push_back(move);
     faults.install();
 
     RenameEngine::ApplyResult result = RenameEngine::apply(dir.plan(renames));
 
     ASSERT_FALSE(result.ok());
     ASSERT_EQ(result.error->stranded.size(), 7u);
-    QStringList expected = {
-        QStringLiteral("injected failure moving ") + result.error->stranded[0].path(),
-        QStringLiteral("7 file chưa trả về được tên cũ, đang nằm dưới tên tạm bắt đầu bằng "
-                       ".nomira- (file ẩn, bấm Ctrl+H trong trình quản lý file để thấy):")};
-#ifdef Q_OS_MACOS
-    expected[1] =
-        QStringLiteral("7 file chưa trả về được tên cũ, đang nằm dưới tên tạm bắt đầu bằng .nomira- (file "
-                       u"ẩn, bấm ⌘⇧. trong Finder để thấy):"_s);
-#endif
+    QStringList expected = {QStringLiteral("injected failure moving ") + result.error->stranded[0].url.path(),
+                            QStringLiteral("7 file chưa trả về được tên cũ:")};
     for (int i = 0; i < 5; ++i)
-        expected << result.error->stranded[size_t(i)].path();
+        expected << result.error->stranded[size_t(i)].url.path() + u" (tên tạm, tên cũ là "_s + names[i] +
+                        u')';
+#ifdef Q_OS_MACOS
+    expected << u"Tên tạm bắt đầu bằng .nomira- là file ẩn, bấm ⌘⇧. trong Finder để thấy."_s;
+#else
+    expected << u"Tên tạm bắt đầu bằng .nomira- là file ẩn, bấm Ctrl+H trong trình quản lý file để thấy."_s;
+#endif
+    expected << u"Nomira đã ghi lại tên cũ của các file này và sẽ thử trả lại khi mở lần sau."_s;
     EXPECT_EQ(result.error->errorDescription(), expected.join(u'\n'));
 
     // Every stranded file is where the error says, with its bytes; the eighth is home.
     QMap<QString, QString> contents = dir.contents();
     for (size_t i = 0; i < 7; ++i)
-        EXPECT_EQ(contents.value(result.error->stranded[i].lastPathComponent()), names[qsizetype(i)]);
+        EXPECT_EQ(contents.value(result.error->stranded[i].url.lastPathComponent()), names[qsizetype(i)]);
     EXPECT_EQ(contents.value(QStringLiteral("f8")), u"f8"_s);
     EXPECT_EQ(contents.size(), 8);
+}
+
+TEST(BatchMove, OneStrandedFileIsOneFileInEnglish)
+{
+    TestFolder dir;
+    Lang::shared().install(QStringLiteral("en"), Lang::loadTable(QStringLiteral("en")));
+    RenameEngine::ApplyError error{u"failed"_s, {{dir.url(u"b"_s), false, dir.url(u"a"_s)}}};
+    const QStringList lines = error.errorDescription().split(u'\n');
+    Lang::shared().install(QStringLiteral("vi"), {});
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[1], u"1 file couldn’t get its original name back:"_s);
+    EXPECT_EQ(lines[2], dir.path(u"b"_s) + u" (new name; originally a)"_s);
+    EXPECT_FALSE(lines.join(u' ').contains(u".nomira-"_s)) << "no file is at a temporary name";
+}
+
+// On file systems that refuse both the no-replace flag and hard links (FAT and exFAT
+// through FUSE), batches still work, and a taken name is still never replaced.
+TEST(BatchMove, WorksWhereTheFileSystemRefusesTheFlagAndLinks)
+{
+    TestFolder dir;
+    dir.create({u"a"_s, u"b"_s, u"c"_s});
+    dir.write(u"taken"_s, u"outside"_s);
+    FileOps::setRefusalsForTesting({true, true});
+
+    EXPECT_TRUE(RenameEngine::apply(dir.plan({{u"a"_s, u"b"_s}, {u"b"_s, u"a"_s}})).ok());
+    RenameEngine::ApplyResult blocked =
+        RenameEngine::apply(dir.plan({{u"c"_s, u"d"_s}, {u"a"_s, u"taken"_s}}));
+
+    EXPECT_FALSE(blocked.ok());
+    EXPECT_EQ(dir.contents(),
+              (QMap<QString, QString>{
+                  {u"a"_s, u"b"_s}, {u"b"_s, u"a"_s}, {u"c"_s, u"c"_s}, {u"taken"_s, u"outside"_s}}));
 }
 
 TEST(BatchMove, AJournalThatCannotBeWrittenStopsTheBatchBeforeAnyMove)
@@ -231,9 +297,14 @@ TEST(BatchMove, RandomBatchesWithFaultsNeverLoseAFile)
         QStringList targets = names;
         for (int i = count - 1; i > 0; --i)
             targets.swapItemsAt(i, int(random.bounded(i + 1)));
+        const bool shift = random.bounded(4) == 0; // every new name is the next file's old one
         Renames renames;
         for (int i = 0; i < count; ++i) {
             QString to = targets[i];
+            if (shift) {
+                renames.push_back({names[i], i == 0 ? QStringLiteral("new0.jpg") : names[i - 1]});
+                continue;
+            }
             switch (random.bounded(5)) {
             case 0:
                 to = QStringLiteral("new%1.jpg").arg(i);
@@ -256,7 +327,7 @@ TEST(BatchMove, RandomBatchesWithFaultsNeverLoseAFile)
         for (const auto& r : renames)
             changed += r.first != r.second;
         MoveFaults faults;
-        const int budget = 2 * changed + changed; // both phases and a full rollback
+        const int budget = 2 * changed + 2 * changed; // both phases and a rollback
         if (changed > 0) {
             faults.failing.push_back(1 + int(random.bounded(budget)));
             if (random.bounded(2))
@@ -269,8 +340,8 @@ TEST(BatchMove, RandomBatchesWithFaultsNeverLoseAFile)
         const QMap<QString, QString> after = dir.contents();
         QSet<QString> allowedStranded;
         if (!result.ok())
-            for (const FileUrl& url : result.error->stranded)
-                allowedStranded.insert(url.lastPathComponent());
+            for (const RenameEngine::StrandedFile& file : result.error->stranded)
+                allowedStranded.insert(file.url.lastPathComponent());
         QSet<QString> seenBytes;
         for (auto it = after.begin(); it != after.end(); ++it) {
             const QString& name = it.key();
@@ -289,9 +360,16 @@ TEST(BatchMove, RandomBatchesWithFaultsNeverLoseAFile)
             }
         }
         ASSERT_EQ(after.size(), count) << "a file was lost or one appeared";
-        if (!result.ok() && result.error->stranded.empty()) {
+        if (result.ok() || result.error->stranded.empty()) {
             ASSERT_TRUE(dir.temporaryNames().isEmpty());
+            ASSERT_TRUE(dir.journalLeftovers().isEmpty());
+            continue;
         }
-        ASSERT_TRUE(dir.journalFiles().isEmpty());
+        // The journal kept the old names: once the faults are gone, the next start
+        // brings every stranded file home.
+        ASSERT_EQ(dir.journalFiles().size(), 1);
+        ASSERT_TRUE(BatchJournal::recoverInterruptedBatch());
+        ASSERT_EQ(dir.contents(), expectedAfter(names, {}));
+        ASSERT_TRUE(dir.journalLeftovers().isEmpty());
     }
 }

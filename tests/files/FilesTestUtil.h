@@ -32,6 +32,7 @@ public:
     ~TestFolder()
     {
         FileOps::setMoveHookForTesting({});
+        FileOps::setRefusalsForTesting({});
         BatchJournal::setDirectory({});
     }
 
@@ -76,7 +77,14 @@ public:
     QStringList journalFiles() const
     {
         return QDir(journalDir())
-            .entryList({QStringLiteral("rename-journal*.json*")}, QDir::Files | QDir::Hidden);
+            .entryList({QStringLiteral("rename-journal*.json*")}, QDir::Files | QDir::Hidden | QDir::System);
+    }
+    // Everything in the journal folder but the lock that keeps batches apart.
+    QStringList journalLeftovers() const
+    {
+        QStringList names = QDir(journalDir()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.removeAll(QStringLiteral("rename-batch.lock"));
+        return names;
     }
 
     // A plan of (current name, new name) pairs in this folder.

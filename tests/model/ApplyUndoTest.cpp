@@ -64,31 +64,81 @@ TEST_F(ApplyUndoTest, ApplyRenamesListAndDiskKeepsDatesAndResetsRules)
     EXPECT_EQ(model.message(), appliedText(3));
 }
 
-TEST_F(ApplyUndoTest, ApplyDoesNothingWhenThePlanCannotBeApplied)
+// A name taken on disk after the preview was drawn: the click re-plans, finds the
+// problem, moves nothing and says so; with no name to change, nothing at all happens.
+TEST_F(ApplyUndoTest, ApplyThatFindsAProblemAtTheClickSaysSoAndMovesNothing)
 {
     listFiles(strings({"a.txt", "b.txt"}));
-    makeFile(QStringLiteral("x-b.txt")); // an outside file in the way of b.txt
     const MoveList log{{urlOf(QStringLiteral("n.txt")), urlOf(QStringLiteral("o.txt"))}};
     model.setUndoLog(log);
     const std::vector<RenameFile> files = model.files();
 
-    struct Case {
-        const char* name;
-        QString prefix;
-    };
-    for (const Case& c : {Case{"a problem", QStringLiteral("x-")}, Case{"nothing changes", QString()}}) {
-        SCOPED_TRACE(c.name);
-        setPrefix(c.prefix);
-        QSignalSpy message(&model, &RenameModel::messageChanged);
-        QSignalSpy filesSpy(&model, &RenameModel::filesChanged);
-        model.apply();
-        EXPECT_EQ(message.count(), 0);
-        EXPECT_EQ(filesSpy.count(), 0);
-        EXPECT_EQ(model.files(), files);
-        EXPECT_EQ(model.rules().prefix, c.prefix);
-        EXPECT_EQ(model.undoLog(), log);
-        EXPECT_EQ(entries(), strings({"a.txt", "b.txt", "x-b.txt"}));
-    }
+    setPrefix(QString());
+    QSignalSpy silent(&model, &RenameModel::messageChanged);
+    model.apply();
+    EXPECT_EQ(silent.count(), 0) << "nothing would change";
+
+    setPrefix(QStringLiteral("x-"));
+    ASSERT_TRUE(model.plan().canApply());
+    makeFile(QStringLiteral("x-b.txt")); // an outside file takes b.txt's new name
+    QSignalSpy message(&model, &RenameModel::messageChanged);
+    model.apply();
+
+    EXPECT_EQ(message.count(), 1);
+    EXPECT_EQ(model.message(),
+              QStringLiteral(
+                  "Chưa đổi tên file nào: 1 tên mới cần sửa. Các tên có vấn đề được đánh dấu trong bảng."));
+    EXPECT_EQ(model.plan().problemCount(), 1) << "the preview shows the problem";
+    EXPECT_EQ(model.files(), files);
+    EXPECT_EQ(model.rules().prefix, QStringLiteral("x-"));
+    EXPECT_EQ(model.undoLog(), log);
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt", "x-b.txt"}));
+}
+
+// Another window or program is renaming: the window's apply does not wait on its
+// thread; it fails at once, before any move, and says why.
+TEST_F(ApplyUndoTest, ApplyWhileAnotherBatchRunsFailsAtOnceWithAMessage)
+{
+    listFiles(strings({"a.txt"}));
+    setPrefix(QStringLiteral("x-"));
+    FileLock other(journalDir.filePath(QStringLiteral("rename-batch.lock")), std::chrono::milliseconds(0));
+    ASSERT_TRUE(other.acquired());
+
+    model.apply();
+
+    EXPECT_EQ(model.message(),
+              QStringLiteral("Không đổi tên được: Một lần đổi tên khác đang chạy, hãy thử lại khi "
+                             "nó xong. Các file đã được giữ nguyên tên cũ."));
+    EXPECT_EQ(entries(), strings({"a.txt"}));
+    EXPECT_TRUE(model.undoLog().empty());
+}
+
+// A batch of another run was killed: the next apply brings its files home first and
+// stops there, since the preview was drawn against the disk as it was; the next click
+// applies.
+TEST_F(ApplyUndoTest, ApplyAfterAKilledBatchRecoversItFirstAndSaysSo)
+{
+    listFiles(strings({"a.txt"}));
+    setPrefix(QStringLiteral("x-"));
+    const QString temp = QStringLiteral(".nomira-00000000-0000-0000-0000-000000000001");
+    makeFile(temp);
+    const QByteArray journal = BatchJournal::encode(
+        {{urlOf(QStringLiteral("k.txt")), urlOf(temp), urlOf(QStringLiteral("k2.txt"))}});
+    QString error;
+    ASSERT_TRUE(FileOps::writeFileDurably(
+        journalDir.filePath(QStringLiteral("rename-journal-11111111-2222-3333-4444-555555555555.json")),
+        journal, &error));
+
+    model.apply();
+
+    EXPECT_EQ(model.message(),
+              QStringLiteral("Lần đổi tên trước bị gián đoạn. Đã trả lại tên cũ cho 1 file."));
+    EXPECT_EQ(entries(), strings({"a.txt", "k.txt"}));
+    EXPECT_EQ(model.rules().prefix, QStringLiteral("x-"));
+
+    model.apply();
+    EXPECT_EQ(model.message(), appliedText(1));
+    EXPECT_EQ(entries(), strings({"k.txt", "x-a.txt"}));
 }
 
 // The last file of the batch vanished from disk after it was listed: its move fails in
@@ -144,9 +194,13 @@ TEST_F(ApplyUndoTest, FailedApplyWithAStrandedFileDoesNotClaimTheNamesWereKept)
 
     ASSERT_TRUE(model.message().has_value());
     const QString message = *model.message();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Không đổi tên được: refused y-b.txt\n"))) << message.toStdString();
-    EXPECT_FALSE(message.contains(QStringLiteral("Các file đã được giữ nguyên tên cũ."))) << message.toStdString();
-    EXPECT_TRUE(message.endsWith(pathOf(QStringLiteral("y-a.txt")))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Không đổi tên được: refused y-b.txt\n")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Các file đã được giữ nguyên tên cũ.")))
+        << message.toStdString();
+    EXPECT_TRUE(
+        message.contains(pathOf(QStringLiteral("y-a.txt")) + QStringLiteral(" (tên mới, tên cũ là a.txt)")))
+        << message.toStdString();
     EXPECT_EQ(entries(), strings({"b.txt", "y-a.txt"}));
     EXPECT_TRUE(model.undoLog().empty());
 }
@@ -236,6 +290,44 @@ TEST_F(ApplyUndoTest, ExchangedNamesAreExchangedBack)
     EXPECT_EQ(contentAt(QStringLiteral("2.txt")), QByteArray("2.txt"));
     EXPECT_EQ(namesOf(model.files()), strings({"2.txt", "1.txt"}));
     EXPECT_EQ(entries(), strings({"1.txt", "2.txt"}));
+}
+
+} // namespace
+
+namespace
+{
+
+// The background batch of the window: the same outcome as apply() and undo(), taken on
+// the main thread; no second batch while one runs; a model going away waits for it.
+TEST_F(ApplyUndoTest, BackgroundBatchEndsLikeTheBlockingOneAndIsNeverCutShort)
+{
+    listFiles(strings({"a.txt", "b.txt"}));
+    setPrefix(QStringLiteral("x-"));
+    QSignalSpy running(&model, &RenameModel::batchRunningChanged);
+    model.startApply();
+    EXPECT_TRUE(model.batchRunning());
+    model.startUndo(); // ignored: a batch runs
+    model.waitForBatch();
+    EXPECT_FALSE(model.batchRunning());
+    EXPECT_EQ(running.count(), 2);
+    EXPECT_EQ(entries(), strings({"x-a.txt", "x-b.txt"}));
+    EXPECT_EQ(model.undoLog().size(), 2u);
+    EXPECT_EQ(model.rules(), RenameRules{});
+
+    model.startUndo();
+    model.waitForBatch();
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
+    EXPECT_TRUE(model.undoLog().empty());
+
+    {
+        RenameModel leaving;
+        leaving.setFiles(model.files());
+        RenameRules rules;
+        rules.suffix = QStringLiteral("-z");
+        leaving.setRules(rules);
+        leaving.startApply();
+    }
+    EXPECT_EQ(entries(), strings({"a-z.txt", "b-z.txt"}));
 }
 
 } // namespace

@@ -201,98 +201,186 @@ TEST_F(PreviewToolTest, ApplyThenUndoPrintsBothMessagesAndLeavesTheFolderAsItWas
 // move, part way through the moves to temporary names, part way through the moves to
 // final names, or not at all. The next start must put every file's bytes back under
 // its original name (or leave the finished batch alone), lose nothing and leave no
-// temporary name behind.
+// temporary name behind. Two batches: new names beside the old ones, and the shift in
+// which every new name is the next file's old name.
 TEST_F(PreviewToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
 {
     constexpr int fileCount = 2000;
     const QString folder = dir.filePath(QStringLiteral("batch"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    auto original = [&](int i) { return QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')); };
-    auto bytes = [](int i) { return QByteArray("file ") + QByteArray::number(i); };
-    const QString rules = rulesFile(R"({"prefix": "new-"})");
 
     enum class Moment { phase1, phase2, finished };
     struct Kill {
         Moment moment;
         int afterMoves; // 0: a random number
     };
+    struct Case {
+        const char* name;
+        QByteArray rules;
+        std::function<QString(int)> original, renamed;
+        std::vector<Kill> kills;
+    };
+    auto numbered = [](int n) { return QStringLiteral("f%1.txt").arg(n, 4, 10, QLatin1Char('0')); };
+    const std::vector<Case> cases = {
+        {"prefix",
+         R"({"prefix": "new-"})",
+         [&](int i) { return numbered(i); },
+         [&](int i) { return QStringLiteral("new-") + numbered(i); },
+         {{Moment::phase1, 1},
+          {Moment::phase1, 0},
+          {Moment::phase1, 0},
+          {Moment::phase2, 0},
+          {Moment::phase2, 0},
+          {Moment::phase2, fileCount},
+          {Moment::finished, 0}}},
+        {"shift",
+         R"({"numbering": true, "numberPosition": "Thay cả tên", "numberStart": 0, "numberDigits": 4,
+             "prefix": "f"})",
+         [&](int i) { return numbered(i + 1); },
+         [&](int i) { return numbered(i); },
+         {{Moment::phase1, 0}, {Moment::phase2, 0}, {Moment::phase2, 0}, {Moment::phase2, fileCount}}},
+    };
+    auto bytes = [](int i) { return QByteArray("file ") + QByteArray::number(i); };
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> part(1, fileCount - 1);
-    const std::vector<Kill> kills = {{Moment::phase1, 1},  {Moment::phase1, 0}, {Moment::phase1, 0},
-                                     {Moment::phase2, 0},  {Moment::phase2, 0}, {Moment::phase2, fileCount},
-                                     {Moment::finished, 0}};
 
-    for (const Kill& kill : kills) {
-        const Moment moment = kill.moment;
-        const int threshold = kill.afterMoves ? kill.afterMoves : part(random);
-        SCOPED_TRACE(testing::Message() << "moment " << int(moment) << ", after " << threshold << " moves");
-        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-            QFile::remove(folder + QLatin1Char('/') + name);
-        for (int i = 0; i < fileCount; ++i)
-            TestSupport::writeFile(folder + QLatin1Char('/') + original(i), bytes(i));
-
-        QProcess child;
-        QProcessEnvironment env = environment();
-        env.insert(QStringLiteral("NOMIRA_TEST_SLOW_MOVES_US"), QStringLiteral("100"));
-        child.setProcessEnvironment(env);
-        child.setStandardOutputFile(QProcess::nullDevice());
-        child.setStandardErrorFile(QProcess::nullDevice());
-        child.start(program(), {QStringLiteral("--rules"), rules, QStringLiteral("--apply"), folder});
-        ASSERT_TRUE(child.waitForStarted());
-
-        // Watch the disk and kill the moment it shows the chosen state.
-        auto reached = [&] {
-            const QLatin1String mark(moment == Moment::phase1 ? ".nomira-" : "new-");
-            int count = 0;
+    for (const Case& c : cases) {
+        const QString rules = rulesFile(c.rules);
+        for (const Kill& kill : c.kills) {
+            const Moment moment = kill.moment;
+            const int threshold = kill.afterMoves ? kill.afterMoves : part(random);
+            SCOPED_TRACE(testing::Message()
+                         << c.name << ", moment " << int(moment) << ", after " << threshold << " moves");
             for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-                count += name.startsWith(mark);
-            return count >= threshold;
-        };
-        bool killed = false;
-        while (!child.waitForFinished(2)) {
-            if (moment != Moment::finished && reached()) {
-                child.kill(); // SIGKILL: no handler, no clean-up
-                killed = true;
-                ASSERT_TRUE(child.waitForFinished(60000));
-                break;
+                QFile::remove(folder + QLatin1Char('/') + name);
+            for (int i = 0; i < fileCount; ++i)
+                TestSupport::writeFile(folder + QLatin1Char('/') + c.original(i), bytes(i));
+
+            QProcess child;
+            QProcessEnvironment env = environment();
+            env.insert(QStringLiteral("NOMIRA_TEST_SLOW_MOVES_US"), QStringLiteral("100"));
+            child.setProcessEnvironment(env);
+            child.setStandardOutputFile(QProcess::nullDevice());
+            child.setStandardErrorFile(QProcess::nullDevice());
+            child.start(program(), {QStringLiteral("--rules"), rules, QStringLiteral("--apply"), folder});
+            ASSERT_TRUE(child.waitForStarted());
+
+            // Watch the disk and kill the moment it shows the chosen state. The first
+            // file's new name appears with the first move of phase 2.
+            const QString firstNew = folder + QLatin1Char('/') + c.renamed(0);
+            auto reached = [&] {
+                int temps = 0;
+                for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                    temps += name.startsWith(QLatin1String(".nomira-"));
+                if (moment == Moment::phase1)
+                    return temps >= threshold;
+                return QFile::exists(firstNew) && fileCount - temps >= threshold;
+            };
+            bool killed = false;
+            while (!child.waitForFinished(2)) {
+                if (moment != Moment::finished && reached()) {
+                    child.kill(); // SIGKILL: no handler, no clean-up
+                    killed = true;
+                    ASSERT_TRUE(child.waitForFinished(60000));
+                    break;
+                }
             }
-        }
-        if (moment == Moment::phase1) {
-            EXPECT_TRUE(killed) << "the batch ended before the kill";
-        }
+            if (moment == Moment::phase1) {
+                EXPECT_TRUE(killed) << "the batch ended before the kill";
+            }
 
-        ToolRun recovery = run({});
-        EXPECT_EQ(recovery.exitCode, 0);
+            ToolRun recovery = run({});
+            EXPECT_EQ(recovery.exitCode, 0);
 
-        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-        EXPECT_EQ(names.size(), fileCount);
-        const bool finished = QFile::exists(folder + QStringLiteral("/new-") + original(0));
-        // Once files have moved, the user must hear that a batch was rolled back.
-        if (killed && !finished) {
-            EXPECT_TRUE(recovery.errors.contains(QStringLiteral("Lần đổi tên trước bị gián đoạn")))
-                << recovery.errors.toStdString();
-        }
-        for (int i = 0; i < fileCount; ++i) {
-            const QString name = (finished ? QStringLiteral("new-") : QString()) + original(i);
-            ASSERT_EQ(TestSupport::readFile(folder + QLatin1Char('/') + name), bytes(i))
-                << name.toStdString() << "\n"
-                << names.mid(0, 10).join(u' ').toStdString() << "\n"
-                << recovery.errors.toStdString();
-        }
-        if (moment == Moment::phase1) {
-            EXPECT_FALSE(finished);
-        }
-        if (moment == Moment::finished) {
-            EXPECT_TRUE(finished);
-        }
+            const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            EXPECT_EQ(names.size(), fileCount);
+            // After recovery every file is at its old name or every one at its new name:
+            // the first new name tells which.
+            const bool finished = QFile::exists(firstNew);
+            // Once files have moved, the user must hear that a batch was rolled back.
+            if (killed && !finished) {
+                EXPECT_TRUE(recovery.errors.contains(QStringLiteral("Lần đổi tên trước bị gián đoạn")))
+                    << recovery.errors.toStdString();
+            }
+            for (int i = 0; i < fileCount; ++i) {
+                const QString name = finished ? c.renamed(i) : c.original(i);
+                ASSERT_EQ(TestSupport::readFile(folder + QLatin1Char('/') + name), bytes(i))
+                    << name.toStdString() << "\n"
+                    << names.mid(0, 10).join(u' ').toStdString() << "\n"
+                    << recovery.errors.toStdString();
+            }
+            if (moment == Moment::phase1) {
+                EXPECT_FALSE(finished);
+            }
+            if (moment == Moment::finished) {
+                EXPECT_TRUE(finished);
+            }
 
-        // Recovery ran once: a further start finds nothing to do.
-        ToolRun again = run({});
-        EXPECT_EQ(again.exitCode, 0);
-        EXPECT_TRUE(again.errors.isEmpty()) << again.errors.toStdString();
+            // Recovery ran once: a further start finds nothing to do.
+            ToolRun again = run({});
+            EXPECT_EQ(again.exitCode, 0);
+            EXPECT_TRUE(again.errors.isEmpty()) << again.errors.toStdString();
+        }
     }
+}
+
+// A second run waits for the lock of a batch that is then killed: it takes the lock,
+// and before its own first move brings the killed batch's files home and says so; the
+// killed batch's record is never written over or lost.
+TEST_F(PreviewToolTest, ABatchWaitingForAKilledOneRecoversItBeforeMovingAnything)
+{
+    constexpr int fileCount = 2000;
+    const QString slow = dir.filePath(QStringLiteral("slow"));
+    const QString other = dir.filePath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(slow));
+    ASSERT_TRUE(QDir().mkpath(other));
+    for (int i = 0; i < fileCount; ++i)
+        TestSupport::writeFile(slow + QStringLiteral("/f%1.txt").arg(i), QByteArray::number(i));
+    TestSupport::writeFile(other + QStringLiteral("/o.txt"), "o");
+    const QString rules = rulesFile(R"({"prefix": "new-"})");
+
+    QProcess first;
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("NOMIRA_TEST_SLOW_MOVES_US"), QStringLiteral("200"));
+    first.setProcessEnvironment(env);
+    first.setStandardOutputFile(QProcess::nullDevice());
+    first.setStandardErrorFile(QProcess::nullDevice());
+    first.start(program(), {QStringLiteral("--rules"), rules, QStringLiteral("--apply"), slow});
+    ASSERT_TRUE(first.waitForStarted());
+    auto temps = [&] {
+        return QDir(slow).entryList({QStringLiteral(".nomira-*")}, QDir::Files | QDir::Hidden).size();
+    };
+    while (temps() < 10)
+        ASSERT_FALSE(first.waitForFinished(2)) << "the first batch ended too soon";
+
+    // The second run prints its plan just before it asks for the lock.
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.start(program(), {QStringLiteral("--rules"), rules, QStringLiteral("--apply"), other});
+    QByteArray out;
+    while (!out.contains("canApply")) {
+        ASSERT_TRUE(second.waitForReadyRead(60000));
+        out += second.readAllStandardOutput();
+    }
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(60000));
+    ASSERT_TRUE(second.waitForFinished(60000));
+    out += second.readAllStandardOutput();
+
+    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("Lần đổi tên trước bị gián đoạn")))
+        << out.toStdString();
+    const QStringList names = QDir(slow).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(names.size(), fileCount);
+    for (int i = 0; i < fileCount; ++i)
+        ASSERT_EQ(TestSupport::readFile(slow + QStringLiteral("/f%1.txt").arg(i)), QByteArray::number(i));
+    EXPECT_EQ(TestSupport::readFile(other + QStringLiteral("/o.txt")), QByteArray("o"))
+        << "the plan was out of date";
+
+    ToolRun again = run({QStringLiteral("--rules"), rules, QStringLiteral("--apply"), other});
+    EXPECT_TRUE(again.errors.isEmpty()) << again.errors.toStdString();
+    EXPECT_EQ(TestSupport::readFile(other + QStringLiteral("/new-o.txt")), QByteArray("o"));
 }
 
 } // namespace

@@ -276,7 +276,9 @@ TEST_F(ModelTest, StartUpRecoveryReportsThroughTheMessageOnce)
     model.recoverInterruptedBatch();
     EXPECT_EQ(message.count(), 0);
 
-    TestSupport::writeFile(BatchJournal::path(), "{\"version\": 1, \"entr");
+    TestSupport::writeFile(
+        journalDir.filePath(QStringLiteral("rename-journal-11111111-2222-3333-4444-555555555555.json")),
+        "{\"version\": 1, \"entr");
     model.recoverInterruptedBatch();
     ASSERT_TRUE(model.message().has_value());
     EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Không đọc được nhật ký đổi tên: ")))

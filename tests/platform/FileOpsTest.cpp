@@ -27,10 +27,20 @@ QByteArray read(const QString& path)
 TEST(FileOps, MovesNeverReplaceAndSayWhichFileAndWhy)
 {
     using Move = bool (*)(const QString&, const QString&, QString*);
-    const std::vector<std::pair<const char*, Move>> forms = {{"no-replace rename", &FileOps::moveItem},
-                                                             {"link fallback", &FileOps::moveByLinking}};
-    for (const auto& [name, move] : forms) {
+    struct Form {
+        const char* name;
+        Move move;
+        FileOps::Refusals refused;
+    };
+    const std::vector<Form> forms = {
+        {"no-replace rename", &FileOps::moveItem, {}},
+        {"link fallback", &FileOps::moveByLinking, {}},
+        {"flag refused: link fallback", &FileOps::moveItem, {true, false}},
+        {"flag and links refused: checked rename", &FileOps::moveItem, {true, true}},
+    };
+    for (const auto& [name, move, refused] : forms) {
         SCOPED_TRACE(name);
+        FileOps::setRefusalsForTesting(refused);
         QTemporaryDir dir;
         const QString a = dir.filePath(QStringLiteral("a.txt"));
         const QString b = dir.filePath(QStringLiteral("b.txt"));
@@ -51,6 +61,7 @@ TEST(FileOps, MovesNeverReplaceAndSayWhichFileAndWhy)
 
         EXPECT_FALSE(move(a, dir.filePath(QStringLiteral("d.txt")), &error)) << "the source is gone";
         EXPECT_TRUE(error.contains(QString::fromStdString(std::generic_category().message(ENOENT))));
+        FileOps::setRefusalsForTesting({});
     }
 }
 
@@ -78,6 +89,21 @@ TEST(FileOps, TheMoveHookFailsChosenMovesWithoutMovingAnything)
     FileOps::setMoveHookForTesting({});
     EXPECT_EQ(error, QStringLiteral("refused"));
     EXPECT_TRUE(QFile::exists(a));
+}
+
+TEST(FileOps, ALockIsWaitedForABoundedTimeAndSaysWhenItIsBusy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lock"));
+    FileLock held(path, std::chrono::milliseconds(0));
+    ASSERT_TRUE(held.acquired());
+    FileLock waiting(path, std::chrono::milliseconds(30));
+    EXPECT_FALSE(waiting.acquired());
+    EXPECT_TRUE(waiting.busy());
+    FileLock elsewhere(dir.filePath(QStringLiteral("missing/lock")), std::chrono::milliseconds(0));
+    EXPECT_FALSE(elsewhere.acquired());
+    EXPECT_FALSE(elsewhere.busy());
+    EXPECT_FALSE(elsewhere.error().isEmpty());
 }
 
 TEST(FileOps, ListsDirectEntriesWithoutHiddenOnesAndKnowsFolders)
