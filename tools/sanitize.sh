@@ -51,6 +51,10 @@ if [ "$kind" = thread ]; then
     cmake --build . --target "${targets[@]}"
     ctest --output-on-failure -j "$(nproc)" -L threads "$@"
 else
+    # Two cases race the clock, not the code: a watcher that must see a batch half way
+    # before it ends, and a 20,000-file undo given five seconds. The sanitizers slow
+    # both sides several times over, so they run in the normal tree only.
+    export GTEST_FILTER="${GTEST_FILTER:--PreviewToolTest.BatchKilledAtAnyMomentIsRecoveredAtTheNextStart:DesktopTest.TwentyThousandFileApplyKeepsTheEventLoopTurning}"
     cmake --build .
     ctest --output-on-failure -j "$(nproc)" "$@"
 fi
