@@ -6,16 +6,17 @@
 
 #include "language/Lang.h"
 #include "model/RenameModel.h"
+#include "platform/FileUrl.h"
 #include "platform/ImageMetadata.h"
 #include "platform/JsonText.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -47,20 +48,41 @@ struct Options {
 
 void printError(const QString& text)
 {
-    std::fprintf(stderr, "nomira-preview: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "nomira-preview: %s\n", NativePath::displayed(text).toLocal8Bit().constData());
 }
 
 // Command-line paths become absolute, clean file locations, as the file manager
-// would hand them over.
-FileUrl urlOfArgument(const QString& arg)
+// would hand them over. A relative path whose base cannot be told is an error: it
+// must never become a path from the root.
+std::optional<FileUrl> urlOfArgument(const QString& arg)
 {
-    return FileUrl::fromPath(QDir::cleanPath(QDir::current().absoluteFilePath(arg)));
+    int error = 0;
+    if (const std::optional<QString> path = NativePath::absolute(arg, &error))
+        return FileUrl::fromPath(*path);
+    printError(QStringLiteral("%1: the current folder cannot be told (%2)")
+                   .arg(arg, QString::fromLocal8Bit(std::strerror(error))));
+    return std::nullopt;
+}
+
+// The arguments exactly as given: a path may hold bytes that are not UTF-8.
+QStringList nativeArguments(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << NativePath::decode(argv[i]);
+    return args;
 }
 
 // The options, or the exit code to leave with at once.
 std::variant<Options, int> parseArguments(const QStringList& args)
 {
     Options options;
+    auto addPath = [&options](const QString& arg) {
+        std::optional<FileUrl> url = urlOfArgument(arg);
+        if (url)
+            options.paths.push_back(std::move(*url));
+        return url.has_value();
+    };
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
         auto value = [&]() -> std::optional<QString> {
@@ -98,13 +120,14 @@ std::variant<Options, int> parseArguments(const QStringList& args)
             options.time = true;
         } else if (arg == QLatin1String("--")) {
             for (++i; i < args.size(); ++i)
-                options.paths.push_back(urlOfArgument(args[i]));
+                if (!addPath(args[i]))
+                    return usageError;
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             printError(QStringLiteral("unknown option %1").arg(arg));
             std::fputs(usage, stderr);
             return usageError;
-        } else {
-            options.paths.push_back(urlOfArgument(arg));
+        } else if (!addPath(arg)) {
+            return usageError;
         }
     }
     if (options.undo && !options.apply) {
@@ -200,7 +223,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Nomira"));
 
     // Everything is checked before anything on disk is touched.
-    std::variant<Options, int> parsed = parseArguments(QCoreApplication::arguments());
+    std::variant<Options, int> parsed = parseArguments(nativeArguments(argc, argv));
     if (int* code = std::get_if<int>(&parsed))
         return *code;
     const Options& options = std::get<Options>(parsed);

@@ -1,5 +1,7 @@
 #include "app/FileArea.h"
 
+#include "platform/FileUrl.h"
+
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -100,9 +102,12 @@ void FileArea::dropEvent(QDropEvent* event)
     QPointer<FileArea> self(this);
     const QList<QUrl> urls = event->mimeData()->urls();
     for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
+        // The URL's bytes, not toLocalFile(): a name that is not UTF-8 must reach the
+        // very file dropped.
+        const std::optional<QString> path = NativePath::localPathOf(url);
+        if (!path)
             continue;
-        const FileUrl file = FileUrl::fromPath(url.toLocalFile());
+        const FileUrl file = FileUrl::fromPath(*path);
         QTimer::singleShot(0, this, [self, file] {
             if (self && self->m_adder)
                 self->m_adder({file});

@@ -1,12 +1,15 @@
 #include "app/OpenPanel.h"
 
 #include "model/RenameModel.h"
+#include "platform/FileQuery.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+
+#include <algorithm>
 
 OpenPanel::OpenPanel(QWidget* parent, const QString& message) : QFileDialog(parent)
 {
@@ -24,25 +27,42 @@ OpenPanel::OpenPanel(QWidget* parent, const QString& message) : QFileDialog(pare
     }
 }
 
+namespace
+{
+
+// The dialog's paths come from Qt's file classes, which show a byte of a name that is
+// not UTF-8 as U+FFFD: such a path is matched back to the entries it stands for.
+std::vector<QString> entriesOf(const QString& path)
+{
+    return NativePath::resolveLossy(QDir::cleanPath(QDir(path).absolutePath()));
+}
+
+} // namespace
+
 void OpenPanel::accept()
 {
     const QStringList selected = selectedFiles();
     const QString shown = QDir::cleanPath(directory().absolutePath());
-    bool folders = false;
+    // Folders, and names that Qt's own checks cannot find, are checked here.
+    bool ownChecks = false;
     for (const QString& path : selected) {
-        const QFileInfo info(path);
-        if (info.isDir() && QDir::cleanPath(info.absoluteFilePath()) != shown)
-            folders = true;
+        if (path.contains(QChar(QChar::ReplacementCharacter)))
+            ownChecks = true;
+        for (const QString& entry : entriesOf(path))
+            if (isDirectory(entry) && entry != shown)
+                ownChecks = true;
     }
-    if (!folders) {
+    if (!ownChecks) {
         // Files only (or nothing picked): the dialog's own checks apply.
         QFileDialog::accept();
         m_chosen = selectedFiles();
         return;
     }
-    for (const QString& path : selected)
-        if (!QFileInfo::exists(path))
+    for (const QString& path : selected) {
+        const std::vector<QString> entries = entriesOf(path);
+        if (std::none_of(entries.begin(), entries.end(), [](const QString& e) { return pathExists(e); }))
             return;
+    }
     m_chosen = selected;
     QDialog::accept();
 }
@@ -51,7 +71,8 @@ std::vector<FileUrl> OpenPanel::chosen() const
 {
     std::vector<FileUrl> urls;
     for (const QString& path : m_chosen)
-        urls.push_back(FileUrl::fromPath(QFileInfo(path).absoluteFilePath()));
+        for (const QString& entry : entriesOf(path))
+            urls.push_back(FileUrl::fromPath(entry));
     return urls;
 }
 

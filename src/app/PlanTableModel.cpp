@@ -2,6 +2,7 @@
 
 #include "app/Icons.h"
 #include "language/Lang.h"
+#include "platform/FileUrl.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -89,7 +90,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-            return item.file.url.lastPathComponent();
+            return NativePath::displayed(item.file.url.lastPathComponent());
         case Qt::ForegroundRole:
             return item.changed() ? m_secondary : m_text;
         default:
@@ -98,13 +99,14 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
     case newNameColumn:
         switch (role) {
         case Qt::DisplayRole:
-            return item.newName;
+            return NativePath::displayed(item.newName);
         case Qt::ToolTipRole:
-            return item.problem ? *item.problem : item.newName;
+            return item.problem ? *item.problem : NativePath::displayed(item.newName);
         // A screen reader hears why a row is blocked with its new name, not only in
         // a tooltip that it never shows.
         case Qt::AccessibleTextRole:
-            return item.problem ? item.newName + QStringLiteral(" — ") + *item.problem : item.newName;
+            return item.problem ? NativePath::displayed(item.newName) + QStringLiteral(" — ") + *item.problem
+                                : NativePath::displayed(item.newName);
         case Qt::AccessibleDescriptionRole:
             return item.problem ? QVariant(*item.problem) : QVariant();
         case Qt::DecorationRole:

@@ -1,8 +1,9 @@
 #include "app/SingleInstance.h"
 
+#include "platform/FileQuery.h"
+#include "platform/FileUrl.h"
+
 #include <QDataStream>
-#include <QDir>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QUrl>
@@ -184,17 +185,20 @@ QStringList SingleInstance::pathsFromArguments(const QStringList& arguments)
             continue;
         }
         if (arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-            const QUrl url(arg);
-            paths << (url.isLocalFile() ? url.toLocalFile() : arg);
+            // The URL's bytes, not toLocalFile(): a name that is not UTF-8 stays itself.
+            const std::optional<QString> path = NativePath::localPathOf(QUrl(arg));
+            paths << path.value_or(arg);
             continue;
         }
         // Another scheme (sftp://, smb://, mtp://): kept as it stands, so that the window
         // that takes the list can say why it is not added.
-        if (QUrl(arg).scheme().size() > 1 && !QFileInfo(arg).exists()) {
+        if (QUrl(arg).scheme().size() > 1 && !pathExists(arg)) {
             paths << arg;
             continue;
         }
-        paths << QFileInfo(arg).absoluteFilePath();
+        // A relative path whose base folder cannot be told names nothing we can find.
+        if (const std::optional<QString> path = NativePath::absolute(arg))
+            paths << *path;
     }
     return paths;
 }

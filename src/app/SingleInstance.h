@@ -34,7 +34,10 @@ public:
 
     // Command-line arguments as absolute paths: file URLs as given by a desktop entry's
     // %U, other arguments relative to the working folder, a first "--" skipped. Other
-    // URLs are kept as they stand for the window to refuse with a message.
+    // URLs are kept as they stand for the window to refuse with a message; relative
+    // paths are left out when the working folder cannot be told. Arguments and paths
+    // hold the bytes of names that are not UTF-8 escaped as NativePath does (the
+    // hand-over carries such texts whole).
     static QStringList pathsFromArguments(const QStringList& arguments);
 
 signals:

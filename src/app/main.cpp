@@ -7,6 +7,7 @@
 #include "language/Lang.h"
 #include "language/QtTranslations.h"
 #include "model/RenameModel.h"
+#include "platform/FileUrl.h"
 #include "platform/ImageMetadata.h"
 #include "update/Updater.h"
 
@@ -53,7 +54,12 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("nomira"));
     QGuiApplication::setQuitOnLastWindowClosed(true);
 
-    const QStringList paths = SingleInstance::pathsFromArguments(QCoreApplication::arguments().mid(1));
+    // The arguments as bytes (QApplication took its own out of argv): a path may hold
+    // a name that is not UTF-8, which QCoreApplication::arguments() would garble.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << NativePath::decode(argv[i]);
+    const QStringList paths = SingleInstance::pathsFromArguments(arguments);
 
     // A Nomira of this user is running already: it takes the files and comes forward.
     const QString serverName = SingleInstance::serverName(QStringLiteral("nomira"));

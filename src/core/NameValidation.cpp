@@ -7,20 +7,27 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <unordered_map>
 
-namespace NameValidation {
+namespace NameValidation
+{
 
-namespace {
+namespace
+{
 
 // Below this many files per thread a second thread costs more than it saves.
 constexpr qsizetype kFilesPerThread = 1500;
 
 // Keys compare as the names do: ignoring case, and equal under canonical equivalence.
-QString folded(const QString& text) { return Text::nfc(Text::lowercased(text)); }
+QString folded(const QString& text)
+{
+    return Text::nfc(Text::lowercased(text));
+}
 
 // Hash tables take buckets from the low bits: mix the high bits down (splitmix64).
 quint64 mixed(quint64 h)
@@ -52,9 +59,10 @@ Problem problemOfName(QStringView name)
     return Problem::none;
 }
 
+// Folders are compared as the bytes they are: on most Linux file systems "Dir" and
+// "dir", or a composed and a decomposed name, are two folders. One Folder per path.
 struct Folder {
-    QString path;  // as it stands, without a trailing separator
-    QString key;   // lower-cased and composed
+    QString path; // as it stands, without a trailing separator
     quint64 hash = 0;
 };
 
@@ -63,15 +71,12 @@ struct Folder {
 struct Key {
     const Folder* folder = nullptr;
     QStringView text;
-    bool lowered = false;  // `text` is plain ASCII, to be lower-cased
+    bool lowered = false; // `text` is plain ASCII, to be lower-cased
     quint64 hash = 0;
 
     Key() = default;
     Key(const Folder* f, QStringView t, bool lowerOnTheFly)
-        : folder(f)
-        , text(t)
-        , lowered(lowerOnTheFly)
-        , hash(mixed(f->hash ^ unitsHash(t, lowerOnTheFly)))
+        : folder(f), text(t), lowered(lowerOnTheFly), hash(mixed(f->hash ^ unitsHash(t, lowerOnTheFly)))
     {
     }
 
@@ -79,11 +84,12 @@ struct Key {
     {
         if (hash != other.hash || text.size() != other.text.size())
             return false;
-        if (folder != other.folder && folder->key != other.folder->key)
+        if (folder != other.folder)
             return false;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t a = lowered ? Text::asciiLower(text[i].unicode()) : text[i].unicode();
-            const char16_t b = other.lowered ? Text::asciiLower(other.text[i].unicode()) : other.text[i].unicode();
+            const char16_t b =
+                other.lowered ? Text::asciiLower(other.text[i].unicode()) : other.text[i].unicode();
             if (a != b)
                 return false;
         }
@@ -94,32 +100,49 @@ struct Key {
 // An open-addressing table over a list of keys: one slot holds a hash, a position in
 // the list and a count, so a look-up touches one small array and the one key whose
 // hash matches.
-class KeyTable {
+class KeyTable
+{
 public:
-    explicit KeyTable(const std::vector<Key>& keys)
-        : m_keys(keys)
+    explicit KeyTable(const std::vector<Key>& keys) : m_keys(keys)
     {
         size_t capacity = 16;
         while (capacity < 2 * keys.size())
             capacity *= 2;
         m_slots.resize(capacity);
         m_mask = capacity - 1;
+        m_next.assign(keys.size(), kEnd);
         for (size_t i = 0; i < keys.size(); ++i) {
             Slot& slot = find(keys[i]);
             if (slot.count++ == 0) {
                 slot.hash = keys[i].hash;
                 slot.position = quint32(i);
+                slot.last = quint32(i);
+            } else {
+                m_next[slot.last] = quint32(i);
+                slot.last = quint32(i);
             }
         }
     }
 
     quint32 count(const Key& key) const { return const_cast<KeyTable*>(this)->find(key).count; }
 
+    // Every position whose key equals `key`, in list order.
+    template <typename F> void forEachMatch(const Key& key, F&& visit) const
+    {
+        const Slot& slot = const_cast<KeyTable*>(this)->find(key);
+        if (slot.count == 0)
+            return;
+        for (quint32 at = slot.position; at != kEnd; at = m_next[at])
+            visit(size_t(at));
+    }
+
 private:
+    static constexpr quint32 kEnd = 0xFFFFFFFFu;
     struct Slot {
         quint64 hash = 0;
-        quint32 position = 0;
-        quint32 count = 0;  // 0: empty
+        quint32 position = 0; // the first key
+        quint32 last = 0;     // the last key, where the chain grows
+        quint32 count = 0;    // 0: empty
     };
 
     Slot& find(const Key& key)
@@ -133,6 +156,7 @@ private:
 
     const std::vector<Key>& m_keys;
     std::vector<Slot> m_slots;
+    std::vector<quint32> m_next; // the next position with the same key, or kEnd
     size_t m_mask = 0;
 };
 
@@ -141,20 +165,17 @@ private:
 // on the list alone, and the preview checks the same list again after every change of
 // the rules, so the one for the last list is kept.
 struct ListKeys {
-    std::vector<RenameFile> files;  // the list, holding the texts that the keys view
+    std::vector<RenameFile> files; // the list, holding the texts that the keys view
     std::deque<Folder> folders;
     std::vector<const Folder*> folderOf;
-    std::vector<QString> foldedNames;  // null for plain ASCII names
-    std::vector<QString> composedNames;  // null for plain ASCII names
+    std::vector<QString> foldedNames;   // null for plain ASCII names
+    std::vector<QString> composedNames; // null for plain ASCII names
     std::vector<Key> own;
     std::unique_ptr<KeyTable> ownTable;
 
     ListKeys(const std::vector<RenameFile>& list, size_t count, int threads)
-        : files(list.begin(), list.begin() + qsizetype(count))
-        , folderOf(count)
-        , foldedNames(count)
-        , composedNames(count)
-        , own(count)
+        : files(list.begin(), list.begin() + qsizetype(count)), folderOf(count), foldedNames(count),
+          composedNames(count), own(count)
     {
         // A list holds long runs of files of one folder.
         QHash<QString, const Folder*> byPath;
@@ -165,8 +186,7 @@ struct ListKeys {
                 const QString owned = path.toString();
                 const Folder*& known = byPath[owned];
                 if (!known) {
-                    const QString key = folded(owned);
-                    folders.push_back({owned, key, mixed(unitsHash(key, false))});
+                    folders.push_back({owned, mixed(unitsHash(owned, false))});
                     known = &folders.back();
                 }
                 last = known;
@@ -242,16 +262,110 @@ bool anyChanged(const std::vector<RenameFile>& files, const std::vector<QString>
     return false;
 }
 
-// Asks the disk about the targets that nothing else settled. Where many targets share
-// a folder, one listing of it rules out most of them at once: a query costs a couple
-// of microseconds here, and a folder of 20,000 names lists in a few milliseconds.
-void askDisk(const std::vector<Key>& targets, const std::vector<QString>& newNames, const std::vector<size_t>& asking,
-             int threads, std::vector<Problem>& out)
+// Whether file i's new name is, exactly as it stands, the name of another file of
+// the list, in the same folder, that changes.
+bool clearedByExactName(const ListKeys& list, const std::vector<Key>& targets,
+                        const std::vector<QString>& newNames, const std::vector<Candidate>& candidates,
+                        size_t i)
+{
+    bool cleared = false;
+    list.ownTable->forEachMatch(targets[i], [&](size_t j) {
+        if (!cleared && j != i && candidates[j].changed &&
+            list.files[j].url.lastPathComponentView() == newNames[i])
+            cleared = true;
+    });
+    return cleared;
+}
+
+// The names under which a folder could hold a look-alike of `name`: the name itself,
+// and its composed and decomposed forms where they differ (ext4 keeps "é" and "e" +
+// U+0301 apart; macOS copies leave names decomposed).
+QVarLengthArray<QString, 3> lookAlikes(const QString& name)
+{
+    QVarLengthArray<QString, 3> names{name};
+    if (Text::isAscii(name))
+        return names;
+    for (QString form : {Text::nfc(name), Text::nfd(name)})
+        if (std::find(names.begin(), names.end(), form) == names.end())
+            names.push_back(std::move(form));
+    return names;
+}
+
+// What the checks of the disk need to know of the list.
+struct DiskContext {
+    const ListKeys& list;
+    const std::vector<Key>& targets;
+    const std::vector<QString>& newNames;
+    const std::vector<Candidate>& candidates;
+};
+
+// The files of the list that may stand at file i's target without blocking it: the
+// file itself when only letter case or composition changes, and the files whose
+// names look alike and that change, as phase 1 of the move clears them away first.
+QVarLengthArray<size_t, 4> clearingFiles(const DiskContext& c, size_t i)
+{
+    QVarLengthArray<size_t, 4> clearing;
+    if (c.targets[i] == c.list.own[i])
+        clearing.push_back(i);
+    c.list.ownTable->forEachMatch(c.targets[i], [&](size_t j) {
+        if (j != i && c.candidates[j].changed)
+            clearing.push_back(j);
+    });
+    return clearing;
+}
+
+// A listing settles a target that looks like `alike` entries when every one of them
+// is one of the clearing files: whatever the folder finds there is then one of them,
+// however it compares names.
+bool settledByListing(const DiskContext& c, const FolderListing& listing, quint32 alike,
+                      const QVarLengthArray<size_t, 4>& clearing)
+{
+    quint32 known = 0;
+    for (size_t j : clearing)
+        if (listing.mayHoldExactly(c.list.files[j].url.lastPathComponentView()))
+            ++known;
+    return alike <= known;
+}
+
+// Whether the folder holds, under the target or a look-alike of it, an entry that is
+// neither the file itself nor a file that clears away.
+bool takenInFolder(const DiskContext& c, FolderQuery& disk, const Folder& folder, size_t i,
+                   const QVarLengthArray<size_t, 4>& clearing)
+{
+    std::optional<std::optional<FileIdentity>> own;
+    std::vector<std::optional<FileIdentity>> cleared;
+    auto identityOf = [&](size_t j) {
+        return disk.entry(folder.path, c.list.files[j].url.lastPathComponent());
+    };
+    for (const QString& name : lookAlikes(c.newNames[i])) {
+        const std::optional<FileIdentity> found = disk.entry(folder.path, name);
+        if (!found)
+            continue;
+        if (!own)
+            own = identityOf(i);
+        if (*own == found)
+            continue;
+        if (cleared.empty())
+            for (size_t j : clearing)
+                cleared.push_back(j == i ? *own : identityOf(j));
+        if (std::find(cleared.begin(), cleared.end(), found) == cleared.end())
+            return true;
+    }
+    return false;
+}
+
+// Asks the disk about the targets that nothing else settled: an entry found there
+// blocks the rename unless it is the file itself (same device and inode: a folder that
+// ignores letter case finds the file under its new case) or a file of the list that
+// moves away first. Where many targets share a folder, one listing of it settles
+// most of them at once: a query costs a couple of microseconds here, and a folder of
+// 20,000 names lists in a few milliseconds.
+void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int threads, std::vector<Problem>& out)
 {
     constexpr qsizetype kListingFrom = 64;
     std::unordered_map<const Folder*, qsizetype> perFolder;
     for (size_t i : asking)
-        ++perFolder[targets[i].folder];
+        ++perFolder[c.targets[i].folder];
     std::unordered_map<const Folder*, std::shared_ptr<const FolderListing>> listings;
     for (const auto& [folder, n] : perFolder) {
         if (n < kListingFrom)
@@ -269,30 +383,42 @@ void askDisk(const std::vector<Key>& targets, const std::vector<QString>& newNam
                                const FolderListing* listing = nullptr;
                                for (qsizetype k = begin; k < end; ++k) {
                                    const size_t i = asking[size_t(k)];
-                                   if (targets[i].folder != folder) {
-                                       folder = targets[i].folder;
+                                   if (c.targets[i].folder != folder) {
+                                       folder = c.targets[i].folder;
                                        const auto found = listings.find(folder);
                                        listing = found != listings.end() ? found->second.get() : nullptr;
                                    }
-                                   if (listing && !listing->mayContain(newNames[i]))
+                                   // Most targets look like no entry at all: settled
+                                   // before anything else is asked.
+                                   const quint32 alike = listing ? listing->looseCount(c.newNames[i]) : 1;
+                                   if (alike == 0)
                                        continue;
-                                   if (disk.exists(folder->path, newNames[i]))
+                                   const QVarLengthArray<size_t, 4> clearing = clearingFiles(c, i);
+                                   if (listing && settledByListing(c, *listing, alike, clearing))
+                                       continue;
+                                   if (takenInFolder(c, disk, *folder, i, clearing))
                                        out[i] = Problem::takenOnDisk;
                                }
                            });
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QString> text(Problem problem)
 {
     switch (problem) {
-    case Problem::none: return std::nullopt;
-    case Problem::empty: return L(QStringLiteral("Tên trống"));
-    case Problem::forbiddenCharacter: return L(QStringLiteral("Tên không được có dấu / hoặc :"));
-    case Problem::tooLong: return L(QStringLiteral("Tên quá dài"));
-    case Problem::duplicateInList: return L(QStringLiteral("Trùng tên với file khác trong danh sách"));
-    case Problem::takenOnDisk: return L(QStringLiteral("Đã có file tên này trong thư mục"));
+    case Problem::none:
+        return std::nullopt;
+    case Problem::empty:
+        return L(QStringLiteral("Tên trống"));
+    case Problem::forbiddenCharacter:
+        return L(QStringLiteral("Tên không được có dấu / hoặc :"));
+    case Problem::tooLong:
+        return L(QStringLiteral("Tên quá dài"));
+    case Problem::duplicateInList:
+        return L(QStringLiteral("Trùng tên với file khác trong danh sách"));
+    case Problem::takenOnDisk:
+        return L(QStringLiteral("Đã có file tên này trong thư mục"));
     }
     return std::nullopt;
 }
@@ -310,7 +436,7 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
 
     std::vector<Candidate> candidates(static_cast<size_t>(count));
     std::vector<Key> targets(static_cast<size_t>(count));
-    std::vector<QString> foldedTargets(static_cast<size_t>(count));  // null for plain ASCII names
+    std::vector<QString> foldedTargets(static_cast<size_t>(count)); // null for plain ASCII names
     Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
         for (qsizetype k = begin; k < end; ++k) {
             const size_t i = size_t(k);
@@ -345,14 +471,13 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
                 out[i] = c.early;
             } else if (targetTable.count(targets[i]) > 1) {
                 out[i] = Problem::duplicateInList;
-            } else if (targets[i] == list->own[i]) {
-                // The target folds to the file itself: only letter case (or composition)
-                // changes.
-            } else if (list->ownTable->count(targets[i]) > 0) {
-                // Whatever is in the way is a file of the list: the two-phase move clears
-                // it before any file takes its final name. Asked before the disk, as the
-                // answer is the same either way and the table is far cheaper.
+            } else if (targets[i] != list->own[i] &&
+                       clearedByExactName(*list, targets, newNames, candidates, i)) {
+                // The very name is a file of the list that changes: the two-phase move
+                // clears it before any file takes its final name. Known without the disk.
             } else {
+                // Everything else, a change of letter case or composition included, is
+                // asked of the folder: only it knows whether it tells such names apart.
                 unsettled[i] = 1;
             }
         }
@@ -361,8 +486,8 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
     for (size_t i = 0; i < unsettled.size(); ++i)
         if (unsettled[i])
             asking.push_back(i);
-    askDisk(targets, newNames, asking, threads, out);
+    askDisk(DiskContext{*list, targets, newNames, candidates}, asking, threads, out);
     return out;
 }
 
-}  // namespace NameValidation
+} // namespace NameValidation

@@ -12,11 +12,13 @@
 //   2. "/" or ":" anywhere (forbidden character);
 //   3. more than 255 bytes in UTF-8 (too long);
 //   4. another file of the list gets the same name in the same folder, letter case
-//      ignored (duplicate in the list);
-//   5. something else already has that name in the folder (taken on disk) - unless
-//      the target is the file itself under another letter case, or a file of the list
-//      that the two-phase move clears out of the way first.
-namespace NameValidation {
+//      ignored, so that a batch stays fit for volumes that ignore case (duplicate in
+//      the list); folders are compared as the bytes they are;
+//   5. the folder holds an entry under that name, or under a canonically equivalent
+//      one, that is neither the file itself (same device and inode) nor a file of the
+//      list that the two-phase move clears out of the way first (taken on disk).
+namespace NameValidation
+{
 
 enum class Problem { none, empty, forbiddenCharacter, tooLong, duplicateInList, takenOnDisk };
 
@@ -28,4 +30,4 @@ std::optional<QString> text(Problem problem);
 // asked only for changed names that passed every other check.
 std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames);
 
-}  // namespace NameValidation
+} // namespace NameValidation

@@ -4,6 +4,7 @@
 #include "core/NameValidation.h"
 #include "core/Parallel.h"
 #include "platform/Collator.h"
+#include "platform/FileUrl.h"
 #include "platform/Text.h"
 
 #include <QMutex>
@@ -12,7 +13,8 @@
 #include <cstring>
 #include <limits>
 
-namespace {
+namespace
+{
 
 // Below these sizes a second thread costs more than it saves.
 constexpr qsizetype kNamesPerThread = 1500;
@@ -25,8 +27,13 @@ std::vector<QString> buildNames(const std::vector<RenameFile>& files, const Rena
     Parallel::forEachSlice(count, Parallel::threadsFor(count, kNamesPerThread),
                            [&](qsizetype begin, qsizetype end, int) {
                                NameBuilder builder(rules);
-                               for (qsizetype i = begin; i < end; ++i)
-                                   names[size_t(i)] = builder.newName(files[size_t(i)], i);
+                               for (qsizetype i = begin; i < end; ++i) {
+                                   QString name = builder.newName(files[size_t(i)], i);
+                                   // Bytes of a name that is not UTF-8 may join into a
+                                   // letter once rules cut what lay between them: the
+                                   // plan shows the name the disk will hold.
+                                   names[size_t(i)] = NativePath::settled(name);
+                               }
                            });
     return names;
 }
@@ -34,7 +41,8 @@ std::vector<QString> buildNames(const std::vector<RenameFile>& files, const Rena
 // The last permutation found for each order. The preview orders the same list again
 // after every change of the rules; the same files (by the identity of their path
 // texts) with the same dates, in the same locale, come out in the same order.
-class OrderMemo {
+class OrderMemo
+{
 public:
     std::optional<std::vector<quint32>> find(const std::vector<RenameFile>& files, SortOrder order,
                                              const QString& locale)
@@ -77,9 +85,10 @@ OrderMemo& orderMemo()
     return memo;
 }
 
-}  // namespace
+} // namespace
 
-namespace RenameEngine {
+namespace RenameEngine
+{
 
 RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules)
 {
@@ -93,8 +102,8 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules)
     // The texts are looked up once, on this thread, so that every item of one plan
     // speaks the same language.
     using NameValidation::Problem;
-    const Problem kinds[] = {Problem::none, Problem::empty, Problem::forbiddenCharacter, Problem::tooLong,
-                             Problem::duplicateInList, Problem::takenOnDisk};
+    const Problem kinds[] = {Problem::none,    Problem::empty,           Problem::forbiddenCharacter,
+                             Problem::tooLong, Problem::duplicateInList, Problem::takenOnDisk};
     std::optional<QString> texts[std::size(kinds)];
     for (size_t k = 0; k < std::size(kinds); ++k)
         texts[k] = NameValidation::text(kinds[k]);
@@ -182,12 +191,13 @@ std::vector<RenameFile> sorted(const std::vector<RenameFile>& files, SortOrder o
 
     struct DateKey {
         qint64 when;
-        QString name;  // without extension, composed
+        QString name; // without extension, composed
     };
     std::vector<DateKey> keys(files.size());
     for (size_t i = 0; i < keys.size(); ++i) {
         const RenameFile& file = files[i];
-        keys[i].when = file.date.isValid() ? file.date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+        keys[i].when =
+            file.date.isValid() ? file.date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
         keys[i].name = Text::nfc(file.name());
     }
     return finish([&](quint32 a, quint32 b) {
@@ -198,7 +208,7 @@ std::vector<RenameFile> sorted(const std::vector<RenameFile>& files, SortOrder o
     });
 }
 
-}  // namespace RenameEngine
+} // namespace RenameEngine
 
 QString withoutVietnameseAccents(const QString& text)
 {

@@ -4,6 +4,7 @@
 #include "files/Rollback.h"
 #include "language/Lang.h"
 #include "platform/FileOps.h"
+#include "platform/FileUrl.h"
 #include "platform/Uuid.h"
 
 namespace RenameEngine
@@ -109,10 +110,12 @@ QString strandedText(const std::vector<StrandedFile>& stranded)
         anyTemporary = anyTemporary || file.temporary;
         if (i >= 5)
             continue;
-        const QString oldName = file.original.lastPathComponent();
+        // Shown readably: a byte of a name that is not UTF-8 as U+FFFD.
+        const QString oldName = NativePath::displayed(file.original.lastPathComponent());
+        const QString where = NativePath::displayed(file.url.path());
         text += u'\n';
-        text += file.temporary ? L(QStringLiteral("%@ (tên tạm, tên cũ là %@)"), {file.url.path(), oldName})
-                               : L(QStringLiteral("%@ (tên mới, tên cũ là %@)"), {file.url.path(), oldName});
+        text += file.temporary ? L(QStringLiteral("%@ (tên tạm, tên cũ là %@)"), {where, oldName})
+                               : L(QStringLiteral("%@ (tên mới, tên cũ là %@)"), {where, oldName});
     }
     if (anyTemporary) {
 #ifdef Q_OS_MACOS

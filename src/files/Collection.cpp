@@ -26,6 +26,10 @@ void appendFolder(const FileUrl& folder, std::vector<FileUrl>& candidates, const
     for (FileOps::DirEntry& entry : *entries) {
         if (entry.isDirectory.value_or(false))
             continue;
+        // A link to a folder is a sub-folder for the user, and renaming it is not
+        // what adding the outer folder asked for.
+        if (entry.isSymbolicLink && isDirectory(folder.appendingPathComponent(entry.name).path()))
+            continue;
         names.push_back(std::move(entry.name));
     }
 
@@ -98,17 +102,30 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
         appendFolder(url, candidates, *collator);
     }
 
-    // Stage 2: only new files count towards the limit.
+    // Stage 2: only new files count towards the limit. A file reached under another
+    // path (through a link to its folder, or a second hard link) is the same file:
+    // listed twice, the second rename of it would fail.
     Collected result;
     QSet<FileUrl> seen = excluding;
+    QSet<FileIdentity> seenFiles;
+    if (!candidates.empty()) {
+        for (const FileUrl& url : excluding)
+            if (const auto id = entryIdentity(url.path()))
+                seenFiles.insert(*id);
+    }
     for (FileUrl& candidate : candidates) {
         if (seen.contains(candidate))
+            continue;
+        const std::optional<FileIdentity> id = entryIdentity(candidate.path());
+        if (id && seenFiles.contains(*id))
             continue;
         if (qsizetype(result.files.size()) >= limit) {
             result.truncated = true;
             break;
         }
         seen.insert(candidate);
+        if (id)
+            seenFiles.insert(*id);
         result.files.push_back({std::move(candidate), QDateTime()});
     }
     dateAll(result.files);

@@ -11,7 +11,8 @@ struct Collected {
 };
 
 // Turns dropped or picked files and folders into new list entries: folders one level
-// deep, hidden entries and sub-folders left out, entries in Finder-like name order,
-// duplicates and `excluding` skipped, at most `limit` new files. Reads the file
+// deep, hidden entries, sub-folders and links to folders left out, entries in
+// Finder-like name order, duplicates and `excluding` skipped (a file reached under
+// another path, same device and inode, is a duplicate too), at most `limit` new files. Reads the file
 // system only; never fails; safe on any thread.
 Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit);

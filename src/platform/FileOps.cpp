@@ -1,5 +1,7 @@
 #include "platform/FileOps.h"
 
+#include "platform/FileUrl.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -68,14 +70,16 @@ QString systemText(int errorNumber)
 
 QString displayName(const QString& path)
 {
-    return QDir::toNativeSeparators(path);
+    return NativePath::displayed(QDir::toNativeSeparators(path));
 }
 
 QString describeMove(const QString& from, const QString& to, int errorNumber)
 {
     // Both names: the temporary name alone would not tell the user which file it is.
+    const FileUrl f = FileUrl::fromPath(from);
+    const FileUrl t = FileUrl::fromPath(to);
     QString target =
-        QFileInfo(to).path() == QFileInfo(from).path() ? QFileInfo(to).fileName() : displayName(to);
+        t.folderPathView() == f.folderPathView() ? NativePath::displayed(t.lastPathComponent()) : displayName(to);
     return QStringLiteral("%1 → %2: %3").arg(displayName(from), target, systemText(errorNumber));
 }
 
@@ -112,8 +116,8 @@ bool refusesLinks(int err)
 // knows that state and removes the extra name.
 LinkOutcome linkThenUnlink(const QString& from, const QString& to, QString* error)
 {
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
+    const QByteArray f = NativePath::encode(from);
+    const QByteArray t = NativePath::encode(to);
     struct stat st;
     if (::lstat(f.constData(), &st) != 0) {
         *error = describeMove(from, to, errno);
@@ -146,8 +150,8 @@ LinkOutcome linkThenUnlink(const QString& from, const QString& to, QString* erro
 // exists on such a file system, and without it nothing could be renamed there.
 bool checkedRename(const QString& from, const QString& to, QString* error)
 {
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
+    const QByteArray f = NativePath::encode(from);
+    const QByteArray t = NativePath::encode(to);
     struct stat st;
     if (::lstat(t.constData(), &st) == 0) {
         *error = describeMove(from, to, EEXIST);
@@ -217,8 +221,8 @@ bool moveItem(const QString& from, const QString& to, QString* error)
     *error = describeMove(from, to, static_cast<int>(::GetLastError()));
     return false;
 #else
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
+    const QByteArray f = NativePath::encode(from);
+    const QByteArray t = NativePath::encode(to);
     const int renamed =
         g_refuseFlag.load(std::memory_order_relaxed) ? (errno = EINVAL, -1) : renameNoReplace(f, t);
     if (renamed == 0)
@@ -247,7 +251,7 @@ std::optional<EntryId> entryId(const QString& path)
     return std::nullopt;
 #else
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(NativePath::encode(path).constData(), &st) != 0)
         return std::nullopt;
     return EntryId{quint64(st.st_dev), quint64(st.st_ino)};
 #endif
@@ -259,7 +263,7 @@ bool isDirectory(const QString& path)
     return QFileInfo(path).isDir();
 #else
     struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(NativePath::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 #endif
 }
 
@@ -274,7 +278,7 @@ std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, Q
     return file.readAll();
 #else
     const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        ::open(NativePath::encode(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *error = describeError(path, errno);
         return std::nullopt;
@@ -322,7 +326,7 @@ bool appendToFile(const QString& path, const QByteArray& bytes, QString* error)
         *error = QStringLiteral("%1: %2").arg(displayName(path), file.errorString());
     return false;
 #else
-    const int fd = ::open(QFile::encodeName(path).constData(),
+    const int fd = ::open(NativePath::encode(path).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (error)
@@ -346,7 +350,7 @@ bool entryExists(const QString& path)
     return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
 #else
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(NativePath::encode(path).constData(), &st) == 0;
 #endif
 }
 
@@ -365,11 +369,11 @@ std::optional<std::vector<DirEntry>> listDirectory(const QString& folder, QStrin
         QString name = it.fileName();
         if (name.startsWith(u'.'))
             continue;
-        entries.push_back({name, it.fileInfo().isDir() && !it.fileInfo().isSymLink()});
+        entries.push_back({name, it.fileInfo().isDir() && !it.fileInfo().isSymLink(), it.fileInfo().isSymLink()});
     }
     return entries;
 #else
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR* dir = ::opendir(NativePath::encode(folder).constData());
     if (!dir) {
         if (error)
             *error = describeError(folder, errno);
@@ -390,7 +394,7 @@ std::optional<std::vector<DirEntry>> listDirectory(const QString& folder, QStrin
         }
         if (e->d_name[0] == '.')
             continue;
-        DirEntry entry{QFile::decodeName(e->d_name), std::nullopt};
+        DirEntry entry{NativePath::decode(e->d_name), std::nullopt};
 #ifdef Q_OS_MACOS
         // Finder also hides items flagged hidden; the flag needs the entry's own status.
         struct stat st;
@@ -398,14 +402,18 @@ std::optional<std::vector<DirEntry>> listDirectory(const QString& folder, QStrin
             if (st.st_flags & UF_HIDDEN)
                 continue;
             entry.isDirectory = S_ISDIR(st.st_mode);
+            entry.isSymbolicLink = S_ISLNK(st.st_mode);
         }
 #else
         if (e->d_type != DT_UNKNOWN) {
             entry.isDirectory = e->d_type == DT_DIR;
+            entry.isSymbolicLink = e->d_type == DT_LNK;
         } else {
             struct stat st;
-            if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                 entry.isDirectory = S_ISDIR(st.st_mode);
+                entry.isSymbolicLink = S_ISLNK(st.st_mode);
+            }
         }
 #endif
         entries.push_back(std::move(entry));
@@ -420,7 +428,7 @@ ItemDates itemDates(const QString& path)
     ItemDates dates;
 #if defined(Q_OS_LINUX)
     struct statx stx;
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_STATX_SYNC_AS_STAT,
+    if (::statx(AT_FDCWD, NativePath::encode(path).constData(), AT_STATX_SYNC_AS_STAT,
                 STATX_BTIME | STATX_MTIME, &stx) != 0)
         return dates;
     auto instant = [](const struct statx_timestamp& ts) {
@@ -432,7 +440,7 @@ ItemDates itemDates(const QString& path)
         dates.modification = instant(stx.stx_mtime);
 #elif defined(Q_OS_MACOS)
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(NativePath::encode(path).constData(), &st) != 0)
         return dates;
     auto instant = [](const struct timespec& ts) {
         return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000, Qt::UTC);
@@ -462,7 +470,7 @@ bool writeFileDurably(const QString& path, const QByteArray& bytes, QString* err
     return true;
 #else
     const QString tempPath = path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
-    const QByteArray temp = QFile::encodeName(tempPath);
+    const QByteArray temp = NativePath::encode(tempPath);
     int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         *error = describeError(tempPath, errno);
@@ -494,16 +502,16 @@ bool writeFileDurably(const QString& path, const QByteArray& bytes, QString* err
         return fail(errno);
     }
     fd = -1;
-    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+    if (::rename(temp.constData(), NativePath::encode(path).constData()) != 0)
         return fail(errno);
     // The rename itself must reach the disk before the first move depends on it.
-    const QString folder = QFileInfo(path).absolutePath();
-    int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QString folder = FileUrl::fromPath(path).deletingLastPathComponent().path();
+    int dirFd = ::open(NativePath::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0 || ::fsync(dirFd) != 0) {
         int err = errno;
         if (dirFd >= 0)
             ::close(dirFd);
-        ::unlink(QFile::encodeName(path).constData());
+        ::unlink(NativePath::encode(path).constData());
         *error = describeError(folder, err);
         return false;
     }
@@ -521,7 +529,7 @@ bool removeFile(const QString& path, QString* error)
         *error = QStringLiteral("%1: %2").arg(displayName(path), QFile(path).errorString());
     return false;
 #else
-    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+    if (::unlink(NativePath::encode(path).constData()) == 0 || errno == ENOENT)
         return true;
     if (error)
         *error = describeError(path, errno);
@@ -540,7 +548,7 @@ bool touchFile(const QString& path, QString* error)
     return false;
 #else
     // Never follows a link and never waits on a FIFO put in its place.
-    const int fd = ::open(QFile::encodeName(path).constData(),
+    const int fd = ::open(NativePath::encode(path).constData(),
                           O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (error)
@@ -571,7 +579,7 @@ void FileLock::acquire(const QString& path, std::optional<std::chrono::milliseco
     Q_UNUSED(wait);
     m_acquired = true;
 #else
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+    m_fd = ::open(NativePath::encode(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                   0600);
     if (m_fd < 0) {
         m_error = FileOps::describeError(path, errno);

@@ -74,8 +74,9 @@ bool entryExists(const QString& path);
 // system gives the kind, else from a query of the entry itself (a symbolic link is
 // not a directory); absent when neither could tell.
 struct DirEntry {
-    QString name;
+    QString name;  // escaped as NativePath does
     std::optional<bool> isDirectory;
+    bool isSymbolicLink = false;  // where the file system tells
 };
 
 // The direct entries of a folder, hidden ones (names beginning with ".") skipped,

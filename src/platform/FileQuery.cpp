@@ -1,17 +1,19 @@
 #include "platform/FileQuery.h"
 
-#include <QFile>
+#include "platform/FileUrl.h"
+
 #include <QHash>
 #include <QMutex>
-#include <QStringDecoder>
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <string>
 #include <cstring>
+#include <limits>
+#include <mutex>
+#include <string>
 
 #ifdef Q_OS_WIN
 #include <QFileInfo>
@@ -29,14 +31,15 @@
 #include <sys/param.h>
 #endif
 
-namespace {
+namespace
+{
 
 #ifndef Q_OS_WIN
 bool statPath(const QString& path, struct stat* st)
 {
     if (path.isEmpty())
         return false;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = NativePath::encode(path);
     // An embedded NUL would make stat() answer for a different, shorter path.
     if (native.contains('\0'))
         return false;
@@ -44,7 +47,30 @@ bool statPath(const QString& path, struct stat* st)
 }
 #endif
 
-}  // namespace
+std::mutex g_entryHookLock;
+FolderQuery::EntryHook g_entryHook;
+
+} // namespace
+
+std::optional<FileIdentity> entryIdentity(const QString& path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return std::nullopt;
+#else
+    const QByteArray native = NativePath::encode(path);
+    struct stat st;
+    if (native.isEmpty() || native.contains('\0') || ::lstat(native.constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+#endif
+}
+
+void FolderQuery::setEntryHookForTesting(EntryHook hook)
+{
+    std::lock_guard guard(g_entryHookLock);
+    g_entryHook = std::move(hook);
+}
 
 bool pathExists(const QString& path)
 {
@@ -66,7 +92,10 @@ bool isDirectory(const QString& path)
 #endif
 }
 
-FolderQuery::~FolderQuery() { close(); }
+FolderQuery::~FolderQuery()
+{
+    close();
+}
 
 void FolderQuery::close()
 {
@@ -77,24 +106,46 @@ void FolderQuery::close()
     m_fd = -1;
 }
 
-bool FolderQuery::exists(const QString& folderPath, const QString& name)
+bool FolderQuery::openFolder(const QString& folderPath)
 {
-    const QString joined = folderPath.endsWith(u'/') ? folderPath + name : folderPath + u'/' + name;
 #ifdef Q_OS_WIN
-    return pathExists(joined);
+    Q_UNUSED(folderPath);
+    return false;
 #else
-    if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..")
-        return pathExists(joined);
     if (folderPath != m_folder || m_fd < 0) {
         close();
         m_folder = folderPath;
-        const QByteArray native = QFile::encodeName(folderPath);
-        if (!native.contains('\0'))
+        const QByteArray native = NativePath::encode(folderPath);
+        if (!native.isEmpty() && !native.contains('\0'))
             m_fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
-    if (m_fd < 0)
-        return pathExists(joined);
-    const QByteArray native = QFile::encodeName(name);
+    return m_fd >= 0;
+#endif
+}
+
+namespace
+{
+
+bool isPlainName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u"..";
+}
+
+QString joined(const QString& folderPath, const QString& name)
+{
+    return folderPath.endsWith(u'/') ? folderPath + name : folderPath + u'/' + name;
+}
+
+} // namespace
+
+bool FolderQuery::exists(const QString& folderPath, const QString& name)
+{
+#ifdef Q_OS_WIN
+    return pathExists(joined(folderPath, name));
+#else
+    if (!isPlainName(name) || !openFolder(folderPath))
+        return pathExists(joined(folderPath, name));
+    const QByteArray native = NativePath::encode(name);
     if (native.contains('\0'))
         return false;
     struct stat st;
@@ -102,10 +153,34 @@ bool FolderQuery::exists(const QString& folderPath, const QString& name)
 #endif
 }
 
-namespace {
+std::optional<FileIdentity> FolderQuery::entry(const QString& folderPath, const QString& name)
+{
+    {
+        std::lock_guard guard(g_entryHookLock);
+        if (g_entryHook) {
+            if (auto answer = g_entryHook(folderPath, name))
+                return *answer;
+        }
+    }
+#ifdef Q_OS_WIN
+    return entryIdentity(joined(folderPath, name));
+#else
+    if (!isPlainName(name) || !openFolder(folderPath))
+        return entryIdentity(joined(folderPath, name));
+    const QByteArray native = NativePath::encode(name);
+    struct stat st;
+    if (native.contains('\0') || ::fstatat(m_fd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+#endif
+}
+
+namespace
+{
 
 // FNV-1a over the bytes of a key in UTF-8; lower-cases ASCII letters as it goes.
-class KeyHash {
+class KeyHash
+{
 public:
     void addLowered(char c)
     {
@@ -135,7 +210,8 @@ quint64 unicodeLooseHash(QStringView name)
     const icu::Normalizer2* form = icu::Normalizer2::getNFKCCasefoldInstance(status);
     std::string key;
     if (U_SUCCESS(status)) {
-        const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(name.utf16()), int32_t(name.size()));
+        const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(name.utf16()),
+                                        int32_t(name.size()));
         icu::UnicodeString folded = form->normalize(source, status);
         // Upper-case tables fold the dotless i onto I, and so onto i.
         folded.findAndReplace(icu::UnicodeString(char16_t(0x0131)), icu::UnicodeString(u'i'));
@@ -149,7 +225,15 @@ quint64 unicodeLooseHash(QStringView name)
     return hash.value();
 }
 
-}  // namespace
+} // namespace
+
+static bool isAsciiText(QStringView name)
+{
+    for (QChar c : name)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
 
 quint64 FolderListing::looseHash(QStringView name)
 {
@@ -162,36 +246,51 @@ quint64 FolderListing::looseHash(QStringView name)
     return hash.value();
 }
 
+quint64 FolderListing::exactHash(QStringView name)
+{
+    quint64 h = 0xCBF29CE484222325ull;
+    auto add = [&h](unsigned char c) { h = (h ^ quint64(c)) * 0x100000001B3ull; };
+    if (isAsciiText(name)) {
+        for (QChar c : name)
+            add(static_cast<unsigned char>(c.unicode()));
+        return h;
+    }
+    for (char c : NativePath::encode(name))
+        add(static_cast<unsigned char>(c));
+    return h;
+}
+
 FolderListing::FolderListing(const QString& folderPath)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(folderPath);
 #else
-    const QByteArray native = QFile::encodeName(folderPath);
+    const QByteArray native = NativePath::encode(folderPath);
     if (native.isEmpty() || native.contains('\0'))
         return;
     DIR* dir = ::opendir(native.constData());
     if (!dir)
         return;
-    std::vector<quint64> hashes;
+    std::vector<quint64> loose;
+    std::vector<quint64> exact;
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         const size_t length = std::strlen(name);
+        quint64 e = 0xCBF29CE484222325ull;
+        for (size_t i = 0; i < length; ++i)
+            e = (e ^ quint64(static_cast<unsigned char>(name[i]))) * 0x100000001B3ull;
+        exact.push_back(e);
         if (isAsciiBytes(name, length)) {
             KeyHash hash;
             for (size_t i = 0; i < length; ++i)
                 hash.addLowered(name[i]);
-            hashes.push_back(hash.value());
+            loose.push_back(hash.value());
             continue;
         }
-        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decode(QByteArrayView(name, qsizetype(length)));
-        if (decode.hasError()) {
-            ::closedir(dir);
-            return;
-        }
-        hashes.push_back(unicodeLooseHash(text));
+        // Names that are not valid UTF-8 get the key of their escaped text, as the
+        // names asked about are escaped the same way.
+        loose.push_back(unicodeLooseHash(NativePath::decode(QByteArrayView(name, qsizetype(length)))));
     }
     // A listing cut short by an error could miss the very name asked about.
     m_valid = errno == 0;
@@ -199,50 +298,75 @@ FolderListing::FolderListing(const QString& folderPath)
     if (!m_valid)
         return;
     size_t capacity = 16;
-    while (capacity < 2 * hashes.size())
+    while (capacity < 2 * loose.size())
         capacity *= 2;
-    m_hashes.assign(capacity, 0);
+    m_loose.hashes.assign(capacity, 0);
+    m_loose.counts.assign(capacity, 0);
+    m_exact.hashes.assign(capacity, 0);
     m_mask = capacity - 1;
-    for (quint64 hash : hashes)
-        addHash(hash);
+    for (quint64 hash : loose)
+        addHash(m_loose, m_mask, hash);
+    for (quint64 hash : exact)
+        addHash(m_exact, m_mask, hash);
 #endif
 }
 
-namespace {
+namespace
+{
 
 // The slot of a hash: FNV leaves its low bits poorly mixed.
-size_t slotOf(quint64 hash) { return size_t((hash ^ (hash >> 29)) * 0x9E3779B97F4A7C15ull >> 20); }
+size_t slotOf(quint64 hash)
+{
+    return size_t((hash ^ (hash >> 29)) * 0x9E3779B97F4A7C15ull >> 20);
+}
 
-}  // namespace
+} // namespace
 
-void FolderListing::addHash(quint64 hash)
+void FolderListing::addHash(Table& table, size_t mask, quint64 hash)
 {
     hash = hash == 0 ? 1 : hash;
-    for (size_t at = slotOf(hash) & m_mask;; at = (at + 1) & m_mask) {
-        if (m_hashes[at] == hash)
-            return;
-        if (m_hashes[at] == 0) {
-            m_hashes[at] = hash;
+    for (size_t at = slotOf(hash) & mask;; at = (at + 1) & mask) {
+        if (table.hashes[at] == 0)
+            table.hashes[at] = hash;
+        if (table.hashes[at] == hash) {
+            if (!table.counts.empty())
+                ++table.counts[at];
             return;
         }
     }
 }
 
-bool FolderListing::mayContain(const QString& name) const
+qsizetype FolderListing::findHash(const Table& table, size_t mask, quint64 hash)
 {
-    if (!m_valid)
-        return true;
-    quint64 hash = looseHash(name);
     hash = hash == 0 ? 1 : hash;
-    for (size_t at = slotOf(hash) & m_mask;; at = (at + 1) & m_mask) {
-        if (m_hashes[at] == hash)
-            return true;
-        if (m_hashes[at] == 0)
-            return false;
+    for (size_t at = slotOf(hash) & mask;; at = (at + 1) & mask) {
+        if (table.hashes[at] == hash)
+            return qsizetype(at);
+        if (table.hashes[at] == 0)
+            return -1;
     }
 }
 
-namespace {
+bool FolderListing::mayContain(const QString& name) const
+{
+    return looseCount(name) > 0;
+}
+
+quint32 FolderListing::looseCount(const QString& name) const
+{
+    if (!m_valid)
+        return std::numeric_limits<quint32>::max();
+    const qsizetype at = findHash(m_loose, m_mask, looseHash(name));
+    return at < 0 ? 0 : m_loose.counts[size_t(at)];
+}
+
+bool FolderListing::mayHoldExactly(QStringView name) const
+{
+    return !m_valid || findHash(m_exact, m_mask, exactHash(name)) >= 0;
+}
+
+namespace
+{
 
 #if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
 
@@ -250,15 +374,15 @@ namespace {
 struct FolderStamp {
     dev_t device = 0;
     ino_t inode = 0;
-    timespec modified {};
-    timespec changed {};
+    timespec modified{};
+    timespec changed{};
     off_t size = 0;
 
     bool operator==(const FolderStamp& other) const
     {
-        return device == other.device && inode == other.inode && size == other.size
-            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
     }
 };
 
@@ -283,7 +407,7 @@ bool stampOf(const QByteArray& native, FolderStamp& stamp)
 // The clock that file systems stamp changes with, read coarsely as they do.
 timespec fileClockNow()
 {
-    timespec now {};
+    timespec now{};
 #ifdef CLOCK_REALTIME_COARSE
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
 #else
@@ -292,7 +416,10 @@ timespec fileClockNow()
     return now;
 }
 
-qint64 nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+qint64 nanoseconds(const timespec& t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // A change of an entry made after `readFrom` stamps the folder's modification time
 // with a later time than the one it has, as long as that lies a whole tick of the file
@@ -315,12 +442,12 @@ bool hasTrustworthyTimes(const QByteArray& native)
         return false;
 #if defined(Q_OS_LINUX)
     switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53UL:      // ext2, ext3, ext4
-    case 0x9123683EUL:  // btrfs
-    case 0x58465342UL:  // xfs
-    case 0x01021994UL:  // tmpfs
-    case 0xF2F52010UL:  // f2fs
-    case 0x2FC12FC1UL:  // zfs
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x9123683EUL: // btrfs
+    case 0x58465342UL: // xfs
+    case 0x01021994UL: // tmpfs
+    case 0xF2F52010UL: // f2fs
+    case 0x2FC12FC1UL: // zfs
         return true;
     default:
         return false;
@@ -345,12 +472,12 @@ quint64 useCounter = 0;
 
 #endif
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<const FolderListing> FolderListing::current(const QString& folderPath)
 {
 #if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
-    const QByteArray native = QFile::encodeName(folderPath);
+    const QByteArray native = NativePath::encode(folderPath);
     FolderStamp before;
     if (native.isEmpty() || native.contains('\0') || !stampOf(native, before))
         return std::make_shared<const FolderListing>(folderPath);
@@ -366,8 +493,8 @@ std::shared_ptr<const FolderListing> FolderListing::current(const QString& folde
     const timespec readFrom = fileClockNow();
     auto listing = std::make_shared<const FolderListing>(folderPath);
     FolderStamp after;
-    const bool keep = listing->isValid() && stampOf(native, after) && after == before
-        && settledBefore(before, readFrom) && hasTrustworthyTimes(native);
+    const bool keep = listing->isValid() && stampOf(native, after) && after == before &&
+                      settledBefore(before, readFrom) && hasTrustworthyTimes(native);
 
     QMutexLocker locker(&keptLock);
     if (!keep) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Yes/no questions about a path on disk. Both follow symbolic links, and any failure
@@ -10,10 +14,27 @@
 bool pathExists(const QString& path);
 bool isDirectory(const QString& path);
 
+// What a file is, whatever name reaches it: two paths name the same file when they
+// lead to one device and inode.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+inline size_t qHash(const FileIdentity& id, size_t seed = 0)
+{
+    return qHashMulti(seed, id.device, id.inode);
+}
+
+// The identity of the entry at the path itself (a final symbolic link is not
+// followed: the link is the entry); nothing when there is none or the query fails.
+std::optional<FileIdentity> entryIdentity(const QString& path);
+
 // The same existence question for many names of a few folders: the folder is opened
 // once and each name is looked up inside it, which spares the kernel walking the whole
 // path again for every name. Not thread-safe: one per thread.
-class FolderQuery {
+class FolderQuery
+{
 public:
     FolderQuery() = default;
     ~FolderQuery();
@@ -22,8 +43,20 @@ public:
 
     // Whether `name` exists in `folderPath`, following links; failures answer no.
     bool exists(const QString& folderPath, const QString& name);
+    // The identity of the entry that the folder finds under `name` (a final link not
+    // followed), or nothing when the folder has no such entry or cannot be asked.
+    // The seam for tests of folders that this machine cannot make, such as
+    // case-insensitive ones, replaces this answer.
+    std::optional<FileIdentity> entry(const QString& folderPath, const QString& name);
+
+    using EntryHook = std::function<std::optional<std::optional<FileIdentity>>(const QString& folderPath,
+                                                                               const QString& name)>;
+    // Test-only: when set, the hook answers entry() first; an empty outer optional
+    // lets the disk answer. An empty function removes it.
+    static void setEntryHookForTesting(EntryHook hook);
 
 private:
+    bool openFolder(const QString& folderPath);
     void close();
     QString m_folder;
     int m_fd = -1;
@@ -35,15 +68,20 @@ private:
 // have the same loose key, so a name whose key is absent cannot exist in the folder,
 // and one listing answers most of thousands of existence questions. A name whose key
 // is present still has to be asked of the disk.
-class FolderListing {
+class FolderListing
+{
 public:
     explicit FolderListing(const QString& folderPath);
 
-    // False when the folder could not be read whole, or holds a name that is not
-    // valid UTF-8: then the listing cannot rule anything out.
+    // False when the folder could not be read whole: then the listing cannot rule
+    // anything out.
     bool isValid() const { return m_valid; }
     // False only when nothing of that name can exist in the folder.
     bool mayContain(const QString& name) const;
+    // How many entries share the loose key of `name` (more when hashes collide), and
+    // whether an entry has exactly its bytes (a hash collision may answer yes too).
+    quint32 looseCount(const QString& name) const;
+    bool mayHoldExactly(QStringView name) const;
 
     // A 64-bit hash of the loose key: two names with one key have one hash. Kept as
     // hashes, a listing of 20,000 names is one small open-addressed table; a collision
@@ -59,10 +97,21 @@ public:
     // as they were); otherwise the folder is read again.
     static std::shared_ptr<const FolderListing> current(const QString& folderPath);
 
-private:
-    void addHash(quint64 hash);
+    // A hash of the exact bytes of a name.
+    static quint64 exactHash(QStringView name);
 
-    std::vector<quint64> m_hashes;  // open addressing; 0 marks an empty slot
+private:
+    // Open addressing over hashes (0 marks an empty slot): the table that every look-up
+    // touches stays at 8 bytes a slot; counts lie beside it, read on a hit only.
+    struct Table {
+        std::vector<quint64> hashes;
+        std::vector<quint32> counts; // empty when not counted
+    };
+    static void addHash(Table& table, size_t mask, quint64 hash);
+    static qsizetype findHash(const Table& table, size_t mask, quint64 hash); // -1: absent
+
+    Table m_loose; // loose hashes, counted
+    Table m_exact; // exact hashes
     size_t m_mask = 0;
     bool m_valid = false;
 };

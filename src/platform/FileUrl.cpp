@@ -1,11 +1,260 @@
 #include "platform/FileUrl.h"
 
-namespace {
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace NativePath
+{
+
+namespace
+{
+
+constexpr char16_t kEscapeBase = 0xDC00;
+
+bool isEscape(char16_t c)
+{
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
+
+// The length of the valid UTF-8 sequence at `s` (of `n` bytes), or 0 when there is
+// none: overlong forms, surrogates and values beyond U+10FFFF are not valid.
+int sequenceLength(const unsigned char* s, qsizetype n)
+{
+    const unsigned char c = s[0];
+    auto cont = [&](qsizetype i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return i < n && s[i] >= lo && s[i] <= hi;
+    };
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(1) ? 2 : 0;
+    if (c == 0xE0)
+        return cont(1, 0xA0) && cont(2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+        return cont(1) && cont(2) ? 3 : 0;
+    if (c == 0xED)
+        return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+    if (c == 0xF0)
+        return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3)
+        return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    if (c == 0xF4)
+        return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    return 0;
+}
+
+} // namespace
+
+QString decode(QByteArrayView bytes)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n && s[i] < 0x80)
+        ++i;
+    if (i == n)
+        return QString::fromLatin1(bytes.data(), n);
+    QString out;
+    out.reserve(n);
+    out.append(QLatin1StringView(bytes.data(), i));
+    while (i < n) {
+        if (s[i] < 0x80) {
+            out.append(QChar(char16_t(s[i++])));
+            continue;
+        }
+        const int length = sequenceLength(s + i, n - i);
+        if (length == 0) {
+            out.append(QChar(char16_t(kEscapeBase + s[i++])));
+            continue;
+        }
+        char32_t c = length == 2 ? (s[i] & 0x1F) : length == 3 ? (s[i] & 0x0F) : (s[i] & 0x07);
+        for (int k = 1; k < length; ++k)
+            c = (c << 6) | (s[i + k] & 0x3F);
+        i += length;
+        if (c >= 0x10000) {
+            out.append(QChar::highSurrogate(c));
+            out.append(QChar::lowSurrogate(c));
+        } else {
+            out.append(QChar(char16_t(c)));
+        }
+    }
+    return out;
+}
+
+QByteArray encode(QStringView path)
+{
+    const qsizetype n = path.size();
+    QByteArray out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = path[i].unicode();
+        if (c < 0x80) {
+            out.append(char(c));
+        } else if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(path[i + 1].unicode())) {
+            const char32_t u = QChar::surrogateToUcs4(c, path[++i].unicode());
+            out.append(char(0xF0 | (u >> 18)));
+            out.append(char(0x80 | ((u >> 12) & 0x3F)));
+            out.append(char(0x80 | ((u >> 6) & 0x3F)));
+            out.append(char(0x80 | (u & 0x3F)));
+        } else if (isEscape(c)) {
+            out.append(char(c - kEscapeBase));
+        } else if (QChar::isSurrogate(c)) {
+            out.append("\xEF\xBF\xBD");
+        } else {
+            out.append(char(0xE0 | (c >> 12)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+bool hasEscapes(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;
+        else if (isEscape(c))
+            return true;
+    }
+    return false;
+}
+
+QString displayed(const QString& text)
+{
+    if (!hasEscapes(text))
+        return text;
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < out.size() && QChar::isLowSurrogate(out[i + 1].unicode()))
+            ++i;
+        else if (isEscape(c))
+            out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+QString settled(const QString& text)
+{
+    if (!hasEscapes(text))
+        return text;
+    return decode(encode(text));
+}
+
+std::optional<QString> currentFolder(int* error)
+{
+#ifdef Q_OS_WIN
+    if (error)
+        *error = 0;
+    return QDir::currentPath();
+#else
+    // A fixed buffer: past PATH_MAX no absolute path reaches the files anyway.
+    char buffer[PATH_MAX + 1];
+    if (::getcwd(buffer, sizeof buffer) == nullptr || buffer[0] != '/') {
+        // A path too long for the buffer is too long for any system call too.
+        if (error)
+            *error = errno == ERANGE ? ENAMETOOLONG : errno == 0 ? ENOENT : errno;
+        return std::nullopt;
+    }
+    return decode(QByteArrayView(buffer, qsizetype(std::strlen(buffer))));
+#endif
+}
+
+std::optional<QString> absolute(const QString& path, int* error)
+{
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    const std::optional<QString> base = currentFolder(error);
+    if (!base)
+        return std::nullopt;
+    return QDir::cleanPath(*base + u'/' + path);
+}
+
+std::optional<QString> localPathOf(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+#ifdef Q_OS_WIN
+    return url.toLocalFile();
+#else
+    return decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+#endif
+}
+
+std::vector<QString> resolveLossy(const QString& path)
+{
+    if (!path.contains(QChar(QChar::ReplacementCharacter)))
+        return {path};
+    std::vector<QString> found{QString()};
+    const QStringList parts = path.split(u'/');
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        const QString& part = parts[k];
+        auto joined = [&](const QString& base, const QString& name) {
+            return k == 0 ? name : base + u'/' + name;
+        };
+        std::vector<QString> next;
+        for (const QString& base : found) {
+            bool matched = false;
+#ifndef Q_OS_WIN
+            if (part.contains(QChar(QChar::ReplacementCharacter))) {
+                const QByteArray folder = encode(base.isEmpty() ? QStringLiteral("/") : base);
+                if (DIR* dir = ::opendir(folder.constData())) {
+                    while (const dirent* entry = ::readdir(dir)) {
+                        if (QFile::decodeName(entry->d_name) == part) {
+                            next.push_back(joined(base, decode(entry->d_name)));
+                            matched = true;
+                        }
+                    }
+                    ::closedir(dir);
+                }
+            }
+#endif
+            if (!matched)
+                next.push_back(joined(base, part));
+        }
+        found = std::move(next);
+    }
+#ifndef Q_OS_WIN
+    // A look-alike folder that does not hold the rest of the path is no answer.
+    std::vector<QString> existing;
+    for (QString& candidate : found) {
+        struct stat st;
+        if (::lstat(encode(candidate).constData(), &st) == 0)
+            existing.push_back(std::move(candidate));
+    }
+    if (existing.empty())
+        return {path};
+    found = std::move(existing);
+#endif
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace NativePath
+
+namespace
+{
 
 // The last component's bounds in a path, ignoring trailing separators.
 struct Component {
     qsizetype start = 0;
-    qsizetype end = 0;  // one past the last character
+    qsizetype end = 0; // one past the last character
 };
 
 Component lastComponent(const QString& path)
@@ -28,7 +277,7 @@ qsizetype extensionDot(QStringView name)
     return dot;
 }
 
-}  // namespace
+} // namespace
 
 FileUrl FileUrl::fromPath(const QString& absolutePath)
 {
@@ -69,7 +318,10 @@ QStringView FileUrl::folderPathView() const
     return QStringView(m_path).left(end);
 }
 
-QString FileUrl::pathExtension() const { return extensionOf(lastPathComponent()); }
+QString FileUrl::pathExtension() const
+{
+    return extensionOf(lastPathComponent());
+}
 
 FileUrl FileUrl::deletingPathExtension() const
 {

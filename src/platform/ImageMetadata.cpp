@@ -1,5 +1,7 @@
 #include "platform/ImageMetadata.h"
 
+#include "platform/FileUrl.h"
+
 #include <QFile>
 
 #include <exiv2/exiv2.hpp>
@@ -175,7 +177,7 @@ void initializeImageMetadata()
 std::optional<QString> exifDateTimeOriginal(const QString& path)
 {
     initializeImageMetadata();
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = NativePath::encode(path);
     bool whole = false;
     const std::optional<std::vector<Exiv2::byte>> head = readHead(encoded, &whole);
     if (!head || head->empty())

@@ -352,7 +352,9 @@ qsizetype utf8Length(QStringView text)
         else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
             bytes += 4;
             ++i;
-        } else
+        } else if (c >= 0xDC80 && c <= 0xDCFF)
+            bytes += 1;  // a byte of a name that is not UTF-8, kept as it was
+        else
             bytes += 3;
     }
     return bytes;

@@ -37,8 +37,9 @@ QString replacingOccurrences(const QString& text, const QString& find, const QSt
 QString trimmedWhitespaces(const QString& text);
 bool isWhitespace(char32_t c);
 
-// The length of the text in UTF-8, as it stands (a lone surrogate counts as the three
-// bytes of its replacement character).
+// The length of the text in UTF-8, as it stands: a byte kept escaped in a file name
+// (U+DC80..U+DCFF alone, see NativePath) counts as that one byte, any other lone
+// surrogate as the three bytes of its replacement character.
 qsizetype utf8Length(QStringView text);
 
 // The plain ordering: lexicographic by Unicode scalar values of the composed texts

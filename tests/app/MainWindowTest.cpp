@@ -6,6 +6,8 @@
 #include "app/Mnemonics.h"
 #include "app/PlanTableModel.h"
 #include "language/Lang.h"
+#include "platform/FileOps.h"
+#include "platform/FileUrl.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -262,6 +264,27 @@ TEST_F(MainWindowTest, DropAddsEachFileItemInItsOwnLaterCallAndRefusesOtherConte
         ASSERT_EQ(calls[i].size(), 1u);
         EXPECT_EQ(calls[i][0].path(), urls[static_cast<qsizetype>(i)].toLocalFile());
     }
+
+    // A name that is not UTF-8 arrives percent-escaped: its bytes reach the list.
+    QMimeData latin1;
+    latin1.setUrls({QUrl::fromEncoded("file:///tmp/caf%E9.txt")});
+    drag(&latin1);
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 4; }));
+    EXPECT_EQ(calls[3][0].path(), NativePath::decode("/tmp/caf\xe9.txt"));
+}
+
+TEST_F(MainWindowTest, ANameThatIsNotUtf8IsShownReadablyAndRenamedByItsBytes)
+{
+    addFiles({NativePath::decode("caf\xe9.txt")});
+    EXPECT_EQ(cell(0, PlanTableModel::currentNameColumn), QStringLiteral("caf\uFFFD.txt"));
+    typeInto("prefixField", QStringLiteral("x-"));
+    settle();
+    EXPECT_EQ(cell(0, PlanTableModel::newNameColumn), QStringLiteral("x-caf\uFFFD.txt"));
+    EXPECT_TRUE(applyEnabled());
+    model->apply();
+    ASSERT_EQ(model->files().size(), 1u);
+    EXPECT_EQ(NativePath::encode(model->files()[0].url.lastPathComponent()), QByteArray("x-caf\xe9.txt"));
+    EXPECT_TRUE(FileOps::entryExists(model->files()[0].url.path()));
 }
 
 TEST_F(MainWindowTest, AddCommandRunsTheChooserAndMenusFollowTheLanguage)

@@ -1,5 +1,6 @@
 // The open panel takes folders as chosen items, together with files.
 #include "app/OpenPanel.h"
+#include "platform/FileUrl.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,10 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -43,6 +48,32 @@ TEST(OpenPanelTest, AcceptsFoldersTogetherWithFiles)
         auto* name = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         name->setText(c.typed);
+        panel.accept();
+        EXPECT_EQ(panel.result(), QDialog::Accepted) << c.name;
+        EXPECT_EQ(paths(panel.chosen()), c.chosen) << c.name;
+    }
+
+    // Names that are not UTF-8: the dialog shows and hands over U+FFFD for their bytes;
+    // the chosen items are the entries themselves, look-alikes all of them.
+    const QByteArray root = QFile::encodeName(dir.path());
+    ASSERT_EQ(::mkdir(root + "/trip\xff", 0755), 0);
+    ASSERT_EQ(::mkdir(root + "/trip\xef\xbf\xbd", 0755), 0);
+    const int fd = ::open(root + "/caf\xe9.txt", O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::vector<Case> bytes{
+        {"a Latin-1 file",
+         QStringLiteral("\"caf\uFFFD.txt\""),
+         {dir.path() + NativePath::decode("/caf\xe9.txt")}},
+        {"a folder and its look-alike",
+         QStringLiteral("\"trip\uFFFD\""),
+         {dir.path() + NativePath::decode("/trip\xff"),
+          dir.path() + NativePath::decode("/trip\xef\xbf\xbd")}},
+    };
+    for (const Case& c : bytes) {
+        OpenPanel panel(nullptr, QStringLiteral("Pick"));
+        panel.setDirectory(dir.path());
+        panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(c.typed);
         panel.accept();
         EXPECT_EQ(panel.result(), QDialog::Accepted) << c.name;
         EXPECT_EQ(paths(panel.chosen()), c.chosen) << c.name;

@@ -1,5 +1,6 @@
 // A second launch hands its paths to the running one over the local socket.
 #include "app/SingleInstance.h"
+#include "platform/FileUrl.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -32,7 +33,7 @@ TEST(SingleInstanceTest, SecondLaunchHandsItsPathsToTheRunningOne)
 
     QSignalSpy received(&running, &SingleInstance::pathsReceived);
     const QStringList paths{QStringLiteral("/tmp/Ảnh 1.jpg"), QStringLiteral("/tmp/folder"),
-                            QStringLiteral("/tmp/b.txt")};
+                            QStringLiteral("/tmp/b.txt"), NativePath::decode("/tmp/caf\xe9.txt")};
     // The sender blocks until answered, as the second process does; the running one
     // answers from its event loop.
     auto sent = std::async(std::launch::async, [&] { return SingleInstance::sendToRunning(name, paths); });
@@ -102,12 +103,14 @@ TEST(SingleInstanceTest, ArgumentsBecomeAbsolutePaths)
 {
     const QStringList paths = SingleInstance::pathsFromArguments(
         {QStringLiteral("file:///tmp/%E1%BA%A2nh%201.jpg"), QStringLiteral("relative.txt"),
-         QStringLiteral("sftp://host/home/me/x.jpg"), QStringLiteral("--"), QStringLiteral("/abs/y.png")});
+         QStringLiteral("sftp://host/home/me/x.jpg"), QStringLiteral("--"), QStringLiteral("/abs/y.png"),
+         QStringLiteral("file:///tmp/caf%E9.txt"), NativePath::decode("/abs/Vi\xea\xf2t.txt")});
     // A network address stays as it is, for the window to refuse with a message.
-    EXPECT_EQ(paths,
-              (QStringList{QStringLiteral("/tmp/Ảnh 1.jpg"),
-                           QDir::current().absoluteFilePath(QStringLiteral("relative.txt")),
-                           QStringLiteral("sftp://host/home/me/x.jpg"), QStringLiteral("/abs/y.png")}));
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("/tmp/Ảnh 1.jpg"),
+                                  QDir::current().absoluteFilePath(QStringLiteral("relative.txt")),
+                                  QStringLiteral("sftp://host/home/me/x.jpg"), QStringLiteral("/abs/y.png"),
+                                  NativePath::decode("/tmp/caf\xe9.txt"),
+                                  NativePath::decode("/abs/Vi\xea\xf2t.txt")}));
 }
 
 } // namespace

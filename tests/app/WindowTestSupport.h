@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "model/RenameModel.h"
+#include "platform/FileUrl.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -11,6 +12,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // Spins the event loop until the condition holds or five seconds pass.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
@@ -43,11 +47,14 @@ protected:
         model.reset();
     }
 
+    // Names may hold bytes that are not UTF-8, escaped as NativePath does.
     QString makeFile(const QString& name)
     {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        const QString path = dir.path() + u'/' + name;
+        const int fd = ::open(NativePath::encode(path).constData(), O_WRONLY | O_CREAT, 0644);
+        EXPECT_GE(fd, 0) << path.toStdString();
+        if (fd >= 0)
+            ::close(fd);
         return path;
     }
 

@@ -12,7 +12,12 @@
 #include <ctime>
 #include <unicode/timezone.h>
 
-namespace CoreTest {
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace CoreTest
+{
 
 // Test tables spell texts as UTF-8 literals.
 using Texts = std::vector<const char*>;
@@ -26,7 +31,8 @@ inline QStringList list(const Texts& texts)
 
 // Files of one real, empty folder: names are not created on disk unless asked, so the
 // existence checks of the plan see exactly what a test puts there.
-class Folder {
+class Folder
+{
 public:
     Folder() { EXPECT_TRUE(m_dir.isValid()); }
 
@@ -44,12 +50,17 @@ public:
             out.push_back(file(name));
         return out;
     }
+    // Names may hold bytes that are not UTF-8, escaped as NativePath does.
     void create(const QString& name) const
     {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+        const int fd = ::open(NativePath::encode(path(name)).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0) << name.toStdString();
+        ::close(fd);
     }
-    void mkdir(const QString& name) const { ASSERT_TRUE(QDir(m_dir.path()).mkpath(name)); }
+    void mkdir(const QString& name) const
+    {
+        ASSERT_EQ(::mkdir(NativePath::encode(path(name)).constData(), 0755), 0) << name.toStdString();
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -88,5 +99,4 @@ inline void useFixedTimeZone()
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Ho_Chi_Minh"));
 }
 
-}  // namespace CoreTest
-
+} // namespace CoreTest

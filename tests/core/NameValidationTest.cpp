@@ -2,7 +2,9 @@
 
 #include "core/NameValidation.h"
 
+#include "platform/FileOps.h"
 #include "platform/FileQuery.h"
+#include "platform/FileUrl.h"
 
 #include <QFile>
 
@@ -14,9 +16,8 @@
 using namespace CoreTest;
 using namespace Qt::StringLiterals;
 
-static bool pathExistsForTest(const QString& path) { return pathExists(path); }
-
-namespace {
+namespace
+{
 
 const QString kEmpty = QStringLiteral("Tên trống");
 const QString kForbidden = QStringLiteral("Tên không được có dấu / hoặc :");
@@ -26,56 +27,139 @@ const QString kTaken = QStringLiteral("Đã có file tên này trong thư mục"
 
 struct Row {
     QString what;
-    QStringList current;   // the list's files, relative to a fresh folder
-    QStringList renamed;   // the new name of each
-    QStringList expected;  // the problem of each, "" for none
-    QStringList onDisk = {};  // made before checking: "name", "folder/" or "link->target"
+    QStringList current;     // the list's files, relative to a fresh folder
+    QStringList renamed;     // the new name of each
+    QStringList expected;    // the problem of each, "" for none
+    QStringList onDisk = {}; // made before checking: "name", "folder/" or "link->target"
 };
 
-QString ascii(int bytes) { return QString(bytes - 4, u'n') + QStringLiteral(".jpg"); }
+QString ascii(int bytes)
+{
+    return QString(bytes - 4, u'n') + QStringLiteral(".jpg");
+}
 // "ế" is three bytes in UTF-8 but one character.
-QString vietnamese(int letters) { return QStringLiteral("ế").repeated(letters); }
+QString vietnamese(int letters)
+{
+    return QStringLiteral("ế").repeated(letters);
+}
 
 std::vector<Row> rows()
 {
     const QString name300 = vietnamese(100);
     return {
         {u"unchanged names are never flagged, whatever they look like"_s,
-         {u"a:b.jpg"_s, u".hidden"_s, name300}, {u"a:b.jpg"_s, u".hidden"_s, name300}, {u""_s, u""_s, u""_s}},
+         {u"a:b.jpg"_s, u".hidden"_s, name300},
+         {u"a:b.jpg"_s, u".hidden"_s, name300},
+         {u""_s, u""_s, u""_s}},
         {u"a change of normalisation only is no change"_s,
-         {u"Nguyễn.jpg"_s}, {QStringLiteral("Nguye\u0302\u0303n.jpg")}, {u""_s}},
+         {u"Nguyễn.jpg"_s},
+         {QStringLiteral("Nguye\u0302\u0303n.jpg")},
+         {u""_s}},
         {u"empty names and names beginning with a dot"_s,
-         {u"photo.jpg"_s, u"photo"_s, u"x.txt"_s, u"y.txt"_s}, {u".jpg"_s, u""_s, u".x"_s, u".y.txt"_s}, {kEmpty, kEmpty, kEmpty, kEmpty}},
+         {u"photo.jpg"_s, u"photo"_s, u"x.txt"_s, u"y.txt"_s},
+         {u".jpg"_s, u""_s, u".x"_s, u".y.txt"_s},
+         {kEmpty, kEmpty, kEmpty, kEmpty}},
         {u"slash or colon anywhere, extension included"_s,
-         {u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}, {u"a/b.jpg"_s, u"10:30.jpg"_s, u"c.j:pg"_s}, {kForbidden, kForbidden, kForbidden}},
+         {u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s},
+         {u"a/b.jpg"_s, u"10:30.jpg"_s, u"c.j:pg"_s},
+         {kForbidden, kForbidden, kForbidden}},
         {u"the UTF-8 length limit"_s,
-         {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}, {ascii(255), ascii(256), vietnamese(85), vietnamese(86), name300},
+         {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s},
+         {ascii(255), ascii(256), vietnamese(85), vietnamese(86), name300},
          {u""_s, kTooLong, u""_s, kTooLong, kTooLong}},
         {u"a forbidden character wins over the length"_s,
-         {u"a.jpg"_s}, {QStringLiteral("/") + ascii(300)}, {kForbidden}},
+         {u"a.jpg"_s},
+         {QStringLiteral("/") + ascii(300)},
+         {kForbidden}},
         {u"the same new name, ignoring case, in one folder"_s,
-         {u"one.jpg"_s, u"two.jpg"_s}, {u"A.jpg"_s, u"a.jpg"_s}, {kDuplicate, kDuplicate}},
+         {u"one.jpg"_s, u"two.jpg"_s},
+         {u"A.jpg"_s, u"a.jpg"_s},
+         {kDuplicate, kDuplicate}},
         {u"canonically equal new names collide"_s,
-         {u"one.jpg"_s, u"two.jpg"_s}, {QStringLiteral("\u00E9.jpg"), QStringLiteral("e\u0301.jpg")}, {kDuplicate, kDuplicate}},
+         {u"one.jpg"_s, u"two.jpg"_s},
+         {QStringLiteral("\u00E9.jpg"), QStringLiteral("e\u0301.jpg")},
+         {kDuplicate, kDuplicate}},
         {u"a plain name and a non-ASCII one that lower-case alike collide"_s,
-         {u"one.jpg"_s, u"two.jpg"_s, u"three.jpg"_s}, {QStringLiteral("\u212Aey.jpg"), u"KEY.jpg"_s, u"Ảnh.jpg"_s},
+         {u"one.jpg"_s, u"two.jpg"_s, u"three.jpg"_s},
+         {QStringLiteral("\u212Aey.jpg"), u"KEY.jpg"_s, u"Ảnh.jpg"_s},
          {kDuplicate, kDuplicate, u""_s}},
         {u"a new name equal to a neighbour's accented name, ignoring case"_s,
-         {u"Ảnh.JPG"_s, u"two.jpg"_s}, {u"Ảnh.JPG"_s, u"ẢNH.jpg"_s}, {u""_s, kDuplicate}},
+         {u"Ảnh.JPG"_s, u"two.jpg"_s},
+         {u"Ảnh.JPG"_s, u"ẢNH.jpg"_s},
+         {u""_s, kDuplicate}},
         {u"the unchanged neighbour keeps its name quietly"_s,
-         {u"x.jpg"_s, u"y.jpg"_s}, {u"x.jpg"_s, u"X.jpg"_s}, {u""_s, kDuplicate}},
+         {u"x.jpg"_s, u"y.jpg"_s},
+         {u"x.jpg"_s, u"X.jpg"_s},
+         {u""_s, kDuplicate}},
         {u"different folders may share a name"_s,
-         {u"d1/a.jpg"_s, u"d2/b.jpg"_s}, {u"c.jpg"_s, u"c.jpg"_s}, {u""_s, u""_s}},
+         {u"d1/a.jpg"_s, u"d2/b.jpg"_s},
+         {u"c.jpg"_s, u"c.jpg"_s},
+         {u""_s, u""_s}},
         {u"a swap is fine: each target is a file of the list"_s,
-         {u"a.jpg"_s, u"b.jpg"_s}, {u"b.jpg"_s, u"a.jpg"_s}, {u""_s, u""_s}, {u"a.jpg"_s, u"b.jpg"_s}},
+         {u"a.jpg"_s, u"b.jpg"_s},
+         {u"b.jpg"_s, u"a.jpg"_s},
+         {u""_s, u""_s},
+         {u"a.jpg"_s, u"b.jpg"_s}},
         {u"a name taken by a file outside the list"_s,
-         {u"a.jpg"_s}, {u"b.jpg"_s}, {kTaken}, {u"a.jpg"_s, u"b.jpg"_s}},
-        {u"a name taken by a folder"_s,
-         {u"a.jpg"_s}, {u"b"_s}, {kTaken}, {u"a.jpg"_s, u"b/"_s}},
-        {u"a link to an existing file takes the name, a dangling one does not"_s,
-         {u"a.jpg"_s, u"b.jpg"_s}, {u"link"_s, u"dangling"_s}, {kTaken, u""_s}, {u"a.jpg"_s, u"b.jpg"_s, u"link->a.jpg"_s, u"dangling->missing"_s}},
-        {u"a letter-case rename is never blocked, even by a file of that spelling"_s,
-         {u"photo.jpg"_s}, {u"Photo.jpg"_s}, {u""_s}, {u"photo.jpg"_s, u"Photo.jpg"_s}},
+         {u"a.jpg"_s},
+         {u"b.jpg"_s},
+         {kTaken},
+         {u"a.jpg"_s, u"b.jpg"_s}},
+        {u"a name taken by a folder"_s, {u"a.jpg"_s}, {u"b"_s}, {kTaken}, {u"a.jpg"_s, u"b/"_s}},
+        {u"a link takes the name, even a dangling one: the move could not replace it"_s,
+         {u"a.jpg"_s, u"b.jpg"_s},
+         {u"link"_s, u"dangling"_s},
+         {kTaken, kTaken},
+         {u"a.jpg"_s, u"b.jpg"_s, u"link->a.jpg"_s, u"dangling->missing"_s}},
+        {u"a letter-case rename of a file alone in its folder"_s,
+         {u"photo.jpg"_s},
+         {u"Photo.jpg"_s},
+         {u""_s},
+         {u"photo.jpg"_s}},
+        {u"a case variant of another file, in a folder that tells case apart"_s,
+         {u"A.txt"_s},
+         {u"a.txt"_s},
+         {kTaken},
+         {u"A.txt"_s, u"a.txt"_s}},
+        {u"a case variant that is a file of the list moving away"_s,
+         {u"A.txt"_s, u"a.txt"_s},
+         {u"a.txt"_s, u"b.txt"_s},
+         {u""_s, u""_s},
+         {u"A.txt"_s, u"a.txt"_s}},
+        {u"a decomposed twin blocks the composed name"_s,
+         {u"x.jpg"_s},
+         {QStringLiteral("\u00E9.jpg")},
+         {kTaken},
+         {u"x.jpg"_s, QStringLiteral("e\u0301.jpg")}},
+        {u"a composed twin blocks the decomposed name"_s,
+         {u"x.jpg"_s},
+         {QStringLiteral("e\u0301.jpg")},
+         {kTaken},
+         {u"x.jpg"_s, QStringLiteral("\u00E9.jpg")}},
+        {u"lower-casing a decomposed name onto another, composed file"_s,
+         {QStringLiteral("E\u0301.jpg")},
+         {QStringLiteral("\u00E9.jpg")},
+         {kTaken},
+         {QStringLiteral("E\u0301.jpg"), QStringLiteral("\u00E9.jpg")}},
+        {u"a decomposed name lower-cased where it is alone"_s,
+         {QStringLiteral("E\u0301.jpg")},
+         {QStringLiteral("\u00E9.jpg")},
+         {u""_s},
+         {QStringLiteral("E\u0301.jpg")}},
+        {u"Dir and dir are two folders: the same name in each is no duplicate"_s,
+         {u"Dir/a.jpg"_s, u"dir/b.jpg"_s},
+         {u"c.jpg"_s, u"c.jpg"_s},
+         {u""_s, u""_s},
+         {u"Dir/"_s, u"dir/"_s, u"Dir/a.jpg"_s, u"dir/b.jpg"_s}},
+        {u"two byte names that decode alike are two files"_s,
+         {NativePath::decode("a\xff.jpg"), u"b.jpg"_s},
+         {QStringLiteral("a\uFFFD.jpg"), NativePath::decode("a\xff.txt")},
+         {kTaken, u""_s},
+         {NativePath::decode("a\xff.jpg"), QStringLiteral("a\uFFFD.jpg"), u"b.jpg"_s}},
+        {u"a name with a byte that is not UTF-8 counts that byte once"_s,
+         {u"a"_s},
+         {NativePath::decode(QByteArray(255, '\xe9'))},
+         {u""_s}},
     };
 }
 
@@ -119,19 +203,43 @@ TEST(NameValidation, PlanCarriesTheProblemsAndItsDerivedMembers)
     const RenamePlan plan = RenameEngine::plan(folder.files(list({"x.jpg", "y.jpg"})), rules);
     EXPECT_EQ(problems(plan), list({"Đã có file tên này trong thư mục", ""}));
     EXPECT_EQ(plan.problemCount(), 1);
-    EXPECT_FALSE(plan.canApply());  // a problem anywhere blocks the batch
+    EXPECT_FALSE(plan.canApply()); // a problem anywhere blocks the batch
 
     rules.replace = QStringLiteral("free");
     EXPECT_TRUE(RenameEngine::plan(folder.files(list({"x.jpg", "y.jpg"})), rules).canApply());
     rules.find.clear();
     const RenamePlan unchanged = RenameEngine::plan(folder.files(list({"x.jpg", "y.jpg"})), rules);
-    EXPECT_FALSE(unchanged.canApply());  // nothing would change
+    EXPECT_FALSE(unchanged.canApply()); // nothing would change
     EXPECT_EQ(unchanged.problemCount(), 0);
 
     const RenamePlan empty = RenameEngine::plan({}, RenameRules());
     EXPECT_TRUE(empty.items.empty());
     EXPECT_FALSE(empty.canApply());
     EXPECT_EQ(empty.problemCount(), 0);
+}
+
+TEST(NameValidation, NamesBuiltFromBytesThatAreNotUtf8KeepThoseBytes)
+{
+    Folder folder;
+    const QString latin1 = NativePath::decode("caf\xe9 cr\xe8me.TXT");
+    folder.create(latin1);
+    RenameRules rules;
+    rules.caseStyle = CaseStyle::upper;
+    rules.removeAccents = true;
+    rules.spaces = SpaceStyle::dash;
+    rules.lowercaseExtension = true;
+    RenamePlan plan = RenameEngine::plan(folder.files({latin1}), rules);
+    ASSERT_EQ(plan.items.size(), 1u);
+    EXPECT_EQ(NativePath::encode(plan.items[0].newName), QByteArray("CAF\xe9-CR\xe8ME.txt"));
+    EXPECT_FALSE(plan.items[0].problem);
+
+    // Rules that cut what lay between two escaped bytes show the letter they spell.
+    const QString split = NativePath::decode("a\xc3x\xa9.txt");
+    folder.create(split);
+    rules = RenameRules();
+    rules.find = QStringLiteral("x");
+    plan = RenameEngine::plan(folder.files({split}), rules);
+    EXPECT_EQ(plan.items[0].newName, QStringLiteral("a\u00E9.txt"));
 }
 
 TEST(NameValidation, DuplicatesAcrossThreadSlicesAreFound)
@@ -146,7 +254,8 @@ TEST(NameValidation, DuplicatesAcrossThreadSlicesAreFound)
     renamed[5990] = QStringLiteral("SAME.jpg");
     const std::vector<NameValidation::Problem> got = NameValidation::check(folder.files(names), renamed);
     for (size_t i = 0; i < got.size(); ++i) {
-        const auto expected = (i == 10 || i == 5990) ? NameValidation::Problem::duplicateInList : NameValidation::Problem::none;
+        const auto expected =
+            (i == 10 || i == 5990) ? NameValidation::Problem::duplicateInList : NameValidation::Problem::none;
         ASSERT_EQ(got[i], expected) << i;
     }
 }
@@ -163,9 +272,9 @@ TEST(NameValidation, OneListCheckedAgainWithOtherNames)
         std::vector<P> expected;
     } rows[] = {
         {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicateInList, P::duplicateInList, P::none}},
-        {{u"ảnh.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}, {P::none, P::none, P::none}},  // letter case only
+        {{u"ảnh.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}, {P::none, P::none, P::none}}, // letter case only
         {{u"Ảnh.jpg"_s, u"ẢNH.JPG"_s, u"c.jpg"_s}, {P::none, P::duplicateInList, P::none}},
-        {{u"c.jpg"_s, u"Ảnh.jpg"_s, u"b.jpg"_s}, {P::none, P::none, P::none}},  // a rotation
+        {{u"c.jpg"_s, u"Ảnh.jpg"_s, u"b.jpg"_s}, {P::none, P::none, P::none}}, // a rotation
         {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicateInList, P::duplicateInList, P::none}},
     };
     for (const Row& row : rows)
@@ -177,8 +286,9 @@ TEST(NameValidation, OneListCheckedAgainWithOtherNames)
 TEST(NameValidation, ManyTargetsInOneFolderAreCheckedAgainstTheDiskAsOne)
 {
     // Past a few dozen names a folder is listed once rather than asked name by name;
-    // the answers must be those of the disk: taken names (hidden, decomposed, a folder,
-    // a link) found, names that differ only in letter case free on this file system.
+    // the answers must be those of the disk: taken names (decomposed look-alikes, a
+    // folder, links, dangling or not) found, names that differ only in letter case free
+    // on this file system.
     Folder folder;
     QStringList names;
     std::vector<QString> renamed;
@@ -187,21 +297,20 @@ TEST(NameValidation, ManyTargetsInOneFolderAreCheckedAgainstTheDiskAsOne)
         renamed.push_back(QStringLiteral("Đà Lạt %1.jpg").arg(i));
     }
     folder.create(QStringLiteral("Đà Lạt 7.jpg"));
-    folder.create(QStringLiteral("Da\u0300 La\u0323t 8.jpg"));  // the same name, stored decomposed
+    folder.create(QStringLiteral("\u0110a\u0300 La\u0323t 8.jpg")); // the same name, stored decomposed
     folder.mkdir(QStringLiteral("Đà Lạt 9.jpg"));
     renamed[10] = QStringLiteral(".hidden-but-changed");
-    folder.create(QStringLiteral("ĐÀ LẠT 11.jpg"));  // another letter case: another name here
-    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("Đà Lạt 7.jpg")), folder.path(QStringLiteral("Đà Lạt 12.jpg"))));
-    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("gone")), folder.path(QStringLiteral("Đà Lạt 13.jpg"))));
+    folder.create(QStringLiteral("ĐÀ LẠT 11.jpg")); // another letter case: another name here
+    ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("Đà Lạt 7.jpg")),
+                            folder.path(QStringLiteral("Đà Lạt 12.jpg"))));
+    ASSERT_TRUE(
+        QFile::link(folder.path(QStringLiteral("gone")), folder.path(QStringLiteral("Đà Lạt 13.jpg"))));
 
     const std::vector<NameValidation::Problem> got = NameValidation::check(folder.files(names), renamed);
     for (size_t i = 0; i < got.size(); ++i) {
         NameValidation::Problem expected = NameValidation::Problem::none;
-        if (i == 7 || i == 9 || i == 12)
+        if (i == 7 || i == 8 || i == 9 || i == 12 || i == 13)
             expected = NameValidation::Problem::takenOnDisk;
-        if (i == 8)  // only a normalising file system would take the decomposed name for it
-            expected = pathExistsForTest(folder.path(renamed[8])) ? NameValidation::Problem::takenOnDisk
-                                                                 : NameValidation::Problem::none;
         if (i == 10)
             expected = NameValidation::Problem::empty;
         ASSERT_EQ(got[i], expected) << i;
@@ -216,25 +325,88 @@ TEST(NameValidation, FolderListingRulesOutOnlyWhatCannotExist)
     folder.create(QStringLiteral(".hidden"));
     FolderListing listing(folder.path(QString()));
     ASSERT_TRUE(listing.isValid());
-    for (const char* present : {"Photo.JPG", "photo.jpg", "PHOTO.jpg", "ảnh.jpg", "ẢNH.JPG", ".hidden", ".HIDDEN"})
+    for (const char* present :
+         {"Photo.JPG", "photo.jpg", "PHOTO.jpg", "ảnh.jpg", "ẢNH.JPG", ".hidden", ".HIDDEN"})
         EXPECT_TRUE(listing.mayContain(QString::fromUtf8(present))) << present;
     // Decomposed, and compatibility forms, may be the same entry on some file systems.
     EXPECT_TRUE(listing.mayContain(QStringLiteral("a\u0309nh.jpg")));
-    EXPECT_TRUE(listing.mayContain(QStringLiteral("\uFF30hoto.jpg")));  // fullwidth P
+    EXPECT_TRUE(listing.mayContain(QStringLiteral("\uFF30hoto.jpg"))); // fullwidth P
     for (const char* absent : {"Photo.JPEG", "anh.jpg", "hidden", "Photo.JPG "})
         EXPECT_FALSE(listing.mayContain(QString::fromUtf8(absent))) << absent;
 
+    // How many entries look alike, and which are there byte for byte.
+    EXPECT_EQ(listing.looseCount(u"photo.jpg"_s), 1u);
+    EXPECT_TRUE(listing.mayHoldExactly(u"Photo.JPG"));
+    EXPECT_FALSE(listing.mayHoldExactly(u"photo.jpg"));
+
     EXPECT_FALSE(FolderListing(folder.path(QStringLiteral("missing"))).isValid());
-    // A name that is not UTF-8 could be anything: the listing rules nothing out.
-#ifndef Q_OS_WIN
-    const QByteArray odd = QFile::encodeName(folder.path(QString())) + "/bad-\xff-name";
-    const int fd = ::open(odd.constData(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    // A name that is not UTF-8 is kept under its escaped text, like the names asked.
+    folder.create(NativePath::decode("bad-\xff-name"));
+    folder.create(QStringLiteral("PHOTO.jpg"));
     FolderListing withOdd(folder.path(QString()));
-    EXPECT_FALSE(withOdd.isValid());
-    EXPECT_TRUE(withOdd.mayContain(QStringLiteral("anything.jpg")));
-#endif
+    ASSERT_TRUE(withOdd.isValid());
+    EXPECT_TRUE(withOdd.mayContain(NativePath::decode("bad-\xff-name")));
+    EXPECT_TRUE(withOdd.mayHoldExactly(NativePath::decode("bad-\xff-name")));
+    EXPECT_FALSE(withOdd.mayHoldExactly(u"bad-\uFFFD-name"));
+    EXPECT_FALSE(withOdd.mayContain(QStringLiteral("anything.jpg")));
+    EXPECT_EQ(withOdd.looseCount(u"photo.jpg"_s), 2u);
 }
 
-}  // namespace
+// A folder that ignores letter case, as vfat, exfat and casefolded ext4 folders do,
+// played through the seam of the entry query: a name finds the entry whose name is
+// the same once lower-cased.
+class CaseInsensitiveFolders
+{
+public:
+    CaseInsensitiveFolders()
+    {
+        FolderQuery::setEntryHookForTesting(
+            [](const QString& folderPath, const QString& name) -> std::optional<std::optional<FileIdentity>> {
+                const auto entries = FileOps::listDirectory(folderPath);
+                if (!entries)
+                    return std::optional<FileIdentity>();
+                for (const FileOps::DirEntry& entry : *entries)
+                    if (entry.name.toLower() == name.toLower())
+                        return entryIdentity(folderPath + u'/' + entry.name);
+                return std::optional<FileIdentity>();
+            });
+    }
+    ~CaseInsensitiveFolders() { FolderQuery::setEntryHookForTesting({}); }
+};
+
+TEST(NameValidation, FoldersThatIgnoreCaseFindTheFileItself)
+{
+    const CaseInsensitiveFolders ignoringCase;
+    struct Case {
+        const char* what;
+        QStringList current, renamed, expected, onDisk;
+    } cases[] = {
+        {"a case-only rename finds the file itself",
+         {u"photo.jpg"_s},
+         {u"Photo.jpg"_s},
+         {u""_s},
+         {u"photo.jpg"_s}},
+        {"a case variant of another file is taken",
+         {u"a.txt"_s},
+         {u"B.txt"_s},
+         {kTaken},
+         {u"a.txt"_s, u"b.txt"_s}},
+        {"a case variant of a file of the list that moves away",
+         {u"a.txt"_s, u"y.txt"_s},
+         {u"x.txt"_s, u"A.txt"_s},
+         {u""_s, u""_s},
+         {u"a.txt"_s, u"y.txt"_s}},
+    };
+    for (const Case& c : cases) {
+        Folder folder;
+        for (const QString& entry : c.onDisk)
+            folder.create(entry);
+        QStringList got;
+        const std::vector<QString> renamed(c.renamed.begin(), c.renamed.end());
+        for (NameValidation::Problem problem : NameValidation::check(folder.files(c.current), renamed))
+            got << NameValidation::text(problem).value_or(QString());
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+} // namespace

@@ -1,9 +1,11 @@
 #include "FilesTestUtil.h"
 
 #include "files/BatchMove.h"
+#include "platform/FileUrl.h"
 
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,9 +189,13 @@ int changedCount(const Renames& renames)
 TEST(BatchJournal, EncodesAndDecodesEveryEntryExactly)
 {
     TestFolder dir;
-    const auto entries = entriesIn(dir, {{u"a \"quoted\" name.txt"_s, tempName(1), u"b\\back\tslash.txt"_s},
-                                         {u"ảnh\nmới.jpg"_s, tempName(2), u"Ảnh.jpg"_s},
-                                         {u"plain"_s, tempName(3), u"plain.txt"_s}});
+    const auto entries = entriesIn(
+        dir, {{u"a \"quoted\" name.txt"_s, tempName(1), u"b\\back\tslash.txt"_s},
+              {u"ảnh\nmới.jpg"_s, tempName(2), u"Ảnh.jpg"_s},
+              {u"plain"_s, tempName(3), u"plain.txt"_s},
+              // bytes that are not UTF-8 (Latin-1, a stray 0xff) keep their bytes
+              {NativePath::decode("caf\xe9.txt"), tempName(4), NativePath::decode("a\xff\xfe.txt")},
+              {NativePath::decode("\xed\xa0\x80"), tempName(5), u"\U0001F600"_s}});
     EXPECT_EQ(BatchJournal::decode(BatchJournal::encode(entries)), entries);
     EXPECT_EQ(BatchJournal::decode(BatchJournal::encode({})), std::vector<BatchJournal::Entry>{});
 }
@@ -594,4 +600,22 @@ TEST(BatchJournal, TheJournalOfAnEarlierVersionIsRecovered)
     EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), interrupted.arg(2));
     EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{u"a"_s, u"a"_s}, {u"b"_s, u"b"_s}}));
     EXPECT_TRUE(dir.journalLeftovers().isEmpty());
+}
+
+TEST(BatchJournal, RecoveryBringsBackNamesThatAreNotUtf8ByteForByte)
+{
+    TestFolder dir;
+    // Two names that decode alike: only the one the batch moved may get its file back.
+    const QString latin1 = NativePath::decode("a\xff.txt");
+    const QString lookAlike = u"a\uFFFD.txt"_s;
+    const int fd = ::open(NativePath::encode(dir.path(tempName(1))).constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    dir.create({lookAlike});
+    writeJournal(dir, BatchJournal::encode(entriesIn(dir, {{latin1, tempName(1), u"new.txt"_s}})));
+
+    ASSERT_TRUE(BatchJournal::recoverInterruptedBatch());
+    EXPECT_TRUE(FileOps::entryExists(dir.path(latin1)));
+    EXPECT_FALSE(FileOps::entryExists(dir.path(tempName(1))));
+    EXPECT_EQ(dir.contents().value(lookAlike), lookAlike);
 }

@@ -1,6 +1,7 @@
 #include "files/Collection.h"
 
 #include "TestSupport.h"
+#include "platform/FileQuery.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -25,12 +27,18 @@ public:
     {
         for (const QString& relative : relatives) {
             QDir().mkpath(QFileInfo(path(relative)).absolutePath());
-            int fd = ::open(QFile::encodeName(path(relative)).constData(), O_WRONLY | O_CREAT, 0644);
+            int fd = ::open(NativePath::encode(path(relative)).constData(), O_WRONLY | O_CREAT, 0644);
             ASSERT_GE(fd, 0);
             ::close(fd);
         }
     }
-    void folder(const QString& relative) { QDir().mkpath(path(relative)); }
+    void folder(const QString& relative) { ::mkdir(NativePath::encode(path(relative)).constData(), 0755); }
+    void link(const QString& relative, const QString& target)
+    {
+        ASSERT_EQ(
+            ::symlink(NativePath::encode(target).constData(), NativePath::encode(path(relative)).constData()),
+            0);
+    }
 
     std::vector<QString> collectNames(const QStringList& inputs, const QStringList& excluding = {},
                                       qsizetype limit = 20000, bool* truncated = nullptr) const
@@ -67,9 +75,9 @@ TEST(Collection, FoldersGiveTheirOwnFilesInFileManagerOrder)
                 u"d/a.png"_s, u"d/a.jpg"_s});
     ::symlink(QFile::encodeName(drop.path(u"d/sub"_s)).constData(),
               QFile::encodeName(drop.path(u"d/link-to-sub"_s)).constData());
-    EXPECT_EQ(drop.collectNames({u"d"_s}), (Names{u"d/a.jpg"_s, u"d/a.png"_s, u"d/Img1.jpg"_s,
-                                                  u"d/img2.jpg"_s, u"d/img10.jpg"_s, u"d/link-to-sub"_s}))
-        << "hidden entries and sub-folders are left out; a link inside is an entry like any other";
+    EXPECT_EQ(drop.collectNames({u"d"_s}),
+              (Names{u"d/a.jpg"_s, u"d/a.png"_s, u"d/Img1.jpg"_s, u"d/img2.jpg"_s, u"d/img10.jpg"_s}))
+        << "hidden entries, sub-folders and links to them are left out";
 }
 
 TEST(Collection, InputsKeepTheirOrderAndItemsGivenDirectlyAreTakenAsTheyAre)
@@ -148,4 +156,46 @@ TEST(Collection, EveryFileIsDatedInPlace)
         EXPECT_EQ(result.files[i].url.lastPathComponent().left(3).toInt(), int(i));
         EXPECT_EQ(result.files[i].date == taken, i % 2 == 0) << i;
     }
+}
+
+TEST(Collection, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    Drop drop;
+    drop.folder(u"old"_s);
+    const QByteArray names[] = {"caf\xe9.txt", "Vi\xf2t.txt", "\xe1\xba\xa2nh.jpg", "a\xff.jpg",
+                                "a\xef\xbf\xbd.jpg"};
+    for (const QByteArray& name : names)
+        drop.files({u"old/"_s + NativePath::decode(name)});
+    Collected result = collectFiles({drop.url(u"old"_s)}, {}, 20000);
+    std::vector<QByteArray> got;
+    for (const RenameFile& file : result.files) {
+        EXPECT_TRUE(pathExists(file.url.path())) << NativePath::displayed(file.url.path()).toStdString();
+        got.push_back(NativePath::encode(file.url.lastPathComponent()));
+    }
+    std::sort(got.begin(), got.end());
+    std::vector<QByteArray> expected(std::begin(names), std::end(names));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected) << "two names that decode alike are two files";
+}
+
+TEST(Collection, TheSameFileUnderAnotherPathIsAddedOnce)
+{
+    Drop drop;
+    drop.files({u"real/a.jpg"_s, u"real/b.jpg"_s, u"outer/c.jpg"_s});
+    drop.link(u"via"_s, drop.path(u"real"_s));
+    drop.link(u"outer/folder-link"_s, drop.path(u"real"_s));
+    drop.link(u"outer/file-link.jpg"_s, drop.path(u"real/a.jpg"_s));
+    ASSERT_EQ(::link(NativePath::encode(drop.path(u"real/b.jpg"_s)).constData(),
+                     NativePath::encode(drop.path(u"outer/hard.jpg"_s)).constData()),
+              0);
+
+    // Through a link to its folder and directly: one entry, at its first position.
+    EXPECT_EQ(drop.collectNames({u"real/a.jpg"_s, u"via/a.jpg"_s, u"via"_s}),
+              (Names{u"real/a.jpg"_s, u"via/b.jpg"_s}));
+    // Already in the list under another path.
+    EXPECT_EQ(drop.collectNames({u"via/a.jpg"_s}, {u"real/a.jpg"_s}), Names{});
+    // A link to a folder inside an added folder is left out like any sub-folder; a
+    // link to a file is an entry of its own; a second hard link is the same file.
+    EXPECT_EQ(drop.collectNames({u"real/b.jpg"_s, u"outer"_s}),
+              (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s, u"outer/file-link.jpg"_s}));
 }

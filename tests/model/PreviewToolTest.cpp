@@ -10,7 +10,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
+
+#include "platform/FileUrl.h"
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -382,5 +394,142 @@ TEST_F(PreviewToolTest, ABatchWaitingForAKilledOneRecoversItBeforeMovingAnything
     EXPECT_TRUE(again.errors.isEmpty()) << again.errors.toStdString();
     EXPECT_EQ(TestSupport::readFile(other + QStringLiteral("/new-o.txt")), QByteArray("o"));
 }
+
+#ifndef Q_OS_WIN
+// The driver started the way a shell starts it: arguments as raw bytes (QProcess
+// would pass them through a lossy text encoding), and optionally in a working folder
+// `depth` levels of long names below `base`, deeper than any absolute path may be.
+ToolRun runRaw(const QString& program, const QProcessEnvironment& env, const std::vector<QByteArray>& args,
+               const QString& outputs, const QByteArray& base = {}, int depth = 0)
+{
+    const QByteArray out = QFile::encodeName(outputs + QStringLiteral("/out"));
+    const QByteArray err = QFile::encodeName(outputs + QStringLiteral("/err"));
+    std::vector<QByteArray> envBytes;
+    for (const QString& entry : env.toStringList())
+        envBytes.push_back(entry.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& entry : envBytes)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    QByteArray programBytes = QFile::encodeName(program);
+    std::vector<QByteArray> argBytes{programBytes};
+    argBytes.insert(argBytes.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (QByteArray& arg : argBytes)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string part(200, 'd');
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int o = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
+            ::_exit(120);
+        if (!base.isEmpty() && ::chdir(base.constData()) != 0)
+            ::_exit(121);
+        for (int i = 0; i < depth; ++i) {
+            ::mkdir(part.c_str(), 0755);
+            if (::chdir(part.c_str()) != 0)
+                ::_exit(122);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(123);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ToolRun r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.errors = QString::fromUtf8(TestSupport::readFile(outputs + QStringLiteral("/err")));
+    for (const QByteArray& line : TestSupport::readFile(outputs + QStringLiteral("/out")).split('\n')) {
+        if (!line.isEmpty())
+            r.lines << QJsonDocument::fromJson(line).object();
+    }
+    return r;
+}
+
+// The names of a folder's entries, as bytes, sorted.
+std::vector<QByteArray> rawEntries(const QByteArray& folder)
+{
+    std::vector<QByteArray> names;
+    DIR* d = ::opendir(folder.constData());
+    if (!d)
+        return names;
+    while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void makeRaw(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ::close(fd);
+}
+
+TEST_F(PreviewToolTest, NamesThatAreNotUtf8AreRenamedAndUndoneByteForByte)
+{
+    const QByteArray root = QFile::encodeName(dir.path());
+    const std::vector<QByteArray> names = {"caf\xe9.txt", "Vi\xea\xf2t.txt", "\xe1\xba\xa2nh.jpg",
+                                           "a\xff.jpg", "a\xef\xbf\xbd.jpg"};
+    for (const QByteArray& name : names)
+        makeRaw(root + '/' + name);
+    const QString rules =
+        rulesFile(R"({"numbering": true, "numberPosition": "Thay cả tên", "prefix": "IMG_"})");
+
+    ToolRun r = runRaw(program(), environment(),
+                       {"--rules", QFile::encodeName(rules), "--apply", "--undo", root}, scratch.path());
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    ASSERT_EQ(r.lines.size(), qsizetype(names.size()) + 3) << "two names that decode alike are two rows";
+    std::vector<QByteArray> listed;
+    for (qsizetype i = 0; i < qsizetype(names.size()); ++i) {
+        listed.push_back(NativePath::encode(r.lines[i][QLatin1String("current")].toString()));
+        EXPECT_TRUE(r.lines[i][QLatin1String("problem")].isNull()) << i;
+    }
+    std::sort(listed.begin(), listed.end());
+    std::vector<QByteArray> sortedNames = names;
+    std::sort(sortedNames.begin(), sortedNames.end());
+    EXPECT_EQ(listed, sortedNames);
+    EXPECT_EQ(r.lines[qsizetype(names.size())][QLatin1String("canApply")].toBool(), true);
+    EXPECT_EQ(r.lines.back()[QLatin1String("message")].toString(),
+              QStringLiteral("Đã trả lại tên cũ cho 5 file."));
+    EXPECT_EQ(rawEntries(root), sortedNames) << "undone byte for byte";
+
+    ToolRun applied = runRaw(program(), environment(), {"--rules", QFile::encodeName(rules), "--apply", root},
+                             scratch.path());
+    ASSERT_EQ(applied.exitCode, 0) << applied.errors.toStdString();
+    EXPECT_EQ(rawEntries(root), (std::vector<QByteArray>{"IMG_01.jpg", "IMG_02.jpg", "IMG_03.jpg",
+                                                         "IMG_04.txt", "IMG_05.txt"}));
+}
+
+TEST_F(PreviewToolTest, AFolderNamedInBytesIsTheOneTouched)
+{
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray odd = root + "/trip\xff";
+    const QByteArray lookAlike = root + "/trip\xef\xbf\xbd";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(lookAlike.constData(), 0755), 0);
+    makeRaw(odd + "/x.txt");
+    makeRaw(lookAlike + "/y.txt");
+    const QString rules = rulesFile(R"({"prefix": "new-"})");
+
+    ToolRun r = runRaw(program(), environment(), {"--rules", QFile::encodeName(rules), "--apply", odd},
+                       scratch.path());
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(rawEntries(odd), std::vector<QByteArray>{"new-x.txt"});
+    EXPECT_EQ(rawEntries(lookAlike), std::vector<QByteArray>{"y.txt"});
+}
+
+TEST_F(PreviewToolTest, ARelativePathWithoutAKnownFolderIsAnErrorNotTheRoot)
+{
+    ToolRun r = runRaw(program(), environment(), {"."}, scratch.path(), QFile::encodeName(dir.path()), 25);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.lines.isEmpty()) << "nothing listed, above all not the root folder";
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("current folder"))) << r.errors.toStdString();
+}
+#endif
 
 } // namespace

@@ -1,21 +1,132 @@
-#include "TestSupport.h"
 #include "platform/FileQuery.h"
+#include "TestSupport.h"
 #include "platform/FileUrl.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace Qt::StringLiterals;
 
+namespace
+{
 
-namespace {
+// "<e9>" stands for the escape of byte 0xE9.
+QString escaped(const QString& pattern)
+{
+    QString out;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'<' && i + 3 < pattern.size() && pattern[i + 3] == u'>') {
+            out += QChar(char16_t(0xDC00 + pattern.mid(i + 1, 2).toInt(nullptr, 16)));
+            i += 3;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+TEST(NativePath, BytesRoundTripAndInvalidBytesAreEscaped)
+{
+    struct Row {
+        const char* what;
+        QByteArray bytes;
+        QString text; // the decoded form
+    } rows[] = {
+        {"ASCII", "IMG_0001.JPG", u"IMG_0001.JPG"_s},
+        {"UTF-8 Vietnamese", "\xe1\xba\xa2nh.jpg", u"\u1EA2nh.jpg"_s},
+        {"4-byte UTF-8", "\xf0\x9f\x98\x80", u"\U0001F600"_s},
+        {"Latin-1 caf\xe9", "caf\xe9.txt", escaped(u"caf<E9>.txt"_s)},
+        {"CP1258 with a combining byte", "Vie\xf2t\xd2.txt", escaped(u"Vie<F2>t<D2>.txt"_s)},
+        {"a lone 0xff", "a\xff.jpg", escaped(u"a<FF>.jpg"_s)},
+        {"U+FFFD itself is valid", "a\xef\xbf\xbd.jpg", u"a\uFFFD.jpg"_s},
+        {"overlong slash", "\xc0\xaf", escaped(u"<C0><AF>"_s)},
+        {"encoded surrogate", "\xed\xa0\x80", escaped(u"<ED><A0><80>"_s)},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", escaped(u"<F4><90><80><80>"_s)},
+        {"cut short at the end", "ab\xe1\xba", escaped(u"ab<E1><BA>"_s)},
+        {"an escape beside a supplementary letter", "\xf0\x9f\x98\x80\x80", escaped(u"\U0001F600<80>"_s)},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(NativePath::decode(row.bytes), row.text) << row.what;
+        EXPECT_EQ(NativePath::encode(row.text), row.bytes) << row.what;
+    }
+    // Shown readably; the two look-alikes stay two texts.
+    EXPECT_EQ(NativePath::displayed(NativePath::decode("a\xff.jpg")), u"a\uFFFD.jpg"_s);
+    EXPECT_NE(NativePath::decode("a\xff.jpg"), NativePath::decode("a\xef\xbf\xbd.jpg"));
+    // Escaped bytes brought together by an edit become the letter they spell on disk.
+    EXPECT_EQ(NativePath::settled(NativePath::decode("\xc3") + NativePath::decode("\xa9")), u"\u00E9"_s);
+}
+
+TEST(NativePath, FileUrlsAndLossyPathsLeadBackToTheBytes)
+{
+    EXPECT_EQ(NativePath::localPathOf(QUrl(u"file:///tmp/caf%E9%20x.txt"_s)),
+              escaped(u"/tmp/caf<E9> x.txt"_s));
+    EXPECT_EQ(NativePath::localPathOf(QUrl(u"file:///tmp/%E1%BA%A2nh.jpg"_s)), u"/tmp/\u1EA2nh.jpg"_s);
+    EXPECT_EQ(NativePath::localPathOf(QUrl(u"https://example.org/a.jpg"_s)), std::nullopt);
+
+#ifndef Q_OS_WIN
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString odd = dir.path() + escaped(u"/trip<FF>"_s);
+    const QString lookAlike = dir.path() + u"/trip\uFFFD"_s;
+    for (const QString& folder : {odd, lookAlike, dir.path() + u"/plain"_s})
+        ASSERT_EQ(::mkdir(NativePath::encode(folder).constData(), 0755), 0);
+    const QString file = odd + escaped(u"/caf<E9>.txt"_s);
+    const int fd = ::open(NativePath::encode(file).constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // What Qt's file dialog hands over for them.
+    const QString lossy = QFile::decodeName(NativePath::encode(file));
+    EXPECT_EQ(NativePath::resolveLossy(lossy), std::vector<QString>{file});
+    EXPECT_EQ(NativePath::resolveLossy(dir.path() + u"/trip\uFFFD"_s),
+              (std::vector<QString>{odd, lookAlike}));
+    EXPECT_EQ(NativePath::resolveLossy(dir.path() + u"/plain"_s),
+              std::vector<QString>{dir.path() + u"/plain"_s});
+    EXPECT_EQ(NativePath::resolveLossy(dir.path() + u"/gone\uFFFD"_s),
+              std::vector<QString>{dir.path() + u"/gone\uFFFD"_s});
+#endif
+}
+
+#ifndef Q_OS_WIN
+TEST(NativePath, RelativePathNeedsAKnownCurrentFolder)
+{
+    const std::optional<QString> here = NativePath::currentFolder();
+    ASSERT_TRUE(here);
+    EXPECT_EQ(NativePath::absolute(u"a/../b.jpg"_s), *here + u"/b.jpg"_s);
+    EXPECT_EQ(NativePath::absolute(u"/x/./y"_s), u"/x/y"_s);
+
+    // A folder deeper than the system's path limit: the current folder cannot be
+    // told, and "." must not become "/".
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int start = ::open(NativePath::encode(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(start, 0);
+    ASSERT_EQ(::fchdir(start), 0);
+    const std::string part(200, 'd');
+    for (int depth = 0; depth < 25; ++depth) {
+        ASSERT_EQ(::mkdir(part.c_str(), 0755), 0);
+        ASSERT_EQ(::chdir(part.c_str()), 0);
+    }
+    int error = 0;
+    const std::optional<QString> deep = NativePath::absolute(u"."_s, &error);
+    const std::optional<QString> absolute = NativePath::absolute(u"/etc"_s);
+    ASSERT_EQ(::fchdir(back), 0);
+    ::close(start);
+    ::close(back);
+    EXPECT_FALSE(deep);
+    EXPECT_EQ(error, ENAMETOOLONG);
+    EXPECT_EQ(absolute, u"/etc"_s);
+}
+#endif
 
 TEST(FileQuery, ExistenceFollowsLinksAndFailureAnswersNo)
 {
@@ -113,7 +224,7 @@ TEST(FileUrl, PathOperations)
     EXPECT_EQ(FileUrl::fromPath(u"/"_s).appendingPathComponent(u"x"_s).path(), u"/x"_s);
     EXPECT_EQ(FileUrl::fromPath(u"/a"_s).appendingPathComponent(u"x.jpg"_s).path(), u"/a/x.jpg"_s);
     EXPECT_EQ(FileUrl::fromPath(u"/a/x"_s).appendingPathExtension(u"sig"_s).path(), u"/a/x.sig"_s);
-    EXPECT_NE(FileUrl::fromPath(u"/a/b"_s), FileUrl::fromPath(u"/a//b"_s));  // no normalisation
+    EXPECT_NE(FileUrl::fromPath(u"/a/b"_s), FileUrl::fromPath(u"/a//b"_s)); // no normalisation
 }
 
-}  // namespace
+} // namespace
