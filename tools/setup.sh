@@ -6,7 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-l10n-tools desktop-file-utils
-          libicu-dev libexiv2-dev libheif-dev libavformat-dev libsodium-dev googletest libgtest-dev libbenchmark-dev)
+          libicu-dev libexiv2-dev libheif-dev libavformat-dev libsodium-dev googletest libgtest-dev libbenchmark-dev
+          clang-format)
 packages+=("$@")
 
 missing=()
@@ -21,6 +22,5 @@ if ((${#missing[@]})); then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
-cmake -S "$root" -B "$root/build" -G Ninja -DNOMIRA_WARNINGS_AS_ERRORS=$werror ${NOMIRA_CMAKE_ARGS:-}
+# Warnings are errors in every build, not only in CI.
+cmake -S "$root" -B "$root/build" -G Ninja -DNOMIRA_WARNINGS_AS_ERRORS=ON ${NOMIRA_CMAKE_ARGS:-}

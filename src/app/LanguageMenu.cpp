@@ -1,39 +1,12 @@
 #include "app/LanguageMenu.h"
 
+#include "app/Icons.h"
+
 #include <QActionGroup>
 #include <QEvent>
-#include <QPainter>
-#include <QPainterPath>
 
 namespace
 {
-
-// A globe drawn in the button's text colour, so that it stays visible on a dark theme
-// and needs no icon theme.
-QIcon drawnGlobe(const QColor& colour)
-{
-    QIcon icon;
-    for (int size : {16, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(colour, size / 16.0 * 1.2));
-        const qreal margin = size / 16.0 * 1.5;
-        const QRectF ball(margin, margin, size - 2 * margin, size - 2 * margin);
-        painter.drawEllipse(ball);
-        painter.drawEllipse(ball.adjusted(ball.width() * 0.28, 0, -ball.width() * 0.28, 0));
-        painter.drawLine(QPointF(ball.center().x(), ball.top()), QPointF(ball.center().x(), ball.bottom()));
-        painter.drawLine(QPointF(ball.left(), ball.center().y()), QPointF(ball.right(), ball.center().y()));
-        const qreal band = ball.height() * 0.22;
-        painter.drawLine(QPointF(ball.left() + band * 0.5, ball.top() + band),
-                         QPointF(ball.right() - band * 0.5, ball.top() + band));
-        painter.drawLine(QPointF(ball.left() + band * 0.5, ball.bottom() - band),
-                         QPointF(ball.right() - band * 0.5, ball.bottom() - band));
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 // The three choices as checkable entries of one exclusive group; picking one runs the
 // switch, also when it already carries the check mark.
@@ -83,7 +56,7 @@ LanguageMenu::LanguageMenu(QWidget* parent) : QToolButton(parent)
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setIcon(drawnGlobe(palette().color(QPalette::ButtonText)));
+    setIcon(Icons::tinted(Icons::Symbol::globe, palette().color(QPalette::ButtonText)));
 
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("languageMenuPopup"));
@@ -102,7 +75,7 @@ void LanguageMenu::changeEvent(QEvent* event)
 {
     QToolButton::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        setIcon(drawnGlobe(palette().color(QPalette::ButtonText)));
+        setIcon(Icons::tinted(Icons::Symbol::globe, palette().color(QPalette::ButtonText)));
 }
 
 void LanguageMenu::retitle()

@@ -10,7 +10,9 @@
 #include "platform/FileOps.h"
 #include "platform/FileUrl.h"
 #include "platform/ImageMetadata.h"
+#include "update/Updater.h"
 
+#include <QDesktopServices>
 #include <QTimer>
 #include <cstdio>
 
@@ -80,6 +82,7 @@ int main(int argc, char** argv)
     RenameModel& model = RenameModel::shared();
     model.recoverInterruptedBatch();
     OpenPanel::install();
+    UpdateChecker::shared().setUrlOpener([](const QUrl& page) { QDesktopServices::openUrl(page); });
 
     MainWindow window(model);
     auto addPaths = [&window, &model](const QStringList& given) {

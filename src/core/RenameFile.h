@@ -11,7 +11,6 @@ struct RenameFile {
 
     QString name() const; // last component without its extension
     QString ext() const;  // extension without the dot, empty when none
-    const FileUrl& id() const { return url; }
 
     friend bool operator==(const RenameFile& a, const RenameFile& b)
     {

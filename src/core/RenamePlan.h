@@ -13,7 +13,6 @@ struct RenamePlan {
         QString newName;
         std::optional<QString> problem;
 
-        const FileUrl& id() const { return file.url; }
         // newName differs from the current name (canonical equivalence, case-sensitive).
         bool changed() const;
 

@@ -41,11 +41,6 @@ std::optional<QStringList> textList(const QString& key)
     }
 }
 
-bool contains(const QString& key)
-{
-    return QSettings().contains(key);
-}
-
 // Each write is synced at once: the settings are few and rarely written, and a
 // crash must not lose the user's language.
 void setText(const QString& key, const QString& value)

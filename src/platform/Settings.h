@@ -15,7 +15,6 @@ std::optional<QString> text(const QString& key);
 // The list of texts stored under `key`; absent when there is none or it is
 // anything but texts.
 std::optional<QStringList> textList(const QString& key);
-bool contains(const QString& key);
 
 void setText(const QString& key, const QString& value);
 void setTextList(const QString& key, const QStringList& value);

@@ -1,6 +1,9 @@
 nomira_layer(nomira_platform ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(nomira_platform PUBLIC Qt6::Core Qt6::Network ICU::uc ICU::i18n ICU::data
-  PRIVATE PkgConfig::EXIV2 PkgConfig::HEIF PkgConfig::SODIUM Threads::Threads ${CMAKE_DL_LIBS})
+# No header of this layer exposes ICU, Qt Network or the image and signature
+# libraries: the layers above see Qt Core only.
+target_link_libraries(nomira_platform PUBLIC Qt6::Core
+  PRIVATE Qt6::Network ICU::uc ICU::i18n ICU::data PkgConfig::EXIV2 PkgConfig::HEIF PkgConfig::SODIUM
+          Threads::Threads ${CMAKE_DL_LIBS})
 # libavformat is opened at run time with the first video (VideoMetadata.cpp): only its
 # headers are used here, so that no process pays for loading it and libavcodec at
 # start-up.

@@ -6,7 +6,6 @@
 #include "platform/Signature.h"
 #include "platform/Text.h"
 
-#include <QDesktopServices>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -205,8 +204,6 @@ void UpdateChecker::openDownloadPage()
         return;
     if (m_opener)
         m_opener(*page);
-    else
-        QDesktopServices::openUrl(*page);
 }
 
 void UpdateChecker::fail(bool manual, const QString& description)

@@ -57,11 +57,13 @@ public:
     // fields. Only a manual check sets `message`.
     void check(bool manual);
 
-    // Opens the download page in the default browser; nothing without one.
+    // Opens the download page through the installed opener; nothing without a page
+    // or without an opener.
     void openDownloadPage();
 
     // Seams for tests and for the application: the time between periodic checks,
-    // and what opens a web page (the desktop's browser by default).
+    // and what opens a web page. The application installs the desktop's browser, so
+    // that this layer needs no Qt Gui.
     void setPeriod(std::chrono::milliseconds period) { m_period = period; }
     void setUrlOpener(UrlOpener opener) { m_opener = std::move(opener); }
 

@@ -1,4 +1,4 @@
-nomira_add_test(core_tests
+nomira_add_test(core_tests THREADS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CoreTestSupport.h
           ${CMAKE_CURRENT_LIST_DIR}/CoreTestSupport.cpp
           ${CMAKE_CURRENT_LIST_DIR}/RuleFieldSamples.h

@@ -1,4 +1,4 @@
-nomira_add_test(language_tests
+nomira_add_test(language_tests THREADS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PrintfTest.cpp ${CMAKE_CURRENT_LIST_DIR}/StringsFileTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/LangTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LangSupport.h
           ${CMAKE_CURRENT_LIST_DIR}/BundleTest.cpp

@@ -1,6 +1,6 @@
-nomira_add_test(platform_text_tests
+nomira_add_test(platform_text_tests THREADS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TextTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/DateFormatTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/FileQueryTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/VideoMetadataTest.cpp
-  LIBS nomira_platform)
+  LIBS nomira_platform ICU::uc ICU::i18n)
