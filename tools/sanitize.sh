@@ -54,7 +54,7 @@ else
     # Two cases race the clock, not the code: a watcher that must see a batch half way
     # before it ends, and a 20,000-file undo given five seconds. The sanitizers slow
     # both sides several times over, so they run in the normal tree only.
-    export GTEST_FILTER="${GTEST_FILTER:--PreviewToolTest.BatchKilledAtAnyMomentIsRecoveredAtTheNextStart:DesktopTest.TwentyThousandFileApplyKeepsTheEventLoopTurning}"
+    export GTEST_FILTER="${GTEST_FILTER:--CliToolTest.BatchKilledAtAnyMomentIsRecoveredAtTheNextStart:DesktopTest.TwentyThousandFileApplyKeepsTheEventLoopTurning}"
     cmake --build .
     ctest --output-on-failure -j "$(nproc)" "$@"
 fi
