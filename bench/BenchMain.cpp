@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks run under a QApplication (offscreen unless a platform is set), so that
 // the window benchmarks can paint and the model can turn its event loop.
 #include <QApplication>

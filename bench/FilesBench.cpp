@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files on disk: the two-phase batch move (journal included) beside the floor of the
 // same number of bare no-replace renames, and the collection of a folder of photos
 // with their Exif dates (from the page cache and from the disk), of plain files and of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text lookups run for every label and every row's problem text on each redraw:
 // they must stay one hash lookup under the lock, with no allocation beyond the
 // returned text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renaming model as the window uses it: the plan read again after every keystroke
 // in the "find" field, over a list of real files in a temporary folder.
 #include "files/Collection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview computation itself: the files put in order, a new name built for each
 // and every new name checked against the list and the disk, as every read of the plan
 // does. Real files in a temporary folder, so that the existence checks reach the disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One keystroke in the "find" field of a window listing many files, until the table
 // has repainted: the plan is computed, handed to the table and the footer, and the
 // visible rows are painted. And the heap the window and the model hold per file.

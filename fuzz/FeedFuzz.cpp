@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update feed decoder and selection on arbitrary bytes, and the strict Base64
 // of the signature document on the same bytes: none may crash, hang or read out of
 // bounds, and whatever decodes must select without trouble.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strings-table reader on arbitrary bytes: it must answer a table or nothing,
 // never crash, hang or read out of bounds.
 #include "language/StringsFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/NameBuilder.h"
 
 #include "core/RenameEngine.h"
@@ -9,9 +10,7 @@
 #include <algorithm>
 
 NameBuilder::NameBuilder(const RenameRules& rules)
-    : m_rules(rules)
-    , m_find(Text::nfc(rules.find))
-    , m_replace(Text::nfc(rules.replace))
+    : m_rules(rules), m_find(Text::nfc(rules.find)), m_replace(Text::nfc(rules.replace))
 {
     if (rules.useDateName) {
         const QString pattern = rules.dateFormat.isEmpty() ? QStringLiteral("yyyy-MM-dd") : rules.dateFormat;
@@ -72,9 +71,12 @@ QString NameBuilder::withNumber(const QString& base, qint64 position) const
         return base;
     const QString number = numberText(m_rules.numberStart, position, m_rules.numberDigits);
     switch (m_rules.numberPosition) {
-    case NumberPosition::after: return base % m_rules.numberSeparator % number;
-    case NumberPosition::before: return number % m_rules.numberSeparator % base;
-    case NumberPosition::replace: return number;
+    case NumberPosition::after:
+        return base % m_rules.numberSeparator % number;
+    case NumberPosition::before:
+        return number % m_rules.numberSeparator % base;
+    case NumberPosition::replace:
+        return number;
     }
     return base;
 }
@@ -82,10 +84,14 @@ QString NameBuilder::withNumber(const QString& base, qint64 position) const
 QString NameBuilder::cased(const QString& name) const
 {
     switch (m_rules.caseStyle) {
-    case CaseStyle::keep: return name;
-    case CaseStyle::lower: return Text::lowercased(name);
-    case CaseStyle::upper: return Text::uppercased(name);
-    case CaseStyle::title: return (*m_titles)(name);
+    case CaseStyle::keep:
+        return name;
+    case CaseStyle::lower:
+        return Text::lowercased(name);
+    case CaseStyle::upper:
+        return Text::uppercased(name);
+    case CaseStyle::title:
+        return (*m_titles)(name);
     }
     return name;
 }

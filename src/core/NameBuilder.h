@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/RenameFile.h"
@@ -11,7 +12,8 @@ class TitleCaser;
 // The first pass of the plan: the new name of one file from the rules alone. One
 // builder serves a whole list on one thread; it holds the date formatter and the word
 // iterator that would be too costly to make per file. Not thread-safe.
-class NameBuilder {
+class NameBuilder
+{
 public:
     explicit NameBuilder(const RenameRules& rules);
     ~NameBuilder();
@@ -31,8 +33,8 @@ private:
     QString cased(const QString& name) const;
 
     const RenameRules& m_rules;
-    QString m_find;     // composed
-    QString m_replace;  // composed
+    QString m_find;    // composed
+    QString m_replace; // composed
     std::unique_ptr<DateFormatter> m_dates;
     std::unique_ptr<TitleCaser> m_titles;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/NameValidation.h"
 
 #include "core/Parallel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QtGlobal>
@@ -6,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-namespace Parallel {
+namespace Parallel
+{
 
 // How many threads a job of `count` items is worth, when each thread should get at
 // least `minPerThread` items (starting a thread costs tens of microseconds).
@@ -20,8 +22,7 @@ inline int threadsFor(qsizetype count, qsizetype minPerThread)
 // Calls job(begin, end, part) for `parts` contiguous slices of [0, count), the first on
 // the calling thread, and returns when all are done. Each slice writes only its own
 // indices, so the result does not depend on how the work was split.
-template <typename Job>
-void forEachSlice(qsizetype count, int parts, Job&& job)
+template <typename Job> void forEachSlice(qsizetype count, int parts, Job&& job)
 {
     if (parts <= 1 || count < 2) {
         job(qsizetype(0), count, 0);
@@ -31,10 +32,11 @@ void forEachSlice(qsizetype count, int parts, Job&& job)
     std::vector<std::thread> workers;
     workers.reserve(size_t(parts - 1));
     for (int part = 1; part < parts; ++part)
-        workers.emplace_back([&job, begin = bound(part), end = bound(part + 1), part] { job(begin, end, part); });
+        workers.emplace_back(
+            [&job, begin = bound(part), end = bound(part + 1), part] { job(begin, end, part); });
     job(qsizetype(0), bound(1), 0);
     for (std::thread& worker : workers)
         worker.join();
 }
 
-}  // namespace Parallel
+} // namespace Parallel

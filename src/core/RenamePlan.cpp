@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/RenamePlan.h"
 
 #include "platform/Text.h"
@@ -22,5 +23,6 @@ bool RenamePlan::canApply() const
 
 qsizetype RenamePlan::problemCount() const
 {
-    return std::count_if(items.begin(), items.end(), [](const Item& item) { return item.problem.has_value(); });
+    return std::count_if(items.begin(), items.end(),
+                         [](const Item& item) { return item.problem.has_value(); });
 }

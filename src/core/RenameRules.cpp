@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/RenameRules.h"
 
 #include "language/Lang.h"
@@ -8,10 +9,14 @@
 QString rawValue(CaseStyle v)
 {
     switch (v) {
-    case CaseStyle::keep: return TR_KEY("Giữ nguyên");
-    case CaseStyle::lower: return TR_KEY("chữ thường");
-    case CaseStyle::upper: return TR_KEY("CHỮ HOA");
-    case CaseStyle::title: return TR_KEY("Viết Hoa Mỗi Từ");
+    case CaseStyle::keep:
+        return TR_KEY("Giữ nguyên");
+    case CaseStyle::lower:
+        return TR_KEY("chữ thường");
+    case CaseStyle::upper:
+        return TR_KEY("CHỮ HOA");
+    case CaseStyle::title:
+        return TR_KEY("Viết Hoa Mỗi Từ");
     }
     return {};
 }
@@ -19,9 +24,12 @@ QString rawValue(CaseStyle v)
 QString rawValue(SpaceStyle v)
 {
     switch (v) {
-    case SpaceStyle::keep: return TR_KEY("Giữ khoảng trắng");
-    case SpaceStyle::dash: return TR_KEY("Đổi thành -");
-    case SpaceStyle::underscore: return TR_KEY("Đổi thành _");
+    case SpaceStyle::keep:
+        return TR_KEY("Giữ khoảng trắng");
+    case SpaceStyle::dash:
+        return TR_KEY("Đổi thành -");
+    case SpaceStyle::underscore:
+        return TR_KEY("Đổi thành _");
     }
     return {};
 }
@@ -29,9 +37,12 @@ QString rawValue(SpaceStyle v)
 QString rawValue(NumberPosition v)
 {
     switch (v) {
-    case NumberPosition::after: return TR_KEY("Sau tên");
-    case NumberPosition::before: return TR_KEY("Trước tên");
-    case NumberPosition::replace: return TR_KEY("Thay cả tên");
+    case NumberPosition::after:
+        return TR_KEY("Sau tên");
+    case NumberPosition::before:
+        return TR_KEY("Trước tên");
+    case NumberPosition::replace:
+        return TR_KEY("Thay cả tên");
     }
     return {};
 }
@@ -39,15 +50,17 @@ QString rawValue(NumberPosition v)
 QString rawValue(SortOrder v)
 {
     switch (v) {
-    case SortOrder::added: return TR_KEY("Thứ tự thêm vào");
-    case SortOrder::name: return TR_KEY("Theo tên");
-    case SortOrder::date: return TR_KEY("Theo ngày chụp / tạo");
+    case SortOrder::added:
+        return TR_KEY("Thứ tự thêm vào");
+    case SortOrder::name:
+        return TR_KEY("Theo tên");
+    case SortOrder::date:
+        return TR_KEY("Theo ngày chụp / tạo");
     }
     return {};
 }
 
-template <typename E>
-QString title(E value)
+template <typename E> QString title(E value)
 {
     return L(rawValue(value));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -14,23 +15,20 @@ enum class SortOrder { added, name, date };
 
 // The options' raw values are their Vietnamese labels; the label in the interface
 // language is title(), looked up at the moment it is read.
-template <typename E>
-struct Option;
+template <typename E> struct Option;
 
-template <>
-struct Option<CaseStyle> {
-    static constexpr std::array allCases{CaseStyle::keep, CaseStyle::lower, CaseStyle::upper, CaseStyle::title};
+template <> struct Option<CaseStyle> {
+    static constexpr std::array allCases{CaseStyle::keep, CaseStyle::lower, CaseStyle::upper,
+                                         CaseStyle::title};
 };
-template <>
-struct Option<SpaceStyle> {
+template <> struct Option<SpaceStyle> {
     static constexpr std::array allCases{SpaceStyle::keep, SpaceStyle::dash, SpaceStyle::underscore};
 };
-template <>
-struct Option<NumberPosition> {
-    static constexpr std::array allCases{NumberPosition::after, NumberPosition::before, NumberPosition::replace};
+template <> struct Option<NumberPosition> {
+    static constexpr std::array allCases{NumberPosition::after, NumberPosition::before,
+                                         NumberPosition::replace};
 };
-template <>
-struct Option<SortOrder> {
+template <> struct Option<SortOrder> {
     static constexpr std::array allCases{SortOrder::added, SortOrder::name, SortOrder::date};
 };
 
@@ -39,15 +37,15 @@ QString rawValue(SpaceStyle);
 QString rawValue(NumberPosition);
 QString rawValue(SortOrder);
 
-template <typename E>
-QString optionId(E value) { return rawValue(value); }
+template <typename E> QString optionId(E value)
+{
+    return rawValue(value);
+}
 
-template <typename E>
-QString title(E value);  // L(rawValue(value)); defined for the four option types
+template <typename E> QString title(E value); // L(rawValue(value)); defined for the four option types
 
 // The case whose raw value is exactly `raw` (no trimming, no case folding).
-template <typename E>
-std::optional<E> fromRawValue(const QString& raw)
+template <typename E> std::optional<E> fromRawValue(const QString& raw)
 {
     for (E value : Option<E>::allCases)
         if (rawValue(value) == raw)

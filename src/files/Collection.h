@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/RenameFile.h"
@@ -6,8 +7,8 @@
 #include <vector>
 
 struct Collected {
-    std::vector<RenameFile> files;  // new files, in collection order, each dated
-    bool truncated = false;         // the limit left at least one further new file out
+    std::vector<RenameFile> files; // new files, in collection order, each dated
+    bool truncated = false;        // the limit left at least one further new file out
 };
 
 // Turns dropped or picked files and folders into new list entries: folders one level

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/Printf.h"
@@ -13,28 +14,30 @@
 // The user's language choice.
 enum class AppLanguage { system, vi, en };
 
-namespace AppLanguages {
+namespace AppLanguages
+{
 inline constexpr std::array<AppLanguage, 3> allCases{AppLanguage::system, AppLanguage::vi, AppLanguage::en};
 QString rawValue(AppLanguage);
 std::optional<AppLanguage> fromRawValue(const QString&);
-QString title(AppLanguage);  // L("Theo hệ thống"), "Tiếng Việt", "English"
-}  // namespace AppLanguages
+QString title(AppLanguage); // L("Theo hệ thống"), "Tiếng Việt", "English"
+} // namespace AppLanguages
 
 // The interface language: the text table in force and its code. Every user-visible
 // text goes through L/LN, keyed by its Vietnamese text. Lookups may come from any
 // thread; the choice and the switch belong to the main thread.
-class Lang : public QObject {
+class Lang : public QObject
+{
     Q_OBJECT
 public:
     static Lang& shared();
 
-    QString code() const;    // "vi" or "en"
-    QString locale() const;  // "vi_VN" for "vi", else "en_US"
+    QString code() const;   // "vi" or "en"
+    QString locale() const; // "vi_VN" for "vi", else "en_US"
     QString translate(const QString& key) const;
     std::optional<QString> table(const QString& key) const;
 
     AppLanguage choice() const;
-    void setChoice(AppLanguage choice);  // runs the whole switch, also for the current value
+    void setChoice(AppLanguage choice); // runs the whole switch, also for the current value
 
     static QString systemCode();
     // The table of one language from the bundle: empty for "vi", for a missing or
@@ -48,11 +51,11 @@ public:
     void startUp();
 
 signals:
-    void changed();  // the choice was assigned; views redraw in a later turn
+    void changed(); // the choice was assigned; views redraw in a later turn
 
 private:
     Lang();
-    void reload();  // decides the code, loads and installs its table, stores "AppleLanguages"
+    void reload(); // decides the code, loads and installs its table, stores "AppleLanguages"
     mutable std::mutex m_lock;
     QHash<QString, QString> m_table;
     QString m_code;

@@ -1,14 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Collator.h"
 
 #include <QLocale>
 
 #include <unicode/ucol.h>
 
-namespace {
+namespace
+{
 
-const UChar* chars(QStringView text) { return reinterpret_cast<const UChar*>(text.utf16()); }
+const UChar* chars(QStringView text)
+{
+    return reinterpret_cast<const UChar*>(text.utf16());
+}
 
-}  // namespace
+} // namespace
 
 struct NameCollator::Impl {
     UCollator* collator = nullptr;
@@ -25,13 +30,9 @@ QString NameCollator::userLocaleName()
     return system.name();
 }
 
-NameCollator::NameCollator()
-    : NameCollator(userLocaleName())
-{
-}
+NameCollator::NameCollator() : NameCollator(userLocaleName()) {}
 
-NameCollator::NameCollator(const QString& localeName)
-    : d(std::make_unique<Impl>())
+NameCollator::NameCollator(const QString& localeName) : d(std::make_unique<Impl>())
 {
     const QByteArray name = localeName.toLatin1();
     UErrorCode status = U_ZERO_ERROR;

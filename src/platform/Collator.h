@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -12,15 +13,16 @@
 //
 // For sorting many names, take each name's sort key once and compare the keys as
 // bytes: the keys order exactly as compare() does. Not thread-safe: one per thread.
-class NameCollator {
+class NameCollator
+{
 public:
-    NameCollator();  // the user's locale, from the environment
-    explicit NameCollator(const QString& localeName);  // "vi_VN", "en_US", "" for root
+    NameCollator();                                   // the user's locale, from the environment
+    explicit NameCollator(const QString& localeName); // "vi_VN", "en_US", "" for root
     ~NameCollator();
     NameCollator(const NameCollator&) = delete;
     NameCollator& operator=(const NameCollator&) = delete;
 
-    int compare(QStringView a, QStringView b) const;  // <0, 0, >0
+    int compare(QStringView a, QStringView b) const; // <0, 0, >0
     QByteArray sortKey(QStringView text) const;
     // The key appended to `out`, ending in a zero byte; returns its length.
     qsizetype appendSortKey(QStringView text, QByteArray& out) const;

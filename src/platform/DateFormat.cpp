@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/DateFormat.h"
 
 #include <unicode/locid.h>
@@ -8,7 +9,8 @@
 #include <map>
 #include <vector>
 
-namespace {
+namespace
+{
 
 icu::UnicodeString toIcu(const QString& text)
 {
@@ -34,7 +36,7 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormat(const QString& pattern)
 
 // One piece of a numeric pattern: a field (letter and width) or literal text.
 struct Piece {
-    char16_t field = 0;  // 0: literal
+    char16_t field = 0; // 0: literal
     int width = 0;
     QString literal;
 };
@@ -54,7 +56,7 @@ std::optional<std::vector<Piece>> numericPieces(const QString& pattern)
     for (qsizetype i = 0; i < n;) {
         const char16_t c = pattern[i].unicode();
         if (c == u'\'') {
-            if (i + 1 < n && pattern[i + 1] == u'\'') {  // '' is one quote
+            if (i + 1 < n && pattern[i + 1] == u'\'') { // '' is one quote
                 literal(u'\'');
                 i += 2;
                 continue;
@@ -63,7 +65,7 @@ std::optional<std::vector<Piece>> numericPieces(const QString& pattern)
             ++i;
             for (;;) {
                 if (i >= n)
-                    return std::nullopt;  // unclosed: let ICU decide what that means
+                    return std::nullopt; // unclosed: let ICU decide what that means
                 if (pattern[i] == u'\'') {
                     if (i + 1 < n && pattern[i + 1] == u'\'') {
                         literal(u'\'');
@@ -82,8 +84,10 @@ std::optional<std::vector<Piece>> numericPieces(const QString& pattern)
             while (run < n && pattern[run] == c)
                 ++run;
             const int width = int(run - i);
-            const bool numeric = (c == u'y' && width <= 9) || ((c == u'M' || c == u'd' || c == u'H' || c == u'm' || c == u's') && width <= 2)
-                || (c == u'S' && width <= 3);
+            const bool numeric =
+                (c == u'y' && width <= 9) ||
+                ((c == u'M' || c == u'd' || c == u'H' || c == u'm' || c == u's') && width <= 2) ||
+                (c == u'S' && width <= 3);
             if (!numeric)
                 return std::nullopt;
             pieces.push_back({c, width, {}});
@@ -123,7 +127,7 @@ void civilFromDays(qint64 days, qint64& year, int& month, int& day)
     year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-}  // namespace
+} // namespace
 
 struct DateFormatter::Impl {
     std::unique_ptr<icu::SimpleDateFormat> format;
@@ -151,17 +155,31 @@ struct DateFormatter::Impl {
         out.reserve(32);
         for (const Piece& piece : *pieces) {
             switch (piece.field) {
-            case 0: out += piece.literal; break;
-            case u'y': appendNumber(out, piece.width == 2 ? year % 100 : year, piece.width); break;
-            case u'M': appendNumber(out, month, piece.width); break;
-            case u'd': appendNumber(out, day, piece.width); break;
-            case u'H': appendNumber(out, inDay / 3600000, piece.width); break;
-            case u'm': appendNumber(out, inDay / 60000 % 60, piece.width); break;
-            case u's': appendNumber(out, inDay / 1000 % 60, piece.width); break;
+            case 0:
+                out += piece.literal;
+                break;
+            case u'y':
+                appendNumber(out, piece.width == 2 ? year % 100 : year, piece.width);
+                break;
+            case u'M':
+                appendNumber(out, month, piece.width);
+                break;
+            case u'd':
+                appendNumber(out, day, piece.width);
+                break;
+            case u'H':
+                appendNumber(out, inDay / 3600000, piece.width);
+                break;
+            case u'm':
+                appendNumber(out, inDay / 60000 % 60, piece.width);
+                break;
+            case u's':
+                appendNumber(out, inDay / 1000 % 60, piece.width);
+                break;
             case u'S': {
                 qint64 fraction = inDay % 1000;
                 for (int w = piece.width; w < 3; ++w)
-                    fraction /= 10;  // truncated, as ICU does
+                    fraction /= 10; // truncated, as ICU does
                 appendNumber(out, fraction, piece.width);
                 break;
             }
@@ -171,8 +189,7 @@ struct DateFormatter::Impl {
     }
 };
 
-DateFormatter::DateFormatter(const QString& pattern, Mode mode)
-    : d(std::make_unique<Impl>())
+DateFormatter::DateFormatter(const QString& pattern, Mode mode) : d(std::make_unique<Impl>())
 {
     d->format = makeFormat(pattern);
     if (d->format && mode == Mode::fastest)

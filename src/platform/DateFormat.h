@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QDateTime>
@@ -11,7 +12,8 @@
 //
 // A DateFormatter is made once and reused for many dates (building one costs far more
 // than formatting with it). It is not thread-safe: one per thread.
-class DateFormatter {
+class DateFormatter
+{
 public:
     // Patterns made only of numeric fields (y, M, d, H, m, s, S) and literal text are
     // written without ICU's general machinery, with the same result; `icuOnly` turns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileOps.h"
 
 #include "platform/FileUrl.h"
@@ -82,8 +83,8 @@ QString describeMove(const QString& from, const QString& to, int errorNumber)
     // Both names: the temporary name alone would not tell the user which file it is.
     const FileUrl f = FileUrl::fromPath(from);
     const FileUrl t = FileUrl::fromPath(to);
-    QString target =
-        t.folderPathView() == f.folderPathView() ? NativePath::displayed(t.lastPathComponent()) : displayName(to);
+    QString target = t.folderPathView() == f.folderPathView() ? NativePath::displayed(t.lastPathComponent())
+                                                              : displayName(to);
     return QStringLiteral("%1 → %2: %3").arg(displayName(from), target, systemText(errorNumber));
 }
 
@@ -378,7 +379,8 @@ std::optional<std::vector<DirEntry>> listDirectory(const QString& folder, QStrin
         QString name = it.fileName();
         if (name.startsWith(u'.'))
             continue;
-        entries.push_back({name, it.fileInfo().isDir() && !it.fileInfo().isSymLink(), it.fileInfo().isSymLink()});
+        entries.push_back(
+            {name, it.fileInfo().isDir() && !it.fileInfo().isSymLink(), it.fileInfo().isSymLink()});
     }
     return entries;
 #else
@@ -626,8 +628,8 @@ void FileLock::acquire(const QString& path, std::optional<std::chrono::milliseco
     Q_UNUSED(wait);
     m_acquired = true;
 #else
-    m_fd = ::open(NativePath::encode(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                  0600);
+    m_fd = ::open(NativePath::encode(path).constData(),
+                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (m_fd < 0) {
         m_error = FileOps::describeError(path, errno);
         return;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -75,9 +76,9 @@ bool entryExists(const QString& path);
 // system gives the kind, else from a query of the entry itself (a symbolic link is
 // not a directory); absent when neither could tell.
 struct DirEntry {
-    QString name;  // escaped as NativePath does
+    QString name; // escaped as NativePath does
     std::optional<bool> isDirectory;
-    bool isSymbolicLink = false;  // where the file system tells
+    bool isSymbolicLink = false; // where the file system tells
 };
 
 // The direct entries of a folder, hidden ones (names beginning with ".") skipped,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/JsonText.h"
 
 void appendJsonString(QByteArray& out, const QString& text)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -6,11 +7,11 @@
 #include <variant>
 
 // One argument of a printf-style format: an integer for %d, a text for %@.
-class FormatArg {
+class FormatArg
+{
 public:
     template <typename I>
-        requires std::is_integral_v<I>
-    FormatArg(I value) : m_value(static_cast<qint64>(value)) {}
+    requires std::is_integral_v<I> FormatArg(I value) : m_value(static_cast<qint64>(value)) {}
     FormatArg(const QString& text) : m_value(text) {}
     FormatArg(const char16_t* text) : m_value(QString::fromUtf16(text)) {}
 

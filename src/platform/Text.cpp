@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Text.h"
 
 #include <unicode/ubrk.h>
@@ -11,16 +12,22 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
-const UChar* chars(const QString& text) { return reinterpret_cast<const UChar*>(text.utf16()); }
-const UChar* chars(QStringView text) { return reinterpret_cast<const UChar*>(text.utf16()); }
+const UChar* chars(const QString& text)
+{
+    return reinterpret_cast<const UChar*>(text.utf16());
+}
+const UChar* chars(QStringView text)
+{
+    return reinterpret_cast<const UChar*>(text.utf16());
+}
 
 // Runs an ICU string function that writes into a caller's buffer, growing the buffer
 // once when ICU reports the length it needs. Failures give the input back unchanged:
 // a name must never vanish because of a mapping error.
-template <typename F>
-QString mapped(const QString& text, F&& write)
+template <typename F> QString mapped(const QString& text, F&& write)
 {
     QString out(text.size() + 16, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
@@ -105,7 +112,7 @@ template <typename NextMatch>
 QString replacedMatches(const QString& text, const QString& with, NextMatch&& nextMatch)
 {
     QString out;
-    qsizetype copied = 0;  // text consumed so far
+    qsizetype copied = 0; // text consumed so far
     bool replaced = false;
     while (const std::optional<std::pair<qsizetype, qsizetype>> match = nextMatch()) {
         out += QStringView(text).mid(copied, match->first - copied);
@@ -127,8 +134,8 @@ QString replaceIgnoringCase(const QString& text, const QString& find, const QStr
     // Reused between calls: a plan runs this for every name of the list.
     thread_local std::u16string foldedFind;
     thread_local std::u16string folded;
-    thread_local std::vector<qsizetype> origin;  // folded index -> original index of its character
-    thread_local std::vector<char> starts;       // folded index begins a character's folding
+    thread_local std::vector<qsizetype> origin; // folded index -> original index of its character
+    thread_local std::vector<char> starts;      // folded index begins a character's folding
     foldedFind.clear();
     folded.clear();
     origin.clear();
@@ -156,7 +163,7 @@ QString replaceIgnoringCase(const QString& text, const QString& find, const QStr
     origin.push_back(text.size());
     starts.push_back(true);
 
-    size_t from = 0;  // in the folded text
+    size_t from = 0; // in the folded text
     return replacedMatches(text, with, [&]() -> std::optional<std::pair<qsizetype, qsizetype>> {
         while (from < folded.size()) {
             const size_t hit = folded.find(foldedFind, from);
@@ -206,7 +213,8 @@ QString replaceAsciiIgnoringCase(const QString& text, const QString& find, const
     return replacedMatches(text, with, [&]() -> std::optional<std::pair<qsizetype, qsizetype>> {
         for (qsizetype i = from; i + length <= size; ++i) {
             qsizetype k = 0;
-            while (k < length && Text::asciiLower(text[i + k].unicode()) == Text::asciiLower(find[k].unicode()))
+            while (k < length &&
+                   Text::asciiLower(text[i + k].unicode()) == Text::asciiLower(find[k].unicode()))
                 ++k;
             if (k == length) {
                 from = i + length;
@@ -217,9 +225,10 @@ QString replaceAsciiIgnoringCase(const QString& text, const QString& find, const
     });
 }
 
-}  // namespace
+} // namespace
 
-namespace Text {
+namespace Text
+{
 
 bool isAscii(QStringView text)
 {
@@ -229,8 +238,14 @@ bool isAscii(QStringView text)
     return true;
 }
 
-QString nfc(const QString& text) { return normalized(text, nfcInstance()); }
-QString nfd(const QString& text) { return normalized(text, nfdInstance()); }
+QString nfc(const QString& text)
+{
+    return normalized(text, nfcInstance());
+}
+QString nfd(const QString& text)
+{
+    return normalized(text, nfdInstance());
+}
 
 bool canonicallyEqual(QStringView a, QStringView b)
 {
@@ -353,7 +368,7 @@ qsizetype utf8Length(QStringView text)
             bytes += 4;
             ++i;
         } else if (c >= 0xDC80 && c <= 0xDCFF)
-            bytes += 1;  // a byte of a name that is not UTF-8, kept as it was
+            bytes += 1; // a byte of a name that is not UTF-8, kept as it was
         else
             bytes += 3;
     }
@@ -365,11 +380,15 @@ int codePointCompare(QStringView a, QStringView b)
     return u_strCompare(chars(a), int32_t(a.size()), chars(b), int32_t(b.size()), true);
 }
 
-int plainCompare(const QString& a, const QString& b) { return codePointCompare(nfc(a), nfc(b)); }
+int plainCompare(const QString& a, const QString& b)
+{
+    return codePointCompare(nfc(a), nfc(b));
+}
 
-}  // namespace Text
+} // namespace Text
 
-namespace {
+namespace
+{
 
 // Word-break classes of the characters that names are mostly made of, for which the
 // word rules, the case mappings and the letter categories are simple enough to title
@@ -384,12 +403,21 @@ WordClass wordClassOf(char16_t c)
         if (c >= u'0' && c <= u'9')
             return WordClass::digit;
         switch (c) {
-        case u'_': return WordClass::joiner;
-        case u'.': return WordClass::midNumLet;
-        case u' ': return WordClass::space;
+        case u'_':
+            return WordClass::joiner;
+        case u'.':
+            return WordClass::midNumLet;
+        case u' ':
+            return WordClass::space;
         // Quotes, colons, commas and semicolons join words in some contexts.
-        case u'\'': case u'"': case u':': case u',': case u';': return WordClass::unsupported;
-        default: break;
+        case u'\'':
+        case u'"':
+        case u':':
+        case u',':
+        case u';':
+            return WordClass::unsupported;
+        default:
+            break;
         }
         return c < 0x20 || c == 0x7F ? WordClass::unsupported : WordClass::other;
     }
@@ -398,14 +426,17 @@ WordClass wordClassOf(char16_t c)
     // character (ß, İ, ŉ, ǰ, ẖ…ẚ) and the signs × and ÷.
     if (c >= 0xC0 && c <= 0x24F)
         return c == 0xD7 || c == 0xF7 || c == 0xDF || c == 0x130 || c == 0x149 || c == 0x1F0
-            ? WordClass::unsupported
-            : WordClass::letter;
+                   ? WordClass::unsupported
+                   : WordClass::letter;
     if (c >= 0x1E00 && c <= 0x1EFF)
         return c >= 0x1E96 && c <= 0x1E9F ? WordClass::unsupported : WordClass::letter;
     return WordClass::unsupported;
 }
 
-bool isWordy(WordClass c) { return c == WordClass::letter || c == WordClass::digit; }
+bool isWordy(WordClass c)
+{
+    return c == WordClass::letter || c == WordClass::digit;
+}
 
 // The word boundaries of Unicode's text segmentation, restricted to the classes above:
 // letters and digits run together, "_" joins them, "." joins letters to letters and
@@ -464,7 +495,7 @@ bool simpleTitleCase(const QString& text, QString& out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 struct TitleCaser::Impl {
     std::string locale;
@@ -474,8 +505,7 @@ struct TitleCaser::Impl {
     bool simpleWords = false;
 };
 
-TitleCaser::TitleCaser(const char* locale)
-    : d(std::make_unique<Impl>())
+TitleCaser::TitleCaser(const char* locale) : d(std::make_unique<Impl>())
 {
     d->locale = locale;
     const std::string language = d->locale.substr(0, d->locale.find_first_of("_-@"));
@@ -500,6 +530,7 @@ QString TitleCaser::operator()(const QString& text) const
     if (d->simpleWords && simpleTitleCase(text, simple))
         return simple;
     return mapped(text, [&](UChar* dest, int32_t capacity, UErrorCode* status) {
-        return u_strToTitle(dest, capacity, chars(text), int32_t(text.size()), d->words, d->locale.c_str(), status);
+        return u_strToTitle(dest, capacity, chars(text), int32_t(text.size()), d->words, d->locale.c_str(),
+                            status);
     });
 }

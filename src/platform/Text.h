@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -8,7 +9,8 @@
 // Unicode text services, all locale-independent unless they say otherwise. Every one
 // of them returns its input shared (no copy) when there is nothing to change, so that
 // running them over thousands of plain ASCII names costs next to nothing.
-namespace Text {
+namespace Text
+{
 
 // Canonical composition (Normalization Form C).
 QString nfc(const QString& text);
@@ -51,15 +53,22 @@ int codePointCompare(QStringView a, QStringView b);
 bool isAscii(QStringView text);
 
 // ASCII letters lower- or upper-cased, every other unit as it is.
-inline char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-inline char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+inline char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+inline char16_t asciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+}
 
-}  // namespace Text
+} // namespace Text
 
 // Capitalisation by a locale's rules: the first letter of each word upper case, the
 // rest lower case. Finding words needs a break iterator that is costly to create, so a
 // TitleCaser is made once and reused for many texts. Not thread-safe: one per thread.
-class TitleCaser {
+class TitleCaser
+{
 public:
     explicit TitleCaser(const char* locale = "vi_VN");
     ~TitleCaser();

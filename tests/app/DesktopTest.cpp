@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a Linux desktop user meets it: keys that do what the texts promise,
 // dark palettes, the narrowest window at a larger font, screen readers, Qt's own
 // texts in Vietnamese, and the command line that answers without a window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven end to end: the real model, real files in a temporary folder,
 // controls found by their object names.
 #include "WindowTestSupport.h"

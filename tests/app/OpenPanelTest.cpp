@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open panel takes folders as chosen items, together with files.
 #include "app/OpenPanel.h"
 #include "platform/FileUrl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules panel inside the real window: each control writes the model at once, the
 // conditional rows come and go with their conditions, and the form follows the language.
 #include "WindowTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the main window with the files given and a few rules set, and saves it as a
 // PNG: tools/screenshot.sh drives it for the README.
 //   nomira_screenshot <out.png> [--lang vi|en] [--dark] [--find TEXT --replace TEXT] <files or folders...>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A second launch hands its paths to the running one over the local socket.
 #include "app/SingleInstance.h"
 #include "platform/FileUrl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CoreTestSupport.h"
 
 #include "platform/Collator.h"
@@ -5,7 +6,8 @@
 using namespace CoreTest;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 QStringList sortedNames(const std::vector<RenameFile>& files, SortOrder order)
 {
@@ -36,15 +38,16 @@ TEST(FileOrder, NameOrderIgnoresCaseAndReadsDigitRunsAsNumbers)
     } rows[] = {
         {{u"img10.jpg"_s, u"IMG2.jpg"_s, u"img1.jpg"_s}, {u"img1.jpg"_s, u"IMG2.jpg"_s, u"img10.jpg"_s}},
         {{u"banana.jpg"_s, u"Apple.jpg"_s}, {u"Apple.jpg"_s, u"banana.jpg"_s}},
-        {{u"a.png"_s, u"a.jpg"_s}, {u"a.jpg"_s, u"a.png"_s}},  // whole names, extension included
+        {{u"a.png"_s, u"a.jpg"_s}, {u"a.jpg"_s, u"a.png"_s}}, // whole names, extension included
         // Names the comparison finds equal keep the order they were added in.
-        {{u"img1.jpg"_s, u"IMG1.jpg"_s, u"img01.jpg"_s, u"img0.jpg"_s}, {u"img0.jpg"_s, u"img1.jpg"_s, u"IMG1.jpg"_s, u"img01.jpg"_s}},
+        {{u"img1.jpg"_s, u"IMG1.jpg"_s, u"img01.jpg"_s, u"img0.jpg"_s},
+         {u"img0.jpg"_s, u"img1.jpg"_s, u"IMG1.jpg"_s, u"img01.jpg"_s}},
         {{u"IMG1.jpg"_s, u"img01.jpg"_s, u"img1.jpg"_s}, {u"IMG1.jpg"_s, u"img01.jpg"_s, u"img1.jpg"_s}},
     };
     for (const Row& row : rows) {
         const std::vector<RenameFile> files = folder.files(row.input);
         EXPECT_EQ(sortedNames(files, SortOrder::name), row.expected);
-        EXPECT_EQ(lastComponents(files), row.input);  // the input is left alone
+        EXPECT_EQ(lastComponents(files), row.input); // the input is left alone
     }
 }
 
@@ -63,9 +66,8 @@ TEST(FileOrder, NameOrderOfALongListMatchesTheCollator)
     for (size_t i = 0; i < expected.size(); ++i)
         expected[i] = qsizetype(i);
     NameCollator collator(NameCollator::userLocaleName());
-    std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
-        return collator.compare(names[a], names[b]) < 0;
-    });
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](qsizetype a, qsizetype b) { return collator.compare(names[a], names[b]) < 0; });
     const std::vector<RenameFile> got = RenameEngine::sorted(files, SortOrder::name);
     ASSERT_EQ(got.size(), files.size());
     for (size_t i = 0; i < got.size(); ++i)
@@ -76,18 +78,18 @@ TEST(FileOrder, DateOrderIsOldestFirstThenPlainNameOrder)
 {
     Folder folder;
     const QDateTime early(QDate(2023, 1, 1), QTime(8, 0));
-    const QDateTime late = early.addMSecs(1);  // sub-second dates still order
+    const QDateTime late = early.addMSecs(1); // sub-second dates still order
     auto file = [&](const QString& name, const QDateTime& date) { return folder.file(name, date); };
     const std::vector<RenameFile> files{
-        file(u"late.jpg"_s, late),       file(u"a.png"_s, early), file(u"B.jpg"_s, early),
-        file(u"a.jpg"_s, early),         file(u"10.jpg"_s, early), file(u"9.jpg"_s, early),
-        file(u"\u00E9.jpg"_s, early),    file(u"e\u0301z.jpg"_s, early), file(u"f.jpg"_s, early),
+        file(u"late.jpg"_s, late),    file(u"a.png"_s, early),        file(u"B.jpg"_s, early),
+        file(u"a.jpg"_s, early),      file(u"10.jpg"_s, early),       file(u"9.jpg"_s, early),
+        file(u"\u00E9.jpg"_s, early), file(u"e\u0301z.jpg"_s, early), file(u"f.jpg"_s, early),
     };
     // Same instant: "10" < "9" < "B" < "a" by scalar values; "a.png" and "a.jpg" share
     // the name "a" and keep their order; decomposed "éz" sorts as composed, after "f".
     EXPECT_EQ(sortedNames(files, SortOrder::date),
-              (QStringList{u"10.jpg"_s, u"9.jpg"_s, u"B.jpg"_s, u"a.png"_s, u"a.jpg"_s, u"f.jpg"_s, u"\u00E9.jpg"_s,
-                           u"e\u0301z.jpg"_s, u"late.jpg"_s}));
+              (QStringList{u"10.jpg"_s, u"9.jpg"_s, u"B.jpg"_s, u"a.png"_s, u"a.jpg"_s, u"f.jpg"_s,
+                           u"\u00E9.jpg"_s, u"e\u0301z.jpg"_s, u"late.jpg"_s}));
 }
 
 TEST(FileOrder, DateOrderComparesInstantsNotWallClocks)
@@ -96,7 +98,8 @@ TEST(FileOrder, DateOrderComparesInstantsNotWallClocks)
     const QDateTime utc(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
     // Written in another zone, this one is an hour earlier although its clock reads later.
     const QDateTime earlier = utc.addSecs(-3600).toOffsetFromUtc(5 * 3600);
-    const std::vector<RenameFile> files{folder.file(u"utc.jpg"_s, utc), folder.file(u"offset.jpg"_s, earlier)};
+    const std::vector<RenameFile> files{folder.file(u"utc.jpg"_s, utc),
+                                        folder.file(u"offset.jpg"_s, earlier)};
     EXPECT_EQ(sortedNames(files, SortOrder::date), (QStringList{u"offset.jpg"_s, u"utc.jpg"_s}));
 }
 
@@ -121,4 +124,4 @@ TEST(FileOrder, ListOrderedAgainFollowsItsCurrentDatesAndNames)
     EXPECT_EQ(sortedNames(files, SortOrder::date), (QStringList{u"c.jpg"_s, u"z.jpg"_s, u"a.jpg"_s}));
 }
 
-}  // namespace
+} // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CoreTestSupport.h"
 
 #include "RuleFieldSamples.h"
@@ -7,7 +8,8 @@
 using namespace CoreTest;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 TEST(RenameRules, TheFieldTableListsEveryFieldInOrder)
 {
@@ -79,12 +81,9 @@ TEST(RenameFile, NameAndExtensionSplit)
     struct Row {
         QString last, name, ext;
     } rows[] = {
-        {u"IMG_0001.JPG"_s, u"IMG_0001"_s, u"JPG"_s},
-        {u"archive.tar.gz"_s, u"archive.tar"_s, u"gz"_s},
-        {u"photo"_s, u"photo"_s, QString()},
-        {u"a.b.c"_s, u"a.b"_s, u"c"_s},
-        {u".profile"_s, u".profile"_s, QString()},
-        {u"ảnh đẹp.HEIC"_s, u"ảnh đẹp"_s, u"HEIC"_s},
+        {u"IMG_0001.JPG"_s, u"IMG_0001"_s, u"JPG"_s}, {u"archive.tar.gz"_s, u"archive.tar"_s, u"gz"_s},
+        {u"photo"_s, u"photo"_s, QString()},          {u"a.b.c"_s, u"a.b"_s, u"c"_s},
+        {u".profile"_s, u".profile"_s, QString()},    {u"ảnh đẹp.HEIC"_s, u"ảnh đẹp"_s, u"HEIC"_s},
     };
     Folder folder;
     for (const Row& row : rows) {
@@ -107,9 +106,9 @@ TEST(RenamePlan, ChangedIsCanonicalAndCaseSensitive)
 
     RenamePlan plan{{item(u"a.jpg"_s, u"b.jpg"_s), item(u"c.jpg"_s, u"c.jpg"_s)}};
     EXPECT_TRUE(plan.canApply());
-    plan.items[1].problem = u"x"_s;  // even on an unchanged item, a problem blocks
+    plan.items[1].problem = u"x"_s; // even on an unchanged item, a problem blocks
     EXPECT_FALSE(plan.canApply());
     EXPECT_EQ(plan.problemCount(), 1);
 }
 
-}  // namespace
+} // namespace

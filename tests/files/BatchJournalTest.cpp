@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FilesTestUtil.h"
 
 #include "files/BatchMove.h"
@@ -189,13 +190,13 @@ int changedCount(const Renames& renames)
 TEST(BatchJournal, EncodesAndDecodesEveryEntryExactly)
 {
     TestFolder dir;
-    const auto entries = entriesIn(
-        dir, {{u"a \"quoted\" name.txt"_s, tempName(1), u"b\\back\tslash.txt"_s},
-              {u"ảnh\nmới.jpg"_s, tempName(2), u"Ảnh.jpg"_s},
-              {u"plain"_s, tempName(3), u"plain.txt"_s},
-              // bytes that are not UTF-8 (Latin-1, a stray 0xff) keep their bytes
-              {NativePath::decode("caf\xe9.txt"), tempName(4), NativePath::decode("a\xff\xfe.txt")},
-              {NativePath::decode("\xed\xa0\x80"), tempName(5), u"\U0001F600"_s}});
+    const auto entries =
+        entriesIn(dir, {{u"a \"quoted\" name.txt"_s, tempName(1), u"b\\back\tslash.txt"_s},
+                        {u"ảnh\nmới.jpg"_s, tempName(2), u"Ảnh.jpg"_s},
+                        {u"plain"_s, tempName(3), u"plain.txt"_s},
+                        // bytes that are not UTF-8 (Latin-1, a stray 0xff) keep their bytes
+                        {NativePath::decode("caf\xe9.txt"), tempName(4), NativePath::decode("a\xff\xfe.txt")},
+                        {NativePath::decode("\xed\xa0\x80"), tempName(5), u"\U0001F600"_s}});
     EXPECT_EQ(BatchJournal::decode(BatchJournal::encode(entries)), entries);
     EXPECT_EQ(BatchJournal::decode(BatchJournal::encode({})), std::vector<BatchJournal::Entry>{});
 }

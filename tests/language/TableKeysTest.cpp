@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text that the source looks up must have an English entry that takes the
 // same arguments; otherwise a new text ships untranslated or a translated format
 // reads the wrong argument.

@@ -1,5 +1,6 @@
-#include "TestSupport.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/DateFormat.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,13 @@
 
 using namespace Qt::StringLiterals;
 
-
-namespace {
+namespace
+{
 
 // Local time of a fixed zone without daylight saving (UTC+7), whatever the machine's
 // own zone is.
-class DateFormat : public ::testing::Test {
+class DateFormat : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -23,7 +25,7 @@ protected:
         tzset();
         icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Ho_Chi_Minh"));
     }
-    const QDateTime instant = QDateTime(QDate(2024, 3, 5), QTime(1, 2, 3, 456), Qt::UTC);  // 08:02:03 local
+    const QDateTime instant = QDateTime(QDate(2024, 3, 5), QTime(1, 2, 3, 456), Qt::UTC); // 08:02:03 local
 };
 
 TEST_F(DateFormat, PatternsInTheFixedLocaleAndCurrentZone)
@@ -41,7 +43,7 @@ TEST_F(DateFormat, PatternsInTheFixedLocaleAndCurrentZone)
     for (const Row& row : rows) {
         DateFormatter formatter(row.pattern);
         EXPECT_EQ(formatter.format(instant), row.out) << row.pattern.toStdString();
-        EXPECT_EQ(formatter.format(instant.addDays(1)).isEmpty(), row.out.isEmpty());  // reusable
+        EXPECT_EQ(formatter.format(instant.addDays(1)).isEmpty(), row.out.isEmpty()); // reusable
     }
     EXPECT_EQ(formatDate(instant.toOffsetFromUtc(-3600 * 5), u"HH:mm"_s), u"08:02"_s);
     EXPECT_EQ(DateFormatter(u"yyyy"_s).format(QDateTime()), QString());
@@ -54,24 +56,31 @@ TEST_F(DateFormat, NumericShortcutWritesWhatIcuWrites)
     qputenv("TZ", "Europe/Berlin");
     tzset();
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
-    const QString patterns[] = {u"yyyy-MM-dd HH.mm.ss"_s, u"y M d H m s S"_s, u"yy yyy yyyyy SS SSS"_s,
-                                u"'at' HH:mm ''quoted'' 'it''s'"_s, u"yyyyMMdd_HHmmss"_s, u"ngày dd/MM"_s,
-                                u"MMM d"_s, u"h:mm a"_s};
+    const QString patterns[] = {u"yyyy-MM-dd HH.mm.ss"_s,
+                                u"y M d H m s S"_s,
+                                u"yy yyy yyyyy SS SSS"_s,
+                                u"'at' HH:mm ''quoted'' 'it''s'"_s,
+                                u"yyyyMMdd_HHmmss"_s,
+                                u"ngày dd/MM"_s,
+                                u"MMM d"_s,
+                                u"h:mm a"_s};
     const qint64 starts[] = {
-        QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch(),   // spring forward
-        QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch(),  // fall back
-        QDateTime(QDate(1969, 12, 31), QTime(23, 0), Qt::UTC).toMSecsSinceEpoch(),  // before the epoch
-        QDateTime(QDate(2000, 2, 28), QTime(22, 0), Qt::UTC).toMSecsSinceEpoch(),   // a leap day
+        QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch(),  // spring forward
+        QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch(), // fall back
+        QDateTime(QDate(1969, 12, 31), QTime(23, 0), Qt::UTC).toMSecsSinceEpoch(), // before the epoch
+        QDateTime(QDate(2000, 2, 28), QTime(22, 0), Qt::UTC).toMSecsSinceEpoch(),  // a leap day
         QDateTime(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(),
-        QDateTime(QDate(1500, 6, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(),     // Julian: ICU's own
+        QDateTime(QDate(1500, 6, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(), // Julian: ICU's own
     };
     for (const QString& pattern : patterns) {
         DateFormatter fast(pattern);
         DateFormatter reference(pattern, DateFormatter::Mode::icuOnly);
         for (qint64 start : starts)
             for (qint64 step = 0; step < 200; ++step) {
-                const QDateTime when = QDateTime::fromMSecsSinceEpoch(start + step * 1234567 + step % 7, Qt::UTC);
-                ASSERT_EQ(fast.format(when), reference.format(when)) << pattern.toStdString() << " at " << when.toString(Qt::ISODateWithMs).toStdString();
+                const QDateTime when =
+                    QDateTime::fromMSecsSinceEpoch(start + step * 1234567 + step % 7, Qt::UTC);
+                ASSERT_EQ(fast.format(when), reference.format(when))
+                    << pattern.toStdString() << " at " << when.toString(Qt::ISODateWithMs).toStdString();
             }
     }
 }
@@ -84,8 +93,8 @@ TEST_F(DateFormat, StrictParsing)
     EXPECT_EQ(parsed->toMSecsSinceEpoch(), instant.toMSecsSinceEpoch() - 456);
 
     for (const QString& bad : {u"2024:02:30 10:00:00"_s, u"2024:13:01 10:00:00"_s, u"2024:03:05 25:00:00"_s,
-                               u"2024:03:05 08:02:03 extra"_s, u"2024-03-05 08:02:03"_s, u"    :  :     :  :  "_s,
-                               u"0000:00:00 00:00:00"_s, QString()})
+                               u"2024:03:05 08:02:03 extra"_s, u"2024-03-05 08:02:03"_s,
+                               u"    :  :     :  :  "_s, u"0000:00:00 00:00:00"_s, QString()})
         EXPECT_FALSE(parseDateStrict(bad, exif).has_value()) << bad.toStdString();
     EXPECT_FALSE(parseDateStrict(u"2024"_s, u"'unclosed"_s).has_value());
 }
@@ -105,4 +114,4 @@ TEST_F(DateFormat, ParsingFromManyThreads)
     EXPECT_EQ(good.load(), 800);
 }
 
-}  // namespace
+} // namespace

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/Text.h"
 #include "TestSupport.h"
 #include "platform/Collator.h"
-#include "platform/Text.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -10,7 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 TEST(Text, CaseMappingsAreFullAndLocaleIndependent)
 {
@@ -20,8 +22,8 @@ TEST(Text, CaseMappingsAreFullAndLocaleIndependent)
         {u"IMG_0001.Jpg"_s, u"img_0001.jpg"_s, u"IMG_0001.JPG"_s},
         {u"straße"_s, u"straße"_s, u"STRASSE"_s},
         {u"ĐÀ LẠT đà lạt"_s, u"đà lạt đà lạt"_s, u"ĐÀ LẠT ĐÀ LẠT"_s},
-        {u"TITLE İ"_s, u"title i\u0307"_s, u"TITLE İ"_s},  // no Turkish rules
-        {u"ΟΔΟΣ"_s, u"οδος"_s, u"ΟΔΟΣ"_s},  // final sigma in context
+        {u"TITLE İ"_s, u"title i\u0307"_s, u"TITLE İ"_s}, // no Turkish rules
+        {u"ΟΔΟΣ"_s, u"οδος"_s, u"ΟΔΟΣ"_s},                // final sigma in context
         {QString(), QString(), QString()},
     };
     for (const Row& row : rows) {
@@ -42,7 +44,7 @@ TEST(Text, TitleCaseByVietnameseWords)
         {QString(), QString()},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(title(row.in), row.out);  // one caser reused across texts
+        EXPECT_EQ(title(row.in), row.out); // one caser reused across texts
 }
 
 TEST(Text, TitleCaseMatchesIcuWordIteratorOnMixedNames)
@@ -54,8 +56,8 @@ TEST(Text, TitleCaseMatchesIcuWordIteratorOnMixedNames)
         std::u16string out(size_t(text.size()) * 3 + 8, u'\0');
         UErrorCode status = U_ZERO_ERROR;
         const int32_t length = u_strToTitle(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                                            reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
-                                            nullptr, "vi_VN", &status);
+                                            reinterpret_cast<const UChar*>(text.utf16()),
+                                            int32_t(text.size()), nullptr, "vi_VN", &status);
         EXPECT_TRUE(U_SUCCESS(status));
         return QString::fromUtf16(out.data(), length);
     };
@@ -76,7 +78,7 @@ TEST(Text, TitleCaseMatchesIcuWordIteratorOnMixedNames)
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
     for (int n = 0; n < 20000; ++n) {
         QString text;
-        const int length = int(next() >> 28);  // 0..15
+        const int length = int(next() >> 28); // 0..15
         for (int i = 0; i < length; ++i)
             text += alphabet[int((next() >> 16) % quint32(alphabet.size()))];
         ASSERT_EQ(title(text), icu(text)) << text.toStdString();
@@ -101,7 +103,7 @@ TEST(Text, DiacriticsRemovedCaseKept)
     struct Row {
         QString in, out;
     } rows[] = {
-        {u"Ảnh đẹp"_s, u"Anh đep"_s},  // the stroked d is a letter of its own here
+        {u"Ảnh đẹp"_s, u"Anh đep"_s}, // the stroked d is a letter of its own here
         {u"ĂÂÊÔƠƯ ăâêôơư ỳýỷỹỵ"_s, u"AAEOOU aaeoou yyyyy"_s},
         {u"Nguye\u0302\u0303n"_s, u"Nguyen"_s},
         {u"ñ ü ø"_s, u"n u ø"_s},
@@ -121,11 +123,11 @@ TEST(Text, Replacement)
     } rows[] = {
         {u"IMG_img_Img"_s, u"img"_s, u"x"_s, true, u"x_x_x"_s},
         {u"IMG_img_Img"_s, u"img"_s, u"x"_s, false, u"IMG_x_Img"_s},
-        {u"aaaa"_s, u"aa"_s, u"a"_s, true, u"aa"_s},            // no overlaps, left to right
+        {u"aaaa"_s, u"aa"_s, u"a"_s, true, u"aa"_s}, // no overlaps, left to right
         {u"ĐÀ lạt Đà Lạt"_s, u"đà lạt"_s, u"X"_s, true, u"X X"_s},
-        {u"Đa lat"_s, u"đà"_s, u"X"_s, true, u"Đa lat"_s},      // accents always count
-        {u"STRASSE"_s, u"straße"_s, u"x"_s, true, u"x"_s},      // full case folding
-        {u"ß"_s, u"s"_s, u"x"_s, true, u"ß"_s},                  // never half a character
+        {u"Đa lat"_s, u"đà"_s, u"X"_s, true, u"Đa lat"_s}, // accents always count
+        {u"STRASSE"_s, u"straße"_s, u"x"_s, true, u"x"_s}, // full case folding
+        {u"ß"_s, u"s"_s, u"x"_s, true, u"ß"_s},            // never half a character
         {u"a\U0001F600b"_s, u"\U0001F600"_s, u"-"_s, true, u"a-b"_s},
         {u"abc"_s, QString(), u"x"_s, true, u"abc"_s},
         {u"abc"_s, u"ABC"_s, QString(), true, QString()},
@@ -159,12 +161,12 @@ TEST(Text, ReplacementOfPlainTextInLatinNamesMatchesFullFolding)
 TEST(Text, TrimmingAndLength)
 {
     EXPECT_EQ(Text::trimmedWhitespaces(u" \t\u00A0\u3000a b\u2003 "_s), u"a b"_s);
-    EXPECT_EQ(Text::trimmedWhitespaces(u"\na\r\n"_s), u"\na\r\n"_s);  // line breaks stay
+    EXPECT_EQ(Text::trimmedWhitespaces(u"\na\r\n"_s), u"\na\r\n"_s); // line breaks stay
     EXPECT_EQ(Text::trimmedWhitespaces(u" \t "_s), QString());
 
     EXPECT_EQ(Text::utf8Length(u"abc"_s), 3);
     EXPECT_EQ(Text::utf8Length(u"\u00E9"_s), 2);
-    EXPECT_EQ(Text::utf8Length(u"e\u0301"_s), 3);  // as it stands, not recomposed
+    EXPECT_EQ(Text::utf8Length(u"e\u0301"_s), 3); // as it stands, not recomposed
     EXPECT_EQ(Text::utf8Length(u"\u1EBF"_s), 3);
     EXPECT_EQ(Text::utf8Length(u"\U0001F600"_s), 4);
     EXPECT_EQ(Text::utf8Length(QString(QChar(0xD800))), 3);
@@ -185,7 +187,7 @@ TEST(NameCollator, FileManagerOrder)
     EXPECT_LT(collator.compare(u"img2.jpg"_s, u"img10.jpg"_s), 0);
     EXPECT_LT(collator.compare(u"Apple.jpg"_s, u"banana.jpg"_s), 0);
     EXPECT_EQ(collator.compare(u"IMG1.jpg"_s, u"img01.jpg"_s), 0);
-    EXPECT_NE(collator.compare(u"e.jpg"_s, u"\u00E9.jpg"_s), 0);  // accents count
+    EXPECT_NE(collator.compare(u"e.jpg"_s, u"\u00E9.jpg"_s), 0); // accents count
     EXPECT_EQ(collator.compare(u"e\u0301.jpg"_s, u"\u00E9.jpg"_s), 0);
     EXPECT_LT(collator.sortKey(u"img2"_s), collator.sortKey(u"IMG10"_s));
     EXPECT_EQ(collator.sortKey(u"IMG1"_s), collator.sortKey(u"img1"_s));
@@ -196,4 +198,4 @@ TEST(NameCollator, FileManagerOrder)
     EXPECT_LT(user.compare(u"img2.jpg"_s, u"img10.jpg"_s), 0);
 }
 
-}  // namespace
+} // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared main of the test programs: a Qt application object for event loops and
 // signal spies, and Qt's test mode so that QStandardPaths and QSettings never touch
 // the user's real folders.

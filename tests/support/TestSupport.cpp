@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSupport.h"
 
 #include <QDir>
@@ -5,11 +6,18 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-namespace TestSupport {
+namespace TestSupport
+{
 
-QString fixturesDir() { return QStringLiteral(NOMIRA_TEST_FIXTURES_DIR); }
+QString fixturesDir()
+{
+    return QStringLiteral(NOMIRA_TEST_FIXTURES_DIR);
+}
 
-QString binDir() { return QStringLiteral(NOMIRA_TEST_BIN_DIR); }
+QString binDir()
+{
+    return QStringLiteral(NOMIRA_TEST_BIN_DIR);
+}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -30,4 +38,4 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-}  // namespace TestSupport
+} // namespace TestSupport

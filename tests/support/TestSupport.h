@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -5,7 +6,8 @@
 
 #include <ostream>
 
-namespace TestSupport {
+namespace TestSupport
+{
 
 // The folder of fixtures committed with the tests (tests/fixtures).
 QString fixturesDir();
@@ -17,10 +19,13 @@ QString binDir();
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
-}  // namespace TestSupport
+} // namespace TestSupport
 
 // Readable gtest failures for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& list, std::ostream* os)
 {
     *os << '[';
