@@ -140,194 +140,195 @@ TEST_F(ModelTest, ClearingTheListReleasesWhatPlansKept)
     model.clear();
     EXPECT_TRUE(model.planCache().isEmpty());
     EXPECT_TRUE(model.plan().items.empty());
+}
 
-    // Clearing the list lets go of every file: nothing the plan kept between keystrokes
-    // (ordered lists, validation keys) still holds the paths.
-    TEST_F(ModelTest, ClearReleasesWhatThePlanKeptOfTheList)
+// Clearing the list lets go of every file: nothing the plan kept between keystrokes
+// (ordered lists, validation keys) still holds the paths.
+TEST_F(ModelTest, ClearReleasesWhatThePlanKeptOfTheList)
+{
+    std::vector<RenameFile> files;
+    for (int i = 0; i < 50; ++i)
+        files.push_back(fileAt(urlOf(QStringLiteral("é%1.txt").arg(i)), 100 + i));
+    const QString path = files.front().url.path();
     {
-        std::vector<RenameFile> files;
-        for (int i = 0; i < 50; ++i)
-            files.push_back(fileAt(urlOf(QStringLiteral("é%1.txt").arg(i)), 100 + i));
-        const QString path = files.front().url.path();
-        {
-            RenameModel model;
-            model.setFiles(files);
-            files.clear();
-            for (SortOrder order : {SortOrder::name, SortOrder::date}) {
-                model.setOrder(order);
-                RenameRules rules;
-                rules.numbering = true;
-                model.setRules(rules);
-                ASSERT_EQ(model.plan().items.size(), 50u);
-            }
-            model.clear();
-            EXPECT_TRUE(path.isDetached()) << "a path of the cleared list is still held";
+        RenameModel model;
+        model.setFiles(files);
+        files.clear();
+        for (SortOrder order : {SortOrder::name, SortOrder::date}) {
+            model.setOrder(order);
+            RenameRules rules;
+            rules.numbering = true;
+            model.setRules(rules);
+            ASSERT_EQ(model.plan().items.size(), 50u);
         }
-    }
-
-    TEST_F(ModelTest, AddCollectsOffTheMainThreadAndAppendsInCollectionOrder)
-    {
-        makeFile(QStringLiteral("photos/img10.jpg"));
-        makeFile(QStringLiteral("photos/Img1.jpg"));
-        makeFile(QStringLiteral("photos/img2.jpg"));
-        const FileUrl loose = makeFile(QStringLiteral("loose.txt"));
-
-        RenameModel model;
-        model.setMessage(QStringLiteral("kept"));
-        QSignalSpy loading(&model, &RenameModel::loadingChanged);
-        QSignalSpy files(&model, &RenameModel::filesChanged);
-        model.add({loose, urlOf(QStringLiteral("photos"))});
-        // Nothing is merged before the event loop turns: add returned at once.
-        EXPECT_TRUE(model.loading());
-        EXPECT_TRUE(model.files().empty());
-
-        ASSERT_TRUE(files.wait(60000));
-        EXPECT_EQ(namesOf(model.files()), strings({"loose.txt", "Img1.jpg", "img2.jpg", "img10.jpg"}));
-        EXPECT_EQ(model.files()[1].url, urlOf(QStringLiteral("photos/Img1.jpg")));
-        EXPECT_FALSE(model.loading());
-        EXPECT_EQ(loading.count(), 2);
-        EXPECT_EQ(files.count(), 1);
-        EXPECT_EQ(model.message(), QStringLiteral("kept"));
-
-        // Everything already listed: nothing new and no message.
-        model.setMessage(std::nullopt);
-        addAndWait(model, {urlOf(QStringLiteral("photos")), loose});
-        EXPECT_EQ(model.files().size(), 4u);
-        EXPECT_FALSE(model.message().has_value());
-        EXPECT_FALSE(model.loading());
-
-        // An empty add only turns the flag on and off.
-        loading.clear();
-        addAndWait(model, {});
-        EXPECT_EQ(model.files().size(), 4u);
-        EXPECT_EQ(loading.count(), 2);
-    }
-
-    // Both adds start from an empty list, so both collect the shared file; each result is
-    // merged against the list of its own moment, so the file is listed once.
-    TEST_F(ModelTest, OverlappingAddsListEachSharedFileOnce)
-    {
-        const FileUrl a = makeFile(QStringLiteral("a.txt")), b = makeFile(QStringLiteral("b.txt")),
-                      c = makeFile(QStringLiteral("c.txt"));
-        RenameModel model;
-        QSignalSpy files(&model, &RenameModel::filesChanged);
-        QSignalSpy loading(&model, &RenameModel::loadingChanged);
-        model.add({a, b});
-        model.add({b, c});
-        while (files.count() < 2)
-            ASSERT_TRUE(files.wait(60000));
-
-        const QStringList names = namesOf(model.files());
-        EXPECT_TRUE(names == strings({"a.txt", "b.txt", "c.txt"}) ||
-                    names == strings({"b.txt", "c.txt", "a.txt"}))
-            << names.join(QLatin1Char(',')).toStdString();
-        // One flag, not a count: the first merge clears it although the second add still runs.
-        EXPECT_EQ(loading.count(), 4);
-        EXPECT_FALSE(model.loading());
-    }
-
-    TEST_F(ModelTest, AddDoesNotBringBackAFileRemovedWhileItCollected)
-    {
-        const FileUrl a = makeFile(QStringLiteral("in/a.txt"));
-        makeFile(QStringLiteral("in/b.txt"));
-        RenameModel model;
-        model.setFiles({fileAt(a, 1)});
-        model.add({urlOf(QStringLiteral("in"))});
-        model.remove(a); // before the result can come back: that needs the event loop
-        QSignalSpy files(&model, &RenameModel::filesChanged);
-        ASSERT_TRUE(files.wait(60000));
-        EXPECT_EQ(namesOf(model.files()), strings({"b.txt"}));
-    }
-
-    TEST_F(ModelTest, ResultOfAnAddIsDroppedWhenTheModelIsGone)
-    {
-        makeFile(QStringLiteral("a.txt"));
-        auto model = std::make_unique<RenameModel>();
-        QPointer<RenameModel> watch(model.get());
-        model->add({urlOf(QStringLiteral("a.txt"))});
-        model.reset();
-        RenameModel::waitForCollections();
-        QCoreApplication::sendPostedEvents(); // delivers the orphaned result
-        EXPECT_TRUE(watch.isNull());
-    }
-
-    // Only new files count towards the limit: with one file of the folder already listed
-    // exactly 20000 are new, without it one more is and the message appears.
-    TEST_F(ModelTest, OneAddTakesAtMostTwentyThousandNewFiles)
-    {
-        QDir().mkpath(pathOf(QStringLiteral("many")));
-        const int total = RenameModel::maxFilesPerAdd + 1;
-        for (int i = 0; i < total; ++i) {
-            QFile f(pathOf(QStringLiteral("many/f%1.txt").arg(i, 5, 10, QLatin1Char('0'))));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        }
-        const FileUrl folder = urlOf(QStringLiteral("many"));
-        const FileUrl first = urlOf(QStringLiteral("many/f00000.txt"));
-
-        RenameModel model;
-        model.setFiles({fileAt(first, 1)});
-        addAndWait(model, {folder});
-        EXPECT_EQ(model.files().size(), size_t(total));
-        EXPECT_FALSE(model.message().has_value());
-
         model.clear();
-        addAndWait(model, {folder});
-        ASSERT_EQ(model.files().size(), size_t(RenameModel::maxFilesPerAdd));
-        EXPECT_EQ(model.files().back().url.lastPathComponent(), QStringLiteral("f19999.txt"));
-        EXPECT_EQ(model.message(), QStringLiteral("Chỉ lấy 20000 file đầu tiên."));
-
-        // A later add may grow the list beyond the limit.
-        addAndWait(model, {folder});
-        EXPECT_EQ(model.files().size(), size_t(total));
+        EXPECT_TRUE(path.isDetached()) << "a path of the cleared list is still held";
     }
+}
 
-    TEST_F(ModelTest, ChooseFilesAddsWhatTheChooserConfirms)
-    {
-        const FileUrl a = makeFile(QStringLiteral("a.txt"));
-        const FileUrl b = makeFile(QStringLiteral("b.txt"));
-        makeFile(QStringLiteral("in/c.txt"));
-        QString shownMessage;
-        std::optional<std::vector<FileUrl>> answer;
-        RenameModel::setChooser([&](const QString& message) {
-            shownMessage = message;
-            return answer;
-        });
+TEST_F(ModelTest, AddCollectsOffTheMainThreadAndAppendsInCollectionOrder)
+{
+    makeFile(QStringLiteral("photos/img10.jpg"));
+    makeFile(QStringLiteral("photos/Img1.jpg"));
+    makeFile(QStringLiteral("photos/img2.jpg"));
+    const FileUrl loose = makeFile(QStringLiteral("loose.txt"));
 
-        RenameModel model;
-        QSignalSpy loading(&model, &RenameModel::loadingChanged);
-        model.chooseFiles(); // cancelled
-        EXPECT_EQ(shownMessage, QStringLiteral("Chọn file, hoặc chọn thư mục để lấy mọi file bên trong."));
-        EXPECT_EQ(loading.count(), 0);
+    RenameModel model;
+    model.setMessage(QStringLiteral("kept"));
+    QSignalSpy loading(&model, &RenameModel::loadingChanged);
+    QSignalSpy files(&model, &RenameModel::filesChanged);
+    model.add({loose, urlOf(QStringLiteral("photos"))});
+    // Nothing is merged before the event loop turns: add returned at once.
+    EXPECT_TRUE(model.loading());
+    EXPECT_TRUE(model.files().empty());
 
-        answer = std::vector<FileUrl>{urlOf(QStringLiteral("in")), b, a};
-        QSignalSpy files(&model, &RenameModel::filesChanged);
-        model.chooseFiles();
+    ASSERT_TRUE(files.wait(60000));
+    EXPECT_EQ(namesOf(model.files()), strings({"loose.txt", "Img1.jpg", "img2.jpg", "img10.jpg"}));
+    EXPECT_EQ(model.files()[1].url, urlOf(QStringLiteral("photos/Img1.jpg")));
+    EXPECT_FALSE(model.loading());
+    EXPECT_EQ(loading.count(), 2);
+    EXPECT_EQ(files.count(), 1);
+    EXPECT_EQ(model.message(), QStringLiteral("kept"));
+
+    // Everything already listed: nothing new and no message.
+    model.setMessage(std::nullopt);
+    addAndWait(model, {urlOf(QStringLiteral("photos")), loose});
+    EXPECT_EQ(model.files().size(), 4u);
+    EXPECT_FALSE(model.message().has_value());
+    EXPECT_FALSE(model.loading());
+
+    // An empty add only turns the flag on and off.
+    loading.clear();
+    addAndWait(model, {});
+    EXPECT_EQ(model.files().size(), 4u);
+    EXPECT_EQ(loading.count(), 2);
+}
+
+// Both adds start from an empty list, so both collect the shared file; each result is
+// merged against the list of its own moment, so the file is listed once.
+TEST_F(ModelTest, OverlappingAddsListEachSharedFileOnce)
+{
+    const FileUrl a = makeFile(QStringLiteral("a.txt")), b = makeFile(QStringLiteral("b.txt")),
+                  c = makeFile(QStringLiteral("c.txt"));
+    RenameModel model;
+    QSignalSpy files(&model, &RenameModel::filesChanged);
+    QSignalSpy loading(&model, &RenameModel::loadingChanged);
+    model.add({a, b});
+    model.add({b, c});
+    while (files.count() < 2)
         ASSERT_TRUE(files.wait(60000));
-        EXPECT_EQ(namesOf(model.files()), strings({"c.txt", "b.txt", "a.txt"}));
-        RenameModel::setChooser({});
+
+    const QStringList names = namesOf(model.files());
+    EXPECT_TRUE(names == strings({"a.txt", "b.txt", "c.txt"}) ||
+                names == strings({"b.txt", "c.txt", "a.txt"}))
+        << names.join(QLatin1Char(',')).toStdString();
+    // One flag, not a count: the first merge clears it although the second add still runs.
+    EXPECT_EQ(loading.count(), 4);
+    EXPECT_FALSE(model.loading());
+}
+
+TEST_F(ModelTest, AddDoesNotBringBackAFileRemovedWhileItCollected)
+{
+    const FileUrl a = makeFile(QStringLiteral("in/a.txt"));
+    makeFile(QStringLiteral("in/b.txt"));
+    RenameModel model;
+    model.setFiles({fileAt(a, 1)});
+    model.add({urlOf(QStringLiteral("in"))});
+    model.remove(a); // before the result can come back: that needs the event loop
+    QSignalSpy files(&model, &RenameModel::filesChanged);
+    ASSERT_TRUE(files.wait(60000));
+    EXPECT_EQ(namesOf(model.files()), strings({"b.txt"}));
+}
+
+TEST_F(ModelTest, ResultOfAnAddIsDroppedWhenTheModelIsGone)
+{
+    makeFile(QStringLiteral("a.txt"));
+    auto model = std::make_unique<RenameModel>();
+    QPointer<RenameModel> watch(model.get());
+    model->add({urlOf(QStringLiteral("a.txt"))});
+    model.reset();
+    RenameModel::waitForCollections();
+    QCoreApplication::sendPostedEvents(); // delivers the orphaned result
+    EXPECT_TRUE(watch.isNull());
+}
+
+// Only new files count towards the limit: with one file of the folder already listed
+// exactly 20000 are new, without it one more is and the message appears.
+TEST_F(ModelTest, OneAddTakesAtMostTwentyThousandNewFiles)
+{
+    QDir().mkpath(pathOf(QStringLiteral("many")));
+    const int total = RenameModel::maxFilesPerAdd + 1;
+    for (int i = 0; i < total; ++i) {
+        QFile f(pathOf(QStringLiteral("many/f%1.txt").arg(i, 5, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    const FileUrl folder = urlOf(QStringLiteral("many"));
+    const FileUrl first = urlOf(QStringLiteral("many/f00000.txt"));
 
-    // The model's part of start-up recovery: whatever the journal says reaches the user
-    // through `message`, once; no journal, no message.
-    TEST_F(ModelTest, StartUpRecoveryReportsThroughTheMessageOnce)
-    {
-        RenameModel model;
-        QSignalSpy message(&model, &RenameModel::messageChanged);
-        model.recoverInterruptedBatch();
-        EXPECT_EQ(message.count(), 0);
+    RenameModel model;
+    model.setFiles({fileAt(first, 1)});
+    addAndWait(model, {folder});
+    EXPECT_EQ(model.files().size(), size_t(total));
+    EXPECT_FALSE(model.message().has_value());
 
-        TestSupport::writeFile(
-            journalDir.filePath(QStringLiteral("rename-journal-11111111-2222-3333-4444-555555555555.json")),
-            "{\"version\": 1, \"entr");
-        model.recoverInterruptedBatch();
-        ASSERT_TRUE(model.message().has_value());
-        EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Không đọc được nhật ký đổi tên: ")))
-            << model.message()->toStdString();
+    model.clear();
+    addAndWait(model, {folder});
+    ASSERT_EQ(model.files().size(), size_t(RenameModel::maxFilesPerAdd));
+    EXPECT_EQ(model.files().back().url.lastPathComponent(), QStringLiteral("f19999.txt"));
+    EXPECT_EQ(model.message(), QStringLiteral("Chỉ lấy 20000 file đầu tiên."));
 
-        model.setMessage(std::nullopt);
-        message.clear();
-        model.recoverInterruptedBatch();
-        EXPECT_EQ(message.count(), 0);
-    }
+    // A later add may grow the list beyond the limit.
+    addAndWait(model, {folder});
+    EXPECT_EQ(model.files().size(), size_t(total));
+}
+
+TEST_F(ModelTest, ChooseFilesAddsWhatTheChooserConfirms)
+{
+    const FileUrl a = makeFile(QStringLiteral("a.txt"));
+    const FileUrl b = makeFile(QStringLiteral("b.txt"));
+    makeFile(QStringLiteral("in/c.txt"));
+    QString shownMessage;
+    std::optional<std::vector<FileUrl>> answer;
+    RenameModel::setChooser([&](const QString& message) {
+        shownMessage = message;
+        return answer;
+    });
+
+    RenameModel model;
+    QSignalSpy loading(&model, &RenameModel::loadingChanged);
+    model.chooseFiles(); // cancelled
+    EXPECT_EQ(shownMessage, QStringLiteral("Chọn file, hoặc chọn thư mục để lấy mọi file bên trong."));
+    EXPECT_EQ(loading.count(), 0);
+
+    answer = std::vector<FileUrl>{urlOf(QStringLiteral("in")), b, a};
+    QSignalSpy files(&model, &RenameModel::filesChanged);
+    model.chooseFiles();
+    ASSERT_TRUE(files.wait(60000));
+    EXPECT_EQ(namesOf(model.files()), strings({"c.txt", "b.txt", "a.txt"}));
+    RenameModel::setChooser({});
+}
+
+// The model's part of start-up recovery: whatever the journal says reaches the user
+// through `message`, once; no journal, no message.
+TEST_F(ModelTest, StartUpRecoveryReportsThroughTheMessageOnce)
+{
+    RenameModel model;
+    QSignalSpy message(&model, &RenameModel::messageChanged);
+    model.recoverInterruptedBatch();
+    EXPECT_EQ(message.count(), 0);
+
+    TestSupport::writeFile(
+        journalDir.filePath(QStringLiteral("rename-journal-11111111-2222-3333-4444-555555555555.json")),
+        "{\"version\": 1, \"entr");
+    model.recoverInterruptedBatch();
+    ASSERT_TRUE(model.message().has_value());
+    EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Không đọc được nhật ký đổi tên: ")))
+        << model.message()->toStdString();
+
+    model.setMessage(std::nullopt);
+    message.clear();
+    model.recoverInterruptedBatch();
+    EXPECT_EQ(message.count(), 0);
+}
 
 } // namespace
