@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ImageMetadata.h"
 
+#include "platform/ExifTiff.h"
 #include "platform/FileUrl.h"
+#include "platform/ImageSignature.h"
 #include "platform/VideoMetadata.h"
 
 #include <QFile>
@@ -26,17 +28,16 @@ namespace
 {
 
 std::once_flag g_initOnce;
+thread_local uint64_t t_exiv2Uses = 0;
 
 // The tag belongs in the Exif sub-IFD; a few cameras (Kodak's KDC) put it in IFD0,
 // where it is still the capture date of the same image.
-enum class Where { exifIfd, anywhere };
-std::optional<QString> dateFrom(const Exiv2::ExifData& exif, Where where = Where::anywhere)
+std::optional<QString> dateFrom(const Exiv2::ExifData& exif)
 {
     static const std::array<Exiv2::ExifKey, 2> keys{Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"),
                                                     Exiv2::ExifKey("Exif.Image.DateTimeOriginal")};
-    const size_t count = where == Where::exifIfd ? 1 : keys.size();
-    for (size_t k = 0; k < count; ++k) {
-        auto it = exif.findKey(keys[k]);
+    for (const Exiv2::ExifKey& key : keys) {
+        auto it = exif.findKey(key);
         if (it == exif.end() || it->typeId() != Exiv2::asciiString)
             continue;
         std::string text = it->toString();
@@ -47,36 +48,13 @@ std::optional<QString> dateFrom(const Exiv2::ExifData& exif, Where where = Where
     return std::nullopt;
 }
 
-// Only part of an Exif block: a date found there is the block's own when it is the
-// Exif sub-IFD's and its text was within reach (Exiv2 keeps a value that lies beyond
-// the bytes it was given as an empty one). Anything else needs the whole block.
-std::optional<QString> dateFromPart(const Exiv2::ExifData& exif)
-{
-    std::optional<QString> date = dateFrom(exif, Where::exifIfd);
-    if (date && date->isEmpty())
-        return std::nullopt;
-    return date;
-}
-
-std::optional<QString> decodeExif(const Exiv2::byte* data, size_t size, bool part)
-{
-    try {
-        Exiv2::ExifData exif;
-        const Exiv2::ByteOrder order = Exiv2::ExifParser::decode(exif, data, uint32_t(size));
-        if (size > 0 && order == Exiv2::invalidByteOrder)
-            return std::nullopt;
-        return part ? dateFromPart(exif) : dateFrom(exif);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 // Reads the metadata the way the image type knows how; a file cut short after its
 // Exif block (a copy broken off, a camera card pulled out) throws at the missing part,
 // but the Exif block read before it is whole and still says when the picture was
 // taken.
 std::optional<QString> readWith(Exiv2::Image::AutoPtr (*open)(const void*), const void* source)
 {
+    ++t_exiv2Uses;
     Exiv2::Image::AutoPtr image;
     try {
         image = open(source);
@@ -171,6 +149,21 @@ private:
     bool m_failed = false;
 };
 
+// A TIFF structure that fills a whole file, read through its window.
+class FileWindowSource final : public ExifTiff::Source
+{
+public:
+    explicit FileWindowSource(FileWindow& file) : m_file(file) {}
+    uint64_t size() const override { return uint64_t(m_file.size()); }
+    const uint8_t* bytes(uint64_t offset, size_t length) override
+    {
+        return m_file.load(int64_t(offset), length) ? m_file.at(int64_t(offset)) : nullptr;
+    }
+
+private:
+    FileWindow& m_file;
+};
+
 // The Exif block of a JPEG, walked to the way Exiv2's JPEG reader walks the segments
 // (padding before a marker skipped, the first "Exif" APP1 taken, the search ended at
 // the start of scan or the end of the image), reading only segment headers and the
@@ -211,12 +204,12 @@ std::optional<QString> readJpegExif(FileWindow& file)
             if (int64_t(length) > file.size() - block)
                 return std::nullopt; // cut short inside the block: Exiv2 gives up there too
             if (const size_t part = std::min(file.inWindow(block), length); part >= 8 && part < length) {
-                if (auto date = decodeExif(file.at(block), part, true))
+                if (auto date = ExifTiff::dateTimeOriginal(file.at(block), part, ExifTiff::Scope::part))
                     return date;
             }
             if (!file.load(block, length))
                 return std::nullopt;
-            return decodeExif(file.at(block), length, false);
+            return ExifTiff::dateTimeOriginal(file.at(block), length, ExifTiff::Scope::whole);
         }
         if (size < 2)
             return std::nullopt;
@@ -360,12 +353,6 @@ void initializeImageMetadata()
 namespace
 {
 
-bool isTiffFamily(int type)
-{
-    return type == Exiv2::ImageType::tiff || type == Exiv2::ImageType::cr2 || type == Exiv2::ImageType::orf ||
-           type == Exiv2::ImageType::rw2;
-}
-
 // Types Exiv2 recognises but reads no Exif from: pictures without it and the
 // containers its video readers turn into XMP alone.
 bool carriesNoExif(int type)
@@ -392,6 +379,7 @@ int exiv2Type(const std::vector<Exiv2::byte>& head)
     // Exiv2's type checks throw on fewer bytes than they look at, and a thrown
     // exception costs more than the whole check: a tiny file is looked at padded
     // with zeros, which can only make a signature match that then reads nothing.
+    ++t_exiv2Uses;
     constexpr size_t least = 128;
     std::array<Exiv2::byte, least> padded{};
     const Exiv2::byte* bytes = head.data();
@@ -429,6 +417,22 @@ std::optional<QString> readOtherImageExif(FileWindow& file, const QByteArray& en
     return std::nullopt;
 }
 
+// A TIFF structure from byte 0 (TIFF, DNG, NEF, ARW, CR2, KDC, ORF ...), read by
+// following its offsets: usually the first read holds the first IFD and the Exif IFD
+// and one more read fetches the date. An RW2 whose own Exif IFD holds no date may
+// still have one in the Exif block of its embedded preview, which Exiv2 reads.
+std::optional<QString> readTiffRawExif(FileWindow& file, const QByteArray& encoded)
+{
+    const std::optional<ExifTiff::Header> header = ExifTiff::headerOf(file.at(0), file.inWindow(0));
+    if (!header)
+        return std::nullopt;
+    FileWindowSource source(file);
+    std::optional<QString> date = ExifTiff::dateTimeOriginal(source, *header, ExifTiff::Scope::whole);
+    if (*header == ExifTiff::Header::rw2 && (!date || date->isEmpty()) && !file.failed())
+        return readOtherImageExif(file, encoded);
+    return date;
+}
+
 } // namespace
 
 CaptureMetadata readCaptureMetadata(const QString& path)
@@ -461,32 +465,22 @@ CaptureMetadata readCaptureMetadata(const QString& path)
         found.recorded = videoRecordingDate(handle.fd(), *container);
         return found;
     }
-    const int type = exiv2Type(first);
-    if (carriesNoExif(type))
+    switch (exifCarrier(first.data(), first.size())) {
+    case ExifCarrier::none:
         return found;
-    if (type == Exiv2::ImageType::jpeg) {
+    case ExifCarrier::jpeg:
         found.exifDateTimeOriginal = readJpegExif(file);
         return found;
+    case ExifCarrier::tiffRaw:
+        found.exifDateTimeOriginal = readTiffRawExif(file, encoded);
+        return found;
+    case ExifCarrier::otherImage:
+        break;
     }
-    if (isTiffFamily(type) && file.size() > int64_t(first.size())) {
-        // The IFDs of a raw usually sit at its start: try the first read alone, and
-        // accept only a date that cannot be a part's.
-        const std::vector<Exiv2::byte> head = first;
-        try {
-            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(head.data(), long(head.size()));
-            if (image.get()) {
-                try {
-                    image->readMetadata();
-                } catch (...) {
-                }
-                if (auto date = dateFromPart(image->exifData())) {
-                    found.exifDateTimeOriginal = date;
-                    return found;
-                }
-            }
-        } catch (...) {
-        }
-    }
+    // What Exiv2 does not make of Exif (a video container it knows, a picture type
+    // without Exif) is not read further.
+    if (carriesNoExif(exiv2Type(first)))
+        return found;
     found.exifDateTimeOriginal = readOtherImageExif(file, encoded);
     return found;
 }
@@ -494,4 +488,9 @@ CaptureMetadata readCaptureMetadata(const QString& path)
 std::optional<QString> exifDateTimeOriginal(const QString& path)
 {
     return readCaptureMetadata(path).exifDateTimeOriginal;
+}
+
+uint64_t exiv2Uses()
+{
+    return t_exiv2Uses;
 }

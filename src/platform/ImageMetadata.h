@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 // Capture dates from media files: photo metadata through Exiv2, with libheif for the
@@ -36,3 +37,7 @@ struct CaptureMetadata {
     std::optional<FileOps::ItemDates> fileDates;
 };
 CaptureMetadata readCaptureMetadata(const QString& path);
+
+// How many times this thread has handed a file to Exiv2 (its type probe or one of its
+// readers): lets tests and profiles see which files reach it.
+uint64_t exiv2Uses();
