@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/DateFormat.h"
 
+#include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/parsepos.h>
 #include <unicode/smpdtfmt.h>
@@ -217,26 +218,129 @@ QString formatDate(const QDateTime& date, const QString& pattern)
     return DateFormatter(pattern).format(date);
 }
 
-std::optional<QDateTime> parseDateStrict(const QString& text, const QString& pattern)
+namespace
+{
+
+// A parser kept per thread and pattern. Patterns of fixed-width numeric fields
+// ("yyyy:MM:dd HH:mm:ss") read a text of exactly those widths themselves and leave
+// the date to the parser's own calendar, as ICU's parse does after reading the
+// fields: the same validation of ranges, the same time zone, the same choice in a
+// daylight-saving gap or overlap. ICU's field parsing builds a number parser for
+// every field and costs several times more than the rest.
+struct Parser {
+    std::unique_ptr<icu::SimpleDateFormat> format;
+    std::optional<std::vector<Piece>> pieces;
+    std::unique_ptr<icu::Calendar> calendar;
+};
+
+std::optional<std::vector<Piece>> fixedWidthPieces(const QString& pattern)
+{
+    std::optional<std::vector<Piece>> pieces = numericPieces(pattern);
+    if (!pieces)
+        return std::nullopt;
+    for (const Piece& piece : *pieces) {
+        const bool fixed = piece.field == 0 || (piece.field == u'y' && piece.width == 4) ||
+                           (piece.field != u'y' && piece.field != u'S' && piece.width == 2);
+        if (!fixed)
+            return std::nullopt;
+    }
+    return pieces;
+}
+
+UCalendarDateFields calendarField(char16_t field)
+{
+    switch (field) {
+    case u'y':
+        return UCAL_YEAR;
+    case u'M':
+        return UCAL_MONTH;
+    case u'd':
+        return UCAL_DATE;
+    case u'H':
+        return UCAL_HOUR_OF_DAY;
+    case u'm':
+        return UCAL_MINUTE;
+    default:
+        return UCAL_SECOND;
+    }
+}
+
+enum class Quick { notMine, rejected, parsed };
+
+// Reads `text` when it has exactly the pattern's shape: each field its width in ASCII
+// digits, each literal as written. Anything else is left to ICU.
+Quick parseFixedWidth(const Parser& parser, const QString& text, UDate& when)
+{
+    parser.calendar->clear();
+    qsizetype at = 0;
+    for (const Piece& piece : *parser.pieces) {
+        if (piece.field == 0) {
+            if (QStringView(text).mid(at, piece.literal.size()) != piece.literal)
+                return Quick::notMine;
+            at += piece.literal.size();
+            continue;
+        }
+        if (text.size() - at < piece.width)
+            return Quick::notMine;
+        int32_t value = 0;
+        for (int i = 0; i < piece.width; ++i) {
+            const char16_t c = text[at + i].unicode();
+            if (c < u'0' || c > u'9')
+                return Quick::notMine;
+            value = value * 10 + (c - u'0');
+        }
+        at += piece.width;
+        parser.calendar->set(calendarField(piece.field), piece.field == u'M' ? value - 1 : value);
+    }
+    if (at != text.size())
+        return Quick::notMine;
+    UErrorCode status = U_ZERO_ERROR;
+    when = parser.calendar->getTime(status);
+    return U_FAILURE(status) ? Quick::rejected : Quick::parsed;
+}
+
+} // namespace
+
+std::optional<QDateTime> parseDateStrict(const QString& text, const QString& pattern,
+                                         DateFormatter::Mode mode)
 {
     // Exif dates come by the thousand with one pattern: keep the parser per thread.
-    thread_local std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> parsers;
-    auto it = parsers.find(pattern);
+    thread_local std::map<std::pair<QString, DateFormatter::Mode>, Parser> parsers;
+    auto it = parsers.find({pattern, mode});
     if (it == parsers.end()) {
-        auto format = makeFormat(pattern);
-        if (format)
-            format->setLenient(false);
+        Parser parser;
+        parser.format = makeFormat(pattern);
+        if (parser.format) {
+            parser.format->setLenient(false);
+            if (mode == DateFormatter::Mode::fastest)
+                parser.pieces = fixedWidthPieces(pattern);
+            if (parser.pieces)
+                parser.calendar.reset(parser.format->getCalendar()->clone());
+            if (!parser.calendar)
+                parser.pieces.reset();
+        }
         if (parsers.size() > 16)
             parsers.clear();
-        it = parsers.emplace(pattern, std::move(format)).first;
+        it = parsers.emplace(std::pair{pattern, mode}, std::move(parser)).first;
     }
-    icu::SimpleDateFormat* format = it->second.get();
-    if (!format || text.isEmpty())
+    const Parser& parser = it->second;
+    if (!parser.format || text.isEmpty())
         return std::nullopt;
 
+    UDate when = 0;
+    if (parser.pieces) {
+        switch (parseFixedWidth(parser, text, when)) {
+        case Quick::parsed:
+            return QDateTime::fromMSecsSinceEpoch(qint64(when), Qt::UTC);
+        case Quick::rejected:
+            return std::nullopt;
+        case Quick::notMine:
+            break;
+        }
+    }
     const icu::UnicodeString input = toIcu(text);
     icu::ParsePosition position(0);
-    UDate when = format->parse(input, position);
+    when = parser.format->parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qint64(when), Qt::UTC);

@@ -35,7 +35,10 @@ private:
 // The same, the other way round and strict: the whole text must match the pattern
 // ("2024:03:15 10:20:30" with "yyyy:MM:dd HH:mm:ss"), with no field out of range and
 // nothing left over. Anything else answers nullopt. Safe to call from any thread.
-std::optional<QDateTime> parseDateStrict(const QString& text, const QString& pattern);
+// `icuOnly` reads every text through ICU's parser (for checking one against the
+// other).
+std::optional<QDateTime> parseDateStrict(const QString& text, const QString& pattern,
+                                         DateFormatter::Mode mode = DateFormatter::Mode::fastest);
 
 // One-off formatting, for callers that format a single date.
 QString formatDate(const QDateTime& date, const QString& pattern);

@@ -99,6 +99,81 @@ TEST_F(DateFormat, StrictParsing)
     EXPECT_FALSE(parseDateStrict(u"2024"_s, u"'unclosed"_s).has_value());
 }
 
+// Texts of exactly a pattern's shape are read without ICU's field parser, and the
+// calendar still decides: every answer is ICU's own, in a zone with daylight saving
+// (a wall time that never happened, one that happened twice), at the edges of the
+// ranges, before the Gregorian calendar, and for texts ICU alone reads.
+TEST(DateParsing, FixedWidthTextsGetICUsAnswers)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    // Patterns that no other test has used: parsers are kept per thread and pattern.
+    for (const QString& pattern :
+         {u"yyyy|MM|dd HH|mm|ss"_s, u"dd.MM.yyyy 'um' HH.mm"_s, u"yyyyMMddHHmmss"_s}) {
+        const QString sample = u"2021:07:04 18:30:05"_s;
+        const QStringList texts = {
+            sample,
+            u"2021:03:28 02:30:00"_s, // skipped by the clocks
+            u"2021:10:31 02:30:00"_s, // twice on the clocks
+            u"2024:02:29 12:00:00"_s,
+            u"2023:02:29 12:00:00"_s,
+            u"2021:07:04 24:00:00"_s,
+            u"2021:07:04 23:59:60"_s,
+            u"2021:07:04 23:60:00"_s,
+            u"2021:00:04 10:00:00"_s,
+            u"2021:07:00 10:00:00"_s,
+            u"2021:07:32 10:00:00"_s,
+            u"0000:00:00 00:00:00"_s,
+            u"0000:01:01 00:00:00"_s,
+            u"0001:01:01 00:00:00"_s,
+            u"1582:10:10 12:00:00"_s, // in the days the Gregorian reform left out
+            u"1582:10:15 12:00:00"_s,
+            u"1900:01:01 00:00:00"_s,
+            u"9999:12:31 23:59:59"_s,
+            u"2021:7:4 18:30:05"_s,
+            u" 2021:07:04 18:30:05"_s,
+            u"2021:07:04 18:30:05 "_s,
+            u"２０２１:07:04 18:30:05"_s,
+            u"2021:07:04 18:30:0"_s,
+            u"2021:07:04"_s,
+        };
+        for (const QString& exifText : texts) {
+            // The same fields in this pattern's shape.
+            QString text = pattern;
+            const QStringList parts = QString(exifText).replace(u' ', u':').split(u':');
+            if (parts.size() != 6) {
+                text = exifText;
+            } else {
+                for (const auto& [field, value] : {std::pair{u"yyyy"_s, parts[0]},
+                                                   {u"MM"_s, parts[1]},
+                                                   {u"dd"_s, parts[2]},
+                                                   {u"HH"_s, parts[3]},
+                                                   {u"mm"_s, parts[4]},
+                                                   {u"ss"_s, parts[5]}})
+                    text.replace(field, value);
+                text.remove(u'\'');
+            }
+            EXPECT_EQ(parseDateStrict(text, pattern),
+                      parseDateStrict(text, pattern, DateFormatter::Mode::icuOnly))
+                << pattern.toStdString() << ": " << text.toStdString();
+        }
+        EXPECT_TRUE(parseDateStrict(QString(pattern)
+                                        .replace(u"yyyy"_s, u"2021"_s)
+                                        .replace(u"MM"_s, u"07"_s)
+                                        .replace(u"dd"_s, u"04"_s)
+                                        .replace(u"HH"_s, u"18"_s)
+                                        .replace(u"mm"_s, u"30"_s)
+                                        .replace(u"ss"_s, u"05"_s)
+                                        .remove(u'\''),
+                                    pattern))
+            << pattern.toStdString();
+    }
+    qputenv("TZ", zone);
+    tzset();
+}
+
 TEST_F(DateFormat, ParsingFromManyThreads)
 {
     // The collection parses dates on worker threads.
