@@ -129,9 +129,10 @@ public:
         if (entry.count == 0 || entry.count >= tooManyValues)
             return std::nullopt;
         uint32_t target = entry.value;
-        // Several pointers are stored at an offset; one whose offset is out of reach is
-        // read from the entry itself, as Exiv2 does, which gives that offset.
-        if (entry.count > 1 && entry.value != 0 && entry.value < m_size) {
+        // Several pointers are stored at an offset, and all of them must be there.
+        if (entry.count > 1) {
+            if (entry.value == 0 || entry.value >= m_size || uint64_t(entry.count) * 4 > m_size - entry.value)
+                return std::nullopt;
             const uint8_t* p = m_source.bytes(entry.value, 4);
             if (!p)
                 return std::nullopt;

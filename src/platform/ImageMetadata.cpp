@@ -451,8 +451,10 @@ CaptureMetadata readCaptureMetadata(const QString& path)
         return found;
 #ifdef POSIX_FADV_RANDOM
     // A few small reads here and there: the kernel's read-ahead would fetch 16 to
-    // 128 KB from the disk for each of them.
-    ::posix_fadvise(handle.fd(), 0, 0, POSIX_FADV_RANDOM);
+    // 128 KB from the disk for each of them. A file the first read takes whole has
+    // nothing more to fetch.
+    if (status->size > int64_t(FileWindow::firstRead))
+        ::posix_fadvise(handle.fd(), 0, 0, POSIX_FADV_RANDOM);
 #endif
     FileWindow file(handle.fd(), int64_t(status->size));
     if (!file.load(0, size_t(std::min<int64_t>(file.size(), int64_t(FileWindow::firstRead)))))
