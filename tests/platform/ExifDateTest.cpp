@@ -524,6 +524,10 @@ TEST_F(ExifDate, OnlyImagesOurReadersCannotReadReachExiv2)
         .text(at + 300, date)
         .text(at + 400, "Nikon\0");
 
+    // A date text beyond the first 64 KB, behind directories within them.
+    Tiff farText = usual();
+    farText.ifd(100, {exposure, {0x9003, 2, 20, 70000}}).text(70000, date);
+
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -539,6 +543,7 @@ TEST_F(ExifDate, OnlyImagesOurReadersCannotReadReachExiv2)
         {"cut.jpg", fixtureBytes("exif-date.jpg").left(40), false, false},
         {"raw.nef", raw.bytes(), true, false},
         {"kodak.kdc", firstIfdDated().bytes(), true, false},
+        {"far.dng", farText.bytes(), true, false},
         {"exif.png", fixtureBytes("exif-date.png"), true, true},
     };
     QTemporaryDir dir;
