@@ -199,4 +199,18 @@ TEST(Collection, TheSameFileUnderAnotherPathIsAddedOnce)
     // link to a file is an entry of its own; a second hard link is the same file.
     EXPECT_EQ(drop.collectNames({u"real/b.jpg"_s, u"outer"_s}),
               (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s, u"outer/file-link.jpg"_s}));
+
+    // A duplicate takes no room under the limit, wherever it falls.
+    bool truncated = true;
+    EXPECT_EQ(drop.collectNames({u"real/b.jpg"_s, u"outer/hard.jpg"_s, u"outer/c.jpg"_s}, {}, 2, &truncated),
+              (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s}));
+    EXPECT_FALSE(truncated);
+    EXPECT_EQ(drop.collectNames({u"real/b.jpg"_s, u"outer/c.jpg"_s, u"outer/hard.jpg"_s}, {}, 2, &truncated),
+              (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s}));
+    EXPECT_FALSE(truncated) << "only a duplicate was left out";
+    EXPECT_EQ(
+        drop.collectNames({u"real/b.jpg"_s, u"outer/hard.jpg"_s, u"outer/c.jpg"_s, u"outer/file-link.jpg"_s},
+                          {}, 2, &truncated),
+        (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s}));
+    EXPECT_TRUE(truncated);
 }
