@@ -59,11 +59,12 @@ void appendFolder(const FileUrl& folder, std::vector<FileUrl>& candidates, const
 // with several reads in flight: more readers than cores. Each reader writes only its
 // own slots, so the order stays as it was. The reading also tells each entry's
 // identity (device and inode) when no link stood in the way; otherwise it is asked.
-std::vector<RenameEngine::DatedEntry> dateAll(const FileUrl* urls, size_t count)
+std::vector<RenameEngine::DatedEntry> dateAll(const FileUrl* urls, size_t count, Dating dating)
 {
     std::vector<RenameEngine::DatedEntry> dated(count);
     auto one = [&](size_t i) {
-        dated[i] = RenameEngine::datedEntry(urls[i]);
+        if (dating == Dating::read)
+            dated[i] = RenameEngine::datedEntry(urls[i]);
         if (!dated[i].entry)
             dated[i].entry = entryIdentity(urls[i].path());
     };
@@ -74,7 +75,8 @@ std::vector<RenameEngine::DatedEntry> dateAll(const FileUrl* urls, size_t count)
             one(i);
         return dated;
     }
-    initializeImageMetadata(); // once, before the workers read any metadata
+    if (dating == Dating::read)
+        initializeImageMetadata(); // once, before the workers read any metadata
     std::atomic<size_t> next{0};
     auto work = [&] {
         constexpr size_t chunk = 16;
@@ -104,7 +106,8 @@ std::vector<RenameEngine::DatedEntry> dateAll(const FileUrl* urls, size_t count)
 
 } // namespace
 
-Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit)
+Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit,
+                       Dating dating)
 {
     // Stage 1: each folder gives its direct entries in its place among the inputs.
     std::vector<FileUrl> candidates;
@@ -154,7 +157,7 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
             break;
         }
         const size_t count = std::min(fresh.size() - next, size_t(room));
-        std::vector<RenameEngine::DatedEntry> dated = dateAll(fresh.data() + next, count);
+        std::vector<RenameEngine::DatedEntry> dated = dateAll(fresh.data() + next, count, dating);
         for (size_t i = 0; i < count; ++i) {
             const std::optional<FileIdentity>& id = dated[i].entry;
             if (id) {

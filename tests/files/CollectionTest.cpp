@@ -157,6 +157,17 @@ TEST(Collection, EveryFileIsDatedInPlace)
         EXPECT_EQ(result.files[i].url.lastPathComponent().left(3).toInt(), int(i));
         EXPECT_EQ(result.files[i].date == taken, i % 2 == 0) << i;
     }
+
+    // Skipping the dates gives the same files in the same order, none dated.
+    ASSERT_EQ(::link(NativePath::encode(drop.path(u"d/000.jpg"_s)).constData(),
+                     NativePath::encode(drop.path(u"d/999.jpg"_s)).constData()),
+              0);
+    Collected undated = collectFiles({drop.url(QStringLiteral("d"))}, {}, 20000, Dating::skip);
+    ASSERT_EQ(undated.files.size(), 300u) << "the second name of a file is still a duplicate";
+    for (size_t i = 0; i < undated.files.size(); ++i) {
+        EXPECT_EQ(undated.files[i].url, result.files[i].url);
+        EXPECT_FALSE(undated.files[i].date.isValid());
+    }
 }
 
 TEST(Collection, NamesThatAreNotUtf8KeepTheirBytes)
