@@ -35,15 +35,49 @@ void appendFolder(const FileUrl& folder, std::vector<FileUrl>& candidates, const
         names.push_back(std::move(entry.name));
     }
 
-    QByteArray keys;
-    std::vector<qsizetype> keyStart(names.size() + 1);
-    for (size_t i = 0; i < names.size(); ++i) {
-        keyStart[i] = keys.size();
-        collator.appendSortKey(names[i], keys);
+    // Each name's sort key, taken once; a long listing is split among the cores,
+    // each slice with a collator of its own (one is not to be shared by threads).
+    struct Slice {
+        size_t first = 0;
+        QByteArray keys;
+        std::vector<qsizetype> start; // one past the last name too
+    };
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<Slice> slices(std::clamp<size_t>(names.size() / 4096, 1, cores));
+    auto fill = [&](Slice& slice, size_t end, const NameCollator& by) {
+        slice.start.reserve(end - slice.first + 1);
+        for (size_t i = slice.first; i < end; ++i) {
+            slice.start.push_back(slice.keys.size());
+            by.appendSortKey(names[i], slice.keys);
+        }
+        slice.start.push_back(slice.keys.size());
+    };
+    auto sliceEnd = [&](size_t s) { return s + 1 < slices.size() ? slices[s + 1].first : names.size(); };
+    for (size_t s = 0; s < slices.size(); ++s)
+        slices[s].first = names.size() * s / slices.size();
+    std::vector<std::thread> helpers;
+    for (size_t s = 1; s < slices.size(); ++s) {
+        try {
+            helpers.emplace_back([&, s] {
+                const NameCollator own;
+                fill(slices[s], sliceEnd(s), own);
+            });
+        } catch (const std::system_error&) {
+            fill(slices[s], sliceEnd(s), collator); // no thread to be had: this one does it
+        }
     }
-    keyStart[names.size()] = keys.size();
+    fill(slices[0], sliceEnd(0), collator);
+    for (std::thread& helper : helpers)
+        helper.join();
+    std::vector<const Slice*> sliceOf(names.size());
+    for (size_t s = 0; s < slices.size(); ++s)
+        std::fill(sliceOf.begin() + ptrdiff_t(slices[s].first), sliceOf.begin() + ptrdiff_t(sliceEnd(s)),
+                  &slices[s]);
     auto key = [&](size_t i) {
-        return std::string_view(keys.constData() + keyStart[i], size_t(keyStart[i + 1] - keyStart[i]));
+        const Slice& slice = *sliceOf[i];
+        const size_t at = i - slice.first;
+        return std::string_view(slice.keys.constData() + slice.start[at],
+                                size_t(slice.start[at + 1] - slice.start[at]));
     };
     std::vector<size_t> order(names.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -57,27 +91,36 @@ void appendFolder(const FileUrl& folder, std::vector<FileUrl>& candidates, const
 // Opening every file for its date is the cost of a collection. In the page cache it
 // is work for the cores; from a cold disk it is waiting, and the disk answers best
 // with several reads in flight: more readers than cores. Each reader writes only its
-// own slots, so the order stays as it was.
-void dateAll(std::vector<RenameFile>& files)
+// own slots, so the order stays as it was. The reading also tells each entry's
+// identity (device and inode) when no link stood in the way; otherwise it is asked.
+std::vector<RenameEngine::DatedEntry> dateAll(const FileUrl* urls, size_t count, Dating dating)
 {
+    std::vector<RenameEngine::DatedEntry> dated(count);
+    auto one = [&](size_t i) {
+        if (dating == Dating::read)
+            dated[i] = RenameEngine::datedEntry(urls[i]);
+        if (!dated[i].entry)
+            dated[i].entry = entryIdentity(urls[i].path());
+    };
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min<size_t>(std::max<size_t>(4 * cores, 8), (files.size() + 31) / 32);
+    const size_t workers = std::min<size_t>(std::max<size_t>(4 * cores, 8), (count + 31) / 32);
     if (workers <= 1) {
-        for (RenameFile& file : files)
-            file.date = RenameEngine::date(file.url);
-        return;
+        for (size_t i = 0; i < count; ++i)
+            one(i);
+        return dated;
     }
-    initializeImageMetadata(); // once, before the workers read any metadata
+    if (dating == Dating::read)
+        initializeImageMetadata(); // once, before the workers read any metadata
     std::atomic<size_t> next{0};
     auto work = [&] {
         constexpr size_t chunk = 16;
         for (;;) {
             const size_t start = next.fetch_add(chunk);
-            if (start >= files.size())
+            if (start >= count)
                 return;
-            const size_t end = std::min(files.size(), start + chunk);
+            const size_t end = std::min(count, start + chunk);
             for (size_t i = start; i < end; ++i)
-                files[i].date = RenameEngine::date(files[i].url);
+                one(i);
         }
     };
     std::vector<std::thread> threads;
@@ -92,11 +135,13 @@ void dateAll(std::vector<RenameFile>& files)
     work();
     for (std::thread& thread : threads)
         thread.join();
+    return dated;
 }
 
 } // namespace
 
-Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit)
+Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit,
+                       Dating dating)
 {
     // Stage 1: each folder gives its direct entries in its place among the inputs.
     std::vector<FileUrl> candidates;
@@ -116,27 +161,47 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
     // listed twice, the second rename of it would fail.
     Collected result;
     QSet<FileUrl> seen = excluding;
+    std::vector<FileUrl> fresh;
+    fresh.reserve(candidates.size());
+    for (FileUrl& candidate : candidates) {
+        if (seen.contains(candidate))
+            continue;
+        seen.insert(candidate);
+        fresh.push_back(std::move(candidate));
+    }
     QSet<FileIdentity> seenFiles;
-    if (!candidates.empty()) {
+    if (!fresh.empty()) {
         for (const FileUrl& url : excluding)
             if (const auto id = entryIdentity(url.path()))
                 seenFiles.insert(*id);
     }
-    for (FileUrl& candidate : candidates) {
-        if (seen.contains(candidate))
-            continue;
-        const std::optional<FileIdentity> id = entryIdentity(candidate.path());
-        if (id && seenFiles.contains(*id))
-            continue;
-        if (qsizetype(result.files.size()) >= limit) {
-            result.truncated = true;
+    // Dated as many at a time as the limit still has room for; the identities learnt
+    // on the way then drop the duplicates, in order.
+    size_t next = 0;
+    while (next < fresh.size()) {
+        const qsizetype room = limit - qsizetype(result.files.size());
+        if (room <= 0) {
+            for (; next < fresh.size(); ++next) {
+                const std::optional<FileIdentity> id = entryIdentity(fresh[next].path());
+                if (!id || !seenFiles.contains(*id)) {
+                    result.truncated = true;
+                    break;
+                }
+            }
             break;
         }
-        seen.insert(candidate);
-        if (id)
-            seenFiles.insert(*id);
-        result.files.push_back({std::move(candidate), QDateTime()});
+        const size_t count = std::min(fresh.size() - next, size_t(room));
+        std::vector<RenameEngine::DatedEntry> dated = dateAll(fresh.data() + next, count, dating);
+        for (size_t i = 0; i < count; ++i) {
+            const std::optional<FileIdentity>& id = dated[i].entry;
+            if (id) {
+                if (seenFiles.contains(*id))
+                    continue;
+                seenFiles.insert(*id);
+            }
+            result.files.push_back({std::move(fresh[next + i]), std::move(dated[i].date)});
+        }
+        next += count;
     }
-    dateAll(result.files);
     return result;
 }
