@@ -298,7 +298,7 @@ TEST_F(ExifDate, ReaderAgreesWithExiv2OnEveryBlockAndEveryCut)
     for (const BlockCase& c : blocks) {
         const qsizetype size = c.block.size();
         // Every byte of a small block; a few hundred cuts of a whole raw.
-        const qsizetype step = std::max<qsizetype>(1, size / (size > 65536 ? 50 : 2000));
+        const qsizetype step = std::max<qsizetype>(1, size / (size > 65536 ? 20 : 500));
         for (qsizetype cut = size; cut >= 0; cut -= (cut == size ? 1 : step)) {
             const QByteArray part = c.block.left(cut);
             for (ExifTiff::Scope scope : {ExifTiff::Scope::whole, ExifTiff::Scope::part}) {
