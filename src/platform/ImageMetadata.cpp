@@ -2,6 +2,7 @@
 #include "platform/ImageMetadata.h"
 
 #include "platform/FileUrl.h"
+#include "platform/IsoMediaExif.h"
 #include "platform/VideoMetadata.h"
 
 #include <QFile>
@@ -408,11 +409,19 @@ int exiv2Type(const std::vector<Exiv2::byte>& head)
     }
 }
 
-// The Exif date of any other image Exiv2 reads: the first 64 KB in memory, then the
-// whole file through Exiv2's own reader, then libheif for the HEIF layouts Exiv2
-// misses.
+// The Exif date of any other image Exiv2 reads: for a HEIF, AVIF or CR3 the Exif its
+// boxes point to; failing that, the first 64 KB in memory, then the whole file through
+// Exiv2's own reader, then libheif for the HEIF layouts Exiv2 misses.
 std::optional<QString> readOtherImageExif(FileWindow& file, const QByteArray& encoded)
 {
+    if (looksLikeIsoMedia(file.bytes())) { // only the boxes and the Exif item, when they are sound
+        const auto readAt = [&file](int64_t at, size_t n) {
+            return file.load(at, n) ? file.at(at) : nullptr;
+        };
+        for (const std::vector<uint8_t>& tiff : IsoMediaExif::primaryExifBlocks(file.size(), readAt))
+            if (auto date = decodeExif(tiff.data(), tiff.size(), false))
+                return date;
+    }
     const size_t headSize = 64 * 1024;
     file.load(0, size_t(std::min<int64_t>(file.size(), int64_t(headSize))));
     if (file.failed())
