@@ -156,11 +156,23 @@ bool fullBoxVersion(Fields& fields, uint32_t& version)
     return true;
 }
 
+bool contains(const std::vector<uint32_t>& ids, uint32_t id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+void addOnce(std::vector<uint32_t>& ids, uint32_t id)
+{
+    if (!contains(ids, id))
+        ids.push_back(id);
+}
+
 // What the item tables of a HEIF "meta" box say about its Exif.
 struct Meta {
     std::optional<uint32_t> primary;
     std::vector<uint32_t> exifItems; // in the order of "iinf"
     std::vector<uint32_t> describesPrimary;
+    std::vector<uint32_t> describesAnything;
     std::vector<uint8_t> iloc; // parsed last, for the items wanted only
     std::vector<uint8_t> iref; // parsed once the primary item is known
     std::optional<Box> idat;
@@ -196,14 +208,14 @@ bool parseIinf(Fields fields, Meta& meta)
         uint32_t itemType = 0;
         if (!entry.read32(entryVersion == 2 ? 2 : 4, id) || !entry.skip(2) || !entry.read32(4, itemType))
             return false;
-        if (itemType == fourcc("Exif") &&
-            std::find(meta.exifItems.begin(), meta.exifItems.end(), id) == meta.exifItems.end())
-            meta.exifItems.push_back(id);
+        if (itemType == fourcc("Exif"))
+            addOnce(meta.exifItems, id);
         return true;
     });
 }
 
-// The Exif items whose "cdsc" (content describes) reference names the primary item.
+// Which Exif items a "cdsc" (content describes) reference ties to the primary item,
+// and which to any item at all.
 bool parseIref(const std::vector<uint8_t>& table, Meta& meta)
 {
     Fields fields(table.data(), table.size());
@@ -216,16 +228,15 @@ bool parseIref(const std::vector<uint8_t>& table, Meta& meta)
         uint32_t count = 0;
         if (!reference.read32(idSize, from) || !reference.read32(2, count))
             return false;
-        const bool exif = type == fourcc("cdsc") && std::find(meta.exifItems.begin(), meta.exifItems.end(),
-                                                              from) != meta.exifItems.end();
+        const bool exif = type == fourcc("cdsc") && contains(meta.exifItems, from);
+        if (exif && count > 0)
+            addOnce(meta.describesAnything, from);
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t to = 0;
             if (!reference.read32(idSize, to))
                 return false;
-            if (exif && meta.primary && to == *meta.primary &&
-                std::find(meta.describesPrimary.begin(), meta.describesPrimary.end(), from) ==
-                    meta.describesPrimary.end())
-                meta.describesPrimary.push_back(from);
+            if (exif && meta.primary && to == *meta.primary)
+                addOnce(meta.describesPrimary, from);
         }
         return true;
     });
@@ -407,8 +418,16 @@ std::vector<std::vector<uint8_t>> heifExif(const Box& metaBox, uint64_t fileSize
     if (!meta.iref.empty() && !parseIref(meta.iref, meta))
         return {};
 
-    const std::vector<uint32_t> wanted =
-        meta.describesPrimary.empty() ? std::vector<uint32_t>{meta.exifItems.front()} : meta.describesPrimary;
+    // The Exif of the primary image; else the first that describes no image in
+    // particular, which can only be the file's own. One tied to another image (the
+    // second of a pair, a thumbnail) never stands in for the primary's.
+    std::vector<uint32_t> wanted = meta.describesPrimary;
+    for (uint32_t id : meta.exifItems) {
+        if (!wanted.empty())
+            break;
+        if (!contains(meta.describesAnything, id))
+            wanted.push_back(id);
+    }
     std::vector<std::vector<uint8_t>> blocks;
     for (uint32_t id : wanted) {
         const std::optional<Location> location = locate(meta.iloc, id);

@@ -19,7 +19,7 @@ using ReadAt = std::function<const uint8_t*(int64_t offset, size_t length)>;
 // The Exif blocks that may hold the capture date of the file's primary image, each
 // from its TIFF header ("II" or "MM") on, in the order they are to be tried:
 // - HEIF and AVIF: the Exif items that describe the primary item ("cdsc" reference),
-//   else the first Exif item of the file;
+//   else the first Exif item tied to no image;
 // - CR3: the Exif IFD of Canon's metadata box ("CMT2"), then its IFD0 ("CMT1").
 // Empty when the file is none of these, has no Exif, or its boxes are damaged or cut
 // short: the caller then reads the file the slow way.
