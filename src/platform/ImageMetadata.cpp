@@ -418,9 +418,12 @@ std::optional<QString> readOtherImageExif(FileWindow& file, const QByteArray& en
         const auto readAt = [&file](int64_t at, size_t n) {
             return file.load(at, n) ? file.at(at) : nullptr;
         };
-        for (const std::vector<uint8_t>& tiff : IsoMediaExif::primaryExifBlocks(file.size(), readAt))
+        const IsoMediaExif::Found found = IsoMediaExif::primaryExif(file.size(), readAt);
+        for (const std::vector<uint8_t>& tiff : found.blocks)
             if (auto date = decodeExif(tiff.data(), tiff.size(), false))
                 return date;
+        if (found.complete)
+            return std::nullopt;
     }
     const size_t headSize = 64 * 1024;
     file.load(0, size_t(std::min<int64_t>(file.size(), int64_t(headSize))));

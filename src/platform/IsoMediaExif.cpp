@@ -178,6 +178,7 @@ struct Meta {
     std::optional<Box> idat;
     bool seenPitm = false;
     bool seenIinf = false;
+    bool untypedEntries = false; // item entries older than version 2 name no type
 };
 
 bool parsePitm(Fields fields, Meta& meta)
@@ -202,8 +203,10 @@ bool parseIinf(Fields fields, Meta& meta)
         uint32_t entryVersion = 0;
         if (!fullBoxVersion(entry, entryVersion))
             return false;
-        if (entryVersion < 2) // no item type before version 2
+        if (entryVersion < 2) {
+            meta.untypedEntries = true;
             return true;
+        }
         uint32_t id = 0;
         uint32_t itemType = 0;
         if (!entry.read32(entryVersion == 2 ? 2 : 4, id) || !entry.skip(2) || !entry.read32(4, itemType))
@@ -376,7 +379,13 @@ std::optional<std::vector<uint8_t>> tableOf(const Box& box, const ReadAt& readAt
     return std::vector<uint8_t>(data, data + size);
 }
 
-std::vector<std::vector<uint8_t>> heifExif(const Box& metaBox, uint64_t fileSize, const ReadAt& readAt)
+bool startsWithTiffHeader(const std::vector<uint8_t>& block)
+{
+    return block.size() >= 8 &&
+           (std::memcmp(block.data(), "II*\0", 4) == 0 || std::memcmp(block.data(), "MM\0*", 4) == 0);
+}
+
+Found heifExif(const Box& metaBox, uint64_t fileSize, const ReadAt& readAt)
 {
     // "meta" is a full box: its children follow its version and flags.
     if (metaBox.end - metaBox.payload < 4)
@@ -413,7 +422,11 @@ std::vector<std::vector<uint8_t>> heifExif(const Box& metaBox, uint64_t fileSize
         }
         return !damaged;
     });
-    if (!walked || damaged || meta.exifItems.empty() || meta.iloc.empty())
+    if (!walked || damaged)
+        return {};
+    if (meta.exifItems.empty())
+        return Found{{}, meta.seenIinf && !meta.untypedEntries};
+    if (meta.iloc.empty())
         return {};
     if (!meta.iref.empty() && !parseIref(meta.iref, meta))
         return {};
@@ -428,7 +441,7 @@ std::vector<std::vector<uint8_t>> heifExif(const Box& metaBox, uint64_t fileSize
         if (!contains(meta.describesAnything, id))
             wanted.push_back(id);
     }
-    std::vector<std::vector<uint8_t>> blocks;
+    Found found;
     for (uint32_t id : wanted) {
         const std::optional<Location> location = locate(meta.iloc, id);
         if (!location)
@@ -437,14 +450,17 @@ std::vector<std::vector<uint8_t>> heifExif(const Box& metaBox, uint64_t fileSize
         if (!item)
             continue;
         if (std::optional<std::vector<uint8_t>> tiff = tiffOfExifItem(*item))
-            blocks.push_back(std::move(*tiff));
+            found.blocks.push_back(std::move(*tiff));
     }
-    return blocks;
+    found.complete = !meta.untypedEntries && wanted.size() == meta.exifItems.size() &&
+                     found.blocks.size() == wanted.size() &&
+                     std::all_of(found.blocks.begin(), found.blocks.end(), startsWithTiffHeader);
+    return found;
 }
 
 // Canon keeps the metadata of a CR3 in a "uuid" box of its own inside "moov": its
 // "CMT1" box holds IFD0 and "CMT2" the Exif IFD, each a whole TIFF block.
-std::vector<std::vector<uint8_t>> cr3Exif(const Box& moov, const ReadAt& readAt)
+Found cr3Exif(const Box& moov, const ReadAt& readAt)
 {
     static constexpr std::array<uint8_t, 16> canonUuid{0x85, 0xc0, 0xb6, 0x87, 0x82, 0x0f, 0x11, 0xe0,
                                                        0x81, 0x11, 0xf4, 0xce, 0x46, 0x2b, 0x6a, 0x48};
@@ -491,17 +507,18 @@ std::vector<std::vector<uint8_t>> cr3Exif(const Box& moov, const ReadAt& readAt)
         });
     if (!inside || failed)
         return {};
-    std::vector<std::vector<uint8_t>> blocks;
+    Found found;
+    found.complete = ifd0 && exifIfd && startsWithTiffHeader(*ifd0) && startsWithTiffHeader(*exifIfd);
     if (exifIfd)
-        blocks.push_back(std::move(*exifIfd));
+        found.blocks.push_back(std::move(*exifIfd));
     if (ifd0)
-        blocks.push_back(std::move(*ifd0));
-    return blocks;
+        found.blocks.push_back(std::move(*ifd0));
+    return found;
 }
 
 } // namespace
 
-std::vector<std::vector<uint8_t>> primaryExifBlocks(int64_t fileSize, const ReadAt& readAt)
+Found primaryExif(int64_t fileSize, const ReadAt& readAt)
 {
     if (fileSize < 16)
         return {};

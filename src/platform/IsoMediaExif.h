@@ -21,8 +21,15 @@ using ReadAt = std::function<const uint8_t*(int64_t offset, size_t length)>;
 // - HEIF and AVIF: the Exif items that describe the primary item ("cdsc" reference),
 //   else the first Exif item tied to no image;
 // - CR3: the Exif IFD of Canon's metadata box ("CMT2"), then its IFD0 ("CMT1").
-// Empty when the file is none of these, has no Exif, or its boxes are damaged or cut
-// short: the caller then reads the file the slow way.
-std::vector<std::vector<uint8_t>> primaryExifBlocks(int64_t fileSize, const ReadAt& readAt);
+// None when the file is none of these, has no Exif, or its boxes are damaged or cut
+// short.
+struct Found {
+    std::vector<std::vector<uint8_t>> blocks;
+    // The file's boxes are sound and `blocks` are all the Exif it holds (none at all,
+    // or each a whole TIFF block): no date in them means no other reader finds one.
+    // Otherwise the caller reads the file the slow way.
+    bool complete = false;
+};
+Found primaryExif(int64_t fileSize, const ReadAt& readAt);
 
 } // namespace IsoMediaExif

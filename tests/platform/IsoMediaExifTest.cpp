@@ -79,9 +79,9 @@ struct MemoryFile {
     size_t requested = 0;
     bool outside = false;
 
-    std::vector<Bytes> exif()
+    IsoMediaExif::Found exif()
     {
-        return IsoMediaExif::primaryExifBlocks(
+        return IsoMediaExif::primaryExif(
             int64_t(data.size()), [this](int64_t at, size_t n) -> const uint8_t* {
                 if (at < 0 || uint64_t(at) > data.size() || n > data.size() - size_t(at)) {
                     outside = true;
@@ -218,28 +218,38 @@ TEST(IsoMediaExif, FindsTheExifItemHoweverTheTablesLayItOut)
     for (const Layout& layout : layouts) {
         // Half a megabyte of image data that must never be read.
         MemoryFile file{heif(layout, 512 * 1024)};
-        const std::vector<Bytes> blocks = file.exif();
-        ASSERT_EQ(blocks.size(), 1u) << layout.name;
-        EXPECT_EQ(blocks[0], tiff) << layout.name;
+        const IsoMediaExif::Found found = file.exif();
+        ASSERT_EQ(found.blocks.size(), 1u) << layout.name;
+        EXPECT_EQ(found.blocks[0], tiff) << layout.name;
+        EXPECT_TRUE(found.complete) << layout.name;
         EXPECT_FALSE(file.outside) << layout.name;
         EXPECT_LT(file.requested, 2048u) << layout.name;
     }
 }
 
-// Which Exif belongs to the primary image when a file holds several.
+// Which Exif belongs to the primary image when a file holds several, and when the
+// file is known to hold no other.
 TEST(IsoMediaExif, TakesTheExifOfThePrimaryImage)
 {
-    // Items 1 and 3 are images, 1 the primary; 2 and 4 Exif items, in idat.
+    // Items 1 and 3 are images, 1 the primary; 2 and 4 Exif items (or XMP), in idat.
     struct Case {
         const char* name;
         std::vector<std::pair<uint16_t, uint16_t>> describes; // cdsc from -> to
         std::vector<Bytes> expected;
+        bool complete;
+        const char* type2 = "Exif";
+        const char* type4 = "Exif";
+        int version4 = 2;
     };
     const Case cases[] = {
-        {"the primary's, though listed second", {{2, 3}, {4, 1}}, {otherTiff}},
-        {"none tied to an image: the first", {}, {tiff}},
-        {"the one tied to no image, not the other image's", {{2, 3}}, {otherTiff}},
-        {"only the other image's: none", {{2, 3}, {4, 3}}, {}},
+        {"the primary's, though listed second", {{2, 3}, {4, 1}}, {otherTiff}, false},
+        {"none tied to an image: the first", {}, {tiff}, false},
+        {"the one tied to no image, not the other image's", {{2, 3}}, {otherTiff}, false},
+        {"only the other image's: none", {{2, 3}, {4, 3}}, {}, false},
+        {"both the primary's", {{2, 1}, {4, 1}}, {tiff, otherTiff}, true},
+        {"the only Exif", {{2, 1}, {4, 1}}, {tiff}, true, "Exif", "mime"},
+        {"no Exif at all", {{2, 1}, {4, 1}}, {}, true, "mime", "mime"},
+        {"an entry of unknown type", {{2, 1}}, {tiff}, false, "Exif", "", 1},
     };
     for (const Case& c : cases) {
         const Bytes idat = exifItem + otherExifItem;
@@ -249,8 +259,9 @@ TEST(IsoMediaExif, TakesTheExifOfThePrimaryImage)
         iloc.u16(4).u16(1).u16(0).u16(1).u32(exifItem.size()).u32(otherExifItem.size());
         Writer iinf;
         iinf.u16(4);
-        for (const Item& item : {Item{1, "hvc1"}, Item{2, "Exif"}, Item{3, "hvc1"}, Item{4, "Exif"}})
+        for (const Item& item : {Item{1, "hvc1"}, Item{2, c.type2}, Item{3, "hvc1"}})
             iinf.bytes(fullBox("infe", 2, Writer().u16(item.id).u16(0).text(item.type).u8(0).done()));
+        iinf.bytes(fullBox("infe", c.version4, Writer().u16(4).u16(0).text(c.type4).u8(0).u8(0).done()));
         Writer refs;
         for (const auto& [from, to] : c.describes)
             refs.bytes(box("cdsc", Writer().u16(from).u16(1).u16(to).done()));
@@ -259,7 +270,9 @@ TEST(IsoMediaExif, TakesTheExifOfThePrimaryImage)
                                        fullBox("iinf", 0, iinf.done()) + fullBox("iref", 0, refs.done()) +
                                        fullBox("iloc", 1, iloc.done()) + box("idat", idat));
         MemoryFile file{ftyp("heic") + meta};
-        EXPECT_EQ(file.exif(), c.expected) << c.name;
+        const IsoMediaExif::Found found = file.exif();
+        EXPECT_EQ(found.blocks, c.expected) << c.name;
+        EXPECT_EQ(found.complete, c.complete) << c.name;
         EXPECT_FALSE(file.outside) << c.name;
     }
 }
@@ -270,7 +283,8 @@ TEST(IsoMediaExif, DamagedOrCutFilesYieldNothingAndNoReadLeavesTheFile)
     // The boxes up to "meta" are ftyp (24 bytes) and the data; "meta" ends the file.
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         MemoryFile file{Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut))};
-        EXPECT_TRUE(file.exif().empty()) << "cut at " << cut;
+        const IsoMediaExif::Found found = file.exif();
+        EXPECT_TRUE(found.blocks.empty() && !found.complete) << "cut at " << cut;
         EXPECT_FALSE(file.outside) << "cut at " << cut;
     }
 
@@ -307,7 +321,8 @@ TEST(IsoMediaExif, DamagedOrCutFilesYieldNothingAndNoReadLeavesTheFile)
     };
     for (const Case& c : cases) {
         MemoryFile file{c.file};
-        EXPECT_TRUE(file.exif().empty()) << c.name;
+        const IsoMediaExif::Found found = file.exif();
+        EXPECT_TRUE(found.blocks.empty() && !found.complete) << c.name;
         EXPECT_FALSE(file.outside) << c.name;
     }
 }
@@ -324,12 +339,15 @@ TEST(IsoMediaExif, ReadsCanonMetadataBoxesOfACr3)
         return ftyp("crx ") + moov + largeBox("mdat", Bytes(256 * 1024, 0xEE));
     };
     MemoryFile file{cr3(canon)};
-    EXPECT_EQ(file.exif(), (std::vector<Bytes>{tiff, otherTiff}));
+    const IsoMediaExif::Found found = file.exif();
+    EXPECT_EQ(found.blocks, (std::vector<Bytes>{tiff, otherTiff}));
+    EXPECT_TRUE(found.complete);
     EXPECT_FALSE(file.outside);
     EXPECT_LT(file.requested, 1024u);
 
     MemoryFile notCanon{cr3(other)};
-    EXPECT_TRUE(notCanon.exif().empty());
+    const IsoMediaExif::Found none = notCanon.exif();
+    EXPECT_TRUE(none.blocks.empty() && !none.complete);
 }
 
 TEST(IsoMediaExif, FindsTheExifOfARealHeic)
@@ -338,7 +356,7 @@ TEST(IsoMediaExif, FindsTheExifOfARealHeic)
     ASSERT_TRUE(heic.open(QIODevice::ReadOnly));
     const QByteArray bytes = heic.readAll();
     MemoryFile file{Bytes(bytes.begin(), bytes.end())};
-    const std::vector<Bytes> blocks = file.exif();
+    const std::vector<Bytes> blocks = file.exif().blocks;
     ASSERT_EQ(blocks.size(), 1u);
     const std::string text(blocks[0].begin(), blocks[0].end());
     EXPECT_EQ(text.substr(0, 4), std::string("MM\0*", 4));
