@@ -112,15 +112,14 @@ void applyFloor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// A folder of `count` copies of one committed date fixture (found beside this source
-// file), collected with their dates once the page cache holds them.
+// A folder of `count` copies of one committed date fixture, collected with their dates once the page cache
+// holds them.
 void collectCopies(benchmark::State& state, const char* fixture, const char* stem)
 {
     const int count = int(state.range(0));
     initializeImageMetadata();
     QTemporaryDir dir;
-    QFile source(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-                 QStringLiteral("/../tests/fixtures/dates/") + QLatin1String(fixture));
+    QFile source(QStringLiteral(NOMIRA_FIXTURES_DIR "/dates/") + QLatin1String(fixture));
     if (!source.open(QIODevice::ReadOnly)) {
         state.SkipWithError("fixture missing");
         return;
@@ -189,8 +188,7 @@ void collectColdPhotos(benchmark::State& state)
             sources << corpus + u'/' + name;
     }
     if (sources.isEmpty())
-        sources << QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-                       QStringLiteral("/../tests/fixtures/dates/exif-date.jpg");
+        sources << QStringLiteral(NOMIRA_FIXTURES_DIR "/dates/exif-date.jpg");
     std::vector<QByteArray> photos;
     for (const QString& path : sources) {
         QFile source(path);

@@ -253,6 +253,9 @@ int main(int argc, char** argv)
     if (command.undo && !command.apply)
         return undoStoredBatch(model, command);
 
+    // Neither naming nor ordering by date: the files need not be opened.
+    const RenameRules& rules = command.settings.rules;
+    model.setReadsDates(rules.useDateName || command.settings.order == SortOrder::date);
     addAndWait(model, urls);
     timings.lap("add");
     printPendingMessage(model); // the limit of one add

@@ -57,27 +57,36 @@ void appendFolder(const FileUrl& folder, std::vector<FileUrl>& candidates, const
 // Opening every file for its date is the cost of a collection. In the page cache it
 // is work for the cores; from a cold disk it is waiting, and the disk answers best
 // with several reads in flight: more readers than cores. Each reader writes only its
-// own slots, so the order stays as it was.
-void dateAll(std::vector<RenameFile>& files)
+// own slots, so the order stays as it was. The reading also tells each entry's
+// identity (device and inode) when no link stood in the way; otherwise it is asked.
+std::vector<RenameEngine::DatedEntry> dateAll(const FileUrl* urls, size_t count, Dating dating)
 {
+    std::vector<RenameEngine::DatedEntry> dated(count);
+    auto one = [&](size_t i) {
+        if (dating == Dating::read)
+            dated[i] = RenameEngine::datedEntry(urls[i]);
+        if (!dated[i].entry)
+            dated[i].entry = entryIdentity(urls[i].path());
+    };
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min<size_t>(std::max<size_t>(4 * cores, 8), (files.size() + 31) / 32);
+    const size_t workers = std::min<size_t>(std::max<size_t>(4 * cores, 8), (count + 31) / 32);
     if (workers <= 1) {
-        for (RenameFile& file : files)
-            file.date = RenameEngine::date(file.url);
-        return;
+        for (size_t i = 0; i < count; ++i)
+            one(i);
+        return dated;
     }
-    initializeImageMetadata(); // once, before the workers read any metadata
+    if (dating == Dating::read)
+        initializeImageMetadata(); // once, before the workers read any metadata
     std::atomic<size_t> next{0};
     auto work = [&] {
         constexpr size_t chunk = 16;
         for (;;) {
             const size_t start = next.fetch_add(chunk);
-            if (start >= files.size())
+            if (start >= count)
                 return;
-            const size_t end = std::min(files.size(), start + chunk);
+            const size_t end = std::min(count, start + chunk);
             for (size_t i = start; i < end; ++i)
-                files[i].date = RenameEngine::date(files[i].url);
+                one(i);
         }
     };
     std::vector<std::thread> threads;
@@ -92,11 +101,13 @@ void dateAll(std::vector<RenameFile>& files)
     work();
     for (std::thread& thread : threads)
         thread.join();
+    return dated;
 }
 
 } // namespace
 
-Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit)
+Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit,
+                       Dating dating)
 {
     // Stage 1: each folder gives its direct entries in its place among the inputs.
     std::vector<FileUrl> candidates;
@@ -116,27 +127,47 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
     // listed twice, the second rename of it would fail.
     Collected result;
     QSet<FileUrl> seen = excluding;
+    std::vector<FileUrl> fresh;
+    fresh.reserve(candidates.size());
+    for (FileUrl& candidate : candidates) {
+        if (seen.contains(candidate))
+            continue;
+        seen.insert(candidate);
+        fresh.push_back(std::move(candidate));
+    }
     QSet<FileIdentity> seenFiles;
-    if (!candidates.empty()) {
+    if (!fresh.empty()) {
         for (const FileUrl& url : excluding)
             if (const auto id = entryIdentity(url.path()))
                 seenFiles.insert(*id);
     }
-    for (FileUrl& candidate : candidates) {
-        if (seen.contains(candidate))
-            continue;
-        const std::optional<FileIdentity> id = entryIdentity(candidate.path());
-        if (id && seenFiles.contains(*id))
-            continue;
-        if (qsizetype(result.files.size()) >= limit) {
-            result.truncated = true;
+    // Dated as many at a time as the limit still has room for; the identities learnt
+    // on the way then drop the duplicates, in order.
+    size_t next = 0;
+    while (next < fresh.size()) {
+        const qsizetype room = limit - qsizetype(result.files.size());
+        if (room <= 0) {
+            for (; next < fresh.size(); ++next) {
+                const std::optional<FileIdentity> id = entryIdentity(fresh[next].path());
+                if (!id || !seenFiles.contains(*id)) {
+                    result.truncated = true;
+                    break;
+                }
+            }
             break;
         }
-        seen.insert(candidate);
-        if (id)
-            seenFiles.insert(*id);
-        result.files.push_back({std::move(candidate), QDateTime()});
+        const size_t count = std::min(fresh.size() - next, size_t(room));
+        std::vector<RenameEngine::DatedEntry> dated = dateAll(fresh.data() + next, count, dating);
+        for (size_t i = 0; i < count; ++i) {
+            const std::optional<FileIdentity>& id = dated[i].entry;
+            if (id) {
+                if (seenFiles.contains(*id))
+                    continue;
+                seenFiles.insert(*id);
+            }
+            result.files.push_back({std::move(fresh[next + i]), std::move(dated[i].date)});
+        }
+        next += count;
     }
-    dateAll(result.files);
     return result;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct Collected {
-    std::vector<RenameFile> files; // new files, in collection order, each dated
+    std::vector<RenameFile> files; // new files, in collection order, each dated (unless skipped)
     bool truncated = false;        // the limit left at least one further new file out
 };
 
@@ -16,4 +16,8 @@ struct Collected {
 // Finder-like name order, duplicates and `excluding` skipped (a file reached under
 // another path, same device and inode, is a duplicate too), at most `limit` new files. Reads the file
 // system only; never fails; safe on any thread.
-Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit);
+// `Dating::skip` leaves every date invalid and opens no file: for a caller whose rules
+// and order will never look at a date (a one-shot command), reading them is waste.
+enum class Dating { read, skip };
+Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit,
+                       Dating dating = Dating::read);

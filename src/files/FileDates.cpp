@@ -32,22 +32,35 @@ std::optional<QDateTime> fileSystemDate(const FileOps::ItemDates& dates)
 
 } // namespace
 
-QDateTime date(const FileUrl& url)
+DatedEntry datedEntry(const FileUrl& url)
 {
     const CaptureMetadata captured = readCaptureMetadata(url.path());
+    DatedEntry dated{QDateTime(), captured.entry};
     // A zeroed clock ("0000:00:00 00:00:00") or any other form fails the strict
     // parse and falls through to the file's own dates.
     if (captured.exifDateTimeOriginal) {
         if (auto taken =
-                parseDateStrict(*captured.exifDateTimeOriginal, QStringLiteral("yyyy:MM:dd HH:mm:ss")))
-            return *taken;
+                parseDateStrict(*captured.exifDateTimeOriginal, QStringLiteral("yyyy:MM:dd HH:mm:ss"))) {
+            dated.date = *taken;
+            return dated;
+        }
     }
-    if (captured.recorded)
-        return *captured.recorded;
+    if (captured.recorded) {
+        dated.date = *captured.recorded;
+        return dated;
+    }
     if (auto stamped =
-            fileSystemDate(captured.fileDates ? *captured.fileDates : FileOps::itemDates(url.path())))
-        return *stamped;
-    return QDateTime::currentDateTimeUtc();
+            fileSystemDate(captured.fileDates ? *captured.fileDates : FileOps::itemDates(url.path()))) {
+        dated.date = *stamped;
+        return dated;
+    }
+    dated.date = QDateTime::currentDateTimeUtc();
+    return dated;
+}
+
+QDateTime date(const FileUrl& url)
+{
+    return datedEntry(url).date;
 }
 
 } // namespace RenameEngine

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileQuery.h"
 #include "platform/FileUrl.h"
 
 #include <QDateTime>
@@ -13,5 +14,13 @@ namespace RenameEngine
 // birth and modification times where copies get a new birth time), else now. Never
 // fails; thread-safe.
 QDateTime date(const FileUrl& url);
+
+// The same date, with the identity of the entry at the URL when the reading learnt it
+// on the way (absent for a symbolic link, or a file that could not be opened).
+struct DatedEntry {
+    QDateTime date;
+    std::optional<FileIdentity> entry;
+};
+DatedEntry datedEntry(const FileUrl& url);
 
 } // namespace RenameEngine

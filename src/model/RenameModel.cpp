@@ -167,9 +167,10 @@ void RenameModel::resetRules()
     setRules(RenameRules{});
 }
 
-Collected RenameModel::collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding)
+Collected RenameModel::collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding,
+                               Dating dating)
 {
-    return collectFiles(urls, excluding, maxFilesPerAdd);
+    return collectFiles(urls, excluding, maxFilesPerAdd, dating);
 }
 
 void RenameModel::add(const std::vector<FileUrl>& urls)
@@ -182,8 +183,9 @@ void RenameModel::add(const std::vector<FileUrl>& urls)
     // on the main thread, against the list of that moment, and dropped if the model
     // has gone.
     QPointer<RenameModel> self(this);
-    collectionPool().start([self, urls, excluding = std::move(excluding)]() mutable {
-        Collected collected = collect(urls, excluding);
+    const Dating dating = m_readsDates ? Dating::read : Dating::skip;
+    collectionPool().start([self, urls, excluding = std::move(excluding), dating]() mutable {
+        Collected collected = collect(urls, excluding, dating);
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return;

@@ -84,7 +84,12 @@ public:
     // event loop to be merged).
     static void waitForCollections();
 
-    static Collected collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding);
+    static Collected collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding,
+                             Dating dating = Dating::read);
+    // Whether adding reads the files' dates (by default it does). A caller that sets
+    // rules and order once, neither naming nor ordering by date (the command-line
+    // program), spares the reads; the dates of files added meanwhile stay invalid.
+    void setReadsDates(bool reads) { m_readsDates = reads; }
 
     // The open panel lives in the application layer; it installs itself here. The
     // chooser gets the panel's message and answers the chosen URLs, or nothing when
@@ -115,6 +120,7 @@ private:
     std::optional<QString> m_message;
     MoveList m_undoLog;
     bool m_loading = false;
+    bool m_readsDates = true;
     std::chrono::milliseconds m_batchLockWait{0};
     bool m_batchRunning = false;
     std::thread m_batchThread;

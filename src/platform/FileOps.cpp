@@ -31,6 +31,7 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
 #endif
@@ -441,13 +442,15 @@ std::optional<OpenFileStatus> statusOf(int fd)
 #if defined(Q_OS_LINUX)
     struct statx stx;
     if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT,
-                STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME, &stx) != 0)
+                STATX_TYPE | STATX_SIZE | STATX_INO | STATX_BTIME | STATX_MTIME, &stx) != 0)
         return std::nullopt;
     auto instant = [](const struct statx_timestamp& ts) {
         return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000, Qt::UTC);
     };
     status.regular = S_ISREG(stx.stx_mode);
     status.size = qint64(stx.stx_size);
+    status.device = quint64(makedev(stx.stx_dev_major, stx.stx_dev_minor));
+    status.inode = quint64(stx.stx_ino);
     if (stx.stx_mask & STATX_BTIME)
         status.dates.creation = instant(stx.stx_btime);
     if (stx.stx_mask & STATX_MTIME)
@@ -458,6 +461,8 @@ std::optional<OpenFileStatus> statusOf(int fd)
         return std::nullopt;
     status.regular = S_ISREG(st.st_mode);
     status.size = qint64(st.st_size);
+    status.device = quint64(st.st_dev);
+    status.inode = quint64(st.st_ino);
 #if defined(Q_OS_MACOS)
     auto instant = [](const struct timespec& ts) {
         return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000, Qt::UTC);

@@ -101,6 +101,8 @@ struct OpenFileStatus {
     bool regular = false;
     qint64 size = 0;
     ItemDates dates;
+    quint64 device = 0; // as st_dev
+    quint64 inode = 0;
 };
 #ifndef Q_OS_WIN
 std::optional<OpenFileStatus> statusOf(int fd);

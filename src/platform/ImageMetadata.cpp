@@ -226,14 +226,20 @@ std::optional<QString> readJpegExif(FileWindow& file)
 }
 
 // Opened without waiting: a named pipe among the files would otherwise block the
-// collection until some writer came along. Only regular files are read.
+// collection until some writer came along. Only regular files are read. A final
+// symbolic link is followed, but the handle tells whether there was one.
 class FileHandle
 {
 public:
     explicit FileHandle(const QByteArray& path)
-        : m_fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+        : m_fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW))
     {
+        if (m_fd < 0 && errno == ELOOP) {
+            m_throughLink = true;
+            m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        }
     }
+    bool throughLink() const { return m_throughLink; }
     ~FileHandle()
     {
         if (m_fd >= 0)
@@ -245,6 +251,7 @@ public:
 
 private:
     int m_fd;
+    bool m_throughLink = false;
 };
 
 // An ISO base media file ("ftyp" box first): HEIC, HEIF, AVIF and their kin.
@@ -455,12 +462,16 @@ CaptureMetadata readCaptureMetadata(const QString& path)
     if (!status)
         return found;
     found.fileDates = status->dates;
+    if (!handle.throughLink())
+        found.entry = FileIdentity{status->device, status->inode};
     if (!status->regular || status->size <= 0)
         return found;
 #ifdef POSIX_FADV_RANDOM
     // A few small reads here and there: the kernel's read-ahead would fetch 16 to
-    // 128 KB from the disk for each of them.
-    ::posix_fadvise(handle.fd(), 0, 0, POSIX_FADV_RANDOM);
+    // 128 KB from the disk for each of them. A file that the first read holds whole
+    // has nothing to read ahead.
+    if (status->size > int64_t(FileWindow::firstRead))
+        ::posix_fadvise(handle.fd(), 0, 0, POSIX_FADV_RANDOM);
 #endif
     FileWindow file(handle.fd(), int64_t(status->size));
     if (!file.load(0, size_t(std::min<int64_t>(file.size(), int64_t(FileWindow::firstRead)))))

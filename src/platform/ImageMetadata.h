@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/FileOps.h"
+#include "platform/FileQuery.h"
 
 #include <QDateTime>
 #include <QString>
@@ -30,9 +31,13 @@ std::optional<QString> exifDateTimeOriginal(const QString& path);
 // at once.
 // `fileDates` are the file system's dates of the file that was read, when it could be
 // opened: read with the same request, so that no one needs to look the path up again.
+// `entry` is the identity of the entry at the path, when the path's last component
+// is no symbolic link (the file that was opened is then that entry): a collection
+// tells duplicates apart with it without asking the file system again.
 struct CaptureMetadata {
     std::optional<QString> exifDateTimeOriginal;
     std::optional<QDateTime> recorded;
     std::optional<FileOps::ItemDates> fileDates;
+    std::optional<FileIdentity> entry;
 };
 CaptureMetadata readCaptureMetadata(const QString& path);

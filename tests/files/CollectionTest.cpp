@@ -157,6 +157,17 @@ TEST(Collection, EveryFileIsDatedInPlace)
         EXPECT_EQ(result.files[i].url.lastPathComponent().left(3).toInt(), int(i));
         EXPECT_EQ(result.files[i].date == taken, i % 2 == 0) << i;
     }
+
+    // Skipping the dates gives the same files in the same order, none dated.
+    ASSERT_EQ(::link(NativePath::encode(drop.path(u"d/000.jpg"_s)).constData(),
+                     NativePath::encode(drop.path(u"d/999.jpg"_s)).constData()),
+              0);
+    Collected undated = collectFiles({drop.url(QStringLiteral("d"))}, {}, 20000, Dating::skip);
+    ASSERT_EQ(undated.files.size(), 300u) << "the second name of a file is still a duplicate";
+    for (size_t i = 0; i < undated.files.size(); ++i) {
+        EXPECT_EQ(undated.files[i].url, result.files[i].url);
+        EXPECT_FALSE(undated.files[i].date.isValid());
+    }
 }
 
 TEST(Collection, NamesThatAreNotUtf8KeepTheirBytes)
@@ -199,4 +210,18 @@ TEST(Collection, TheSameFileUnderAnotherPathIsAddedOnce)
     // link to a file is an entry of its own; a second hard link is the same file.
     EXPECT_EQ(drop.collectNames({u"real/b.jpg"_s, u"outer"_s}),
               (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s, u"outer/file-link.jpg"_s}));
+
+    // A duplicate takes no room under the limit, wherever it falls.
+    bool truncated = true;
+    EXPECT_EQ(drop.collectNames({u"real/b.jpg"_s, u"outer/hard.jpg"_s, u"outer/c.jpg"_s}, {}, 2, &truncated),
+              (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s}));
+    EXPECT_FALSE(truncated);
+    EXPECT_EQ(drop.collectNames({u"real/b.jpg"_s, u"outer/c.jpg"_s, u"outer/hard.jpg"_s}, {}, 2, &truncated),
+              (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s}));
+    EXPECT_FALSE(truncated) << "only a duplicate was left out";
+    EXPECT_EQ(
+        drop.collectNames({u"real/b.jpg"_s, u"outer/hard.jpg"_s, u"outer/c.jpg"_s, u"outer/file-link.jpg"_s},
+                          {}, 2, &truncated),
+        (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s}));
+    EXPECT_TRUE(truncated);
 }
