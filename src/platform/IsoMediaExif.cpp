@@ -43,7 +43,6 @@ public:
     Fields(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 
     size_t left() const { return m_size - m_at; }
-    size_t at() const { return m_at; }
     const uint8_t* here() const { return m_data + m_at; }
 
     bool skip(uint64_t n)
@@ -178,7 +177,9 @@ struct Meta {
     std::optional<Box> idat;
     bool seenPitm = false;
     bool seenIinf = false;
-    bool untypedEntries = false; // item entries older than version 2 name no type
+    // Some item may be Exif unseen: an entry older than version 2 names no type, and
+    // a count that does not match the entries leaves one unaccounted for.
+    bool entriesInDoubt = false;
 };
 
 bool parsePitm(Fields fields, Meta& meta)
@@ -197,14 +198,16 @@ bool parseIinf(Fields fields, Meta& meta)
     uint64_t count = 0;
     if (!fullBoxVersion(fields, version) || !fields.read(version == 0 ? 2 : 4, count))
         return false;
-    return forEachBoxIn(fields.here(), fields.left(), [&](Fields entry, uint32_t type) {
+    uint64_t entries = 0;
+    const bool read = forEachBoxIn(fields.here(), fields.left(), [&](Fields entry, uint32_t type) {
         if (type != fourcc("infe"))
             return true;
+        ++entries;
         uint32_t entryVersion = 0;
         if (!fullBoxVersion(entry, entryVersion))
             return false;
         if (entryVersion < 2) {
-            meta.untypedEntries = true;
+            meta.entriesInDoubt = true;
             return true;
         }
         uint32_t id = 0;
@@ -215,6 +218,9 @@ bool parseIinf(Fields fields, Meta& meta)
             addOnce(meta.exifItems, id);
         return true;
     });
+    if (entries != count)
+        meta.entriesInDoubt = true;
+    return read;
 }
 
 // Which Exif items a "cdsc" (content describes) reference ties to the primary item,
@@ -425,7 +431,7 @@ Found heifExif(const Box& metaBox, uint64_t fileSize, const ReadAt& readAt)
     if (!walked || damaged)
         return {};
     if (meta.exifItems.empty())
-        return Found{{}, meta.seenIinf && !meta.untypedEntries};
+        return Found{{}, meta.seenIinf && !meta.entriesInDoubt};
     if (meta.iloc.empty())
         return {};
     if (!meta.iref.empty() && !parseIref(meta.iref, meta))
@@ -452,7 +458,7 @@ Found heifExif(const Box& metaBox, uint64_t fileSize, const ReadAt& readAt)
         if (std::optional<std::vector<uint8_t>> tiff = tiffOfExifItem(*item))
             found.blocks.push_back(std::move(*tiff));
     }
-    found.complete = !meta.untypedEntries && wanted.size() == meta.exifItems.size() &&
+    found.complete = !meta.entriesInDoubt && wanted.size() == meta.exifItems.size() &&
                      found.blocks.size() == wanted.size() &&
                      std::all_of(found.blocks.begin(), found.blocks.end(), startsWithTiffHeader);
     return found;

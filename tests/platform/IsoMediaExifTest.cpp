@@ -240,6 +240,7 @@ TEST(IsoMediaExif, TakesTheExifOfThePrimaryImage)
         const char* type2 = "Exif";
         const char* type4 = "Exif";
         int version4 = 2;
+        int entries = 4; // as the entry count of "iinf" says
     };
     const Case cases[] = {
         {"the primary's, though listed second", {{2, 3}, {4, 1}}, {otherTiff}, false},
@@ -250,6 +251,7 @@ TEST(IsoMediaExif, TakesTheExifOfThePrimaryImage)
         {"the only Exif", {{2, 1}, {4, 1}}, {tiff}, true, "Exif", "mime"},
         {"no Exif at all", {{2, 1}, {4, 1}}, {}, true, "mime", "mime"},
         {"an entry of unknown type", {{2, 1}}, {tiff}, false, "Exif", "", 1},
+        {"an entry unaccounted for", {{2, 1}}, {tiff}, false, "Exif", "mime", 2, 5},
     };
     for (const Case& c : cases) {
         const Bytes idat = exifItem + otherExifItem;
@@ -258,7 +260,7 @@ TEST(IsoMediaExif, TakesTheExifOfThePrimaryImage)
         iloc.u16(2).u16(1).u16(0).u16(1).u32(0).u32(exifItem.size());
         iloc.u16(4).u16(1).u16(0).u16(1).u32(exifItem.size()).u32(otherExifItem.size());
         Writer iinf;
-        iinf.u16(4);
+        iinf.u16(uint64_t(c.entries));
         for (const Item& item : {Item{1, "hvc1"}, Item{2, c.type2}, Item{3, "hvc1"}})
             iinf.bytes(fullBox("infe", 2, Writer().u16(item.id).u16(0).text(item.type).u8(0).done()));
         iinf.bytes(fullBox("infe", c.version4, Writer().u16(4).u16(0).text(c.type4).u8(0).u8(0).done()));
