@@ -28,6 +28,11 @@ public:
             m_bytes.push_back(uint8_t(v >> (8 * i)));
         return *this;
     }
+    Writer& zeros(size_t n)
+    {
+        m_bytes.insert(m_bytes.end(), n, 0);
+        return *this;
+    }
     Writer& text(const char* s)
     {
         m_bytes.insert(m_bytes.end(), s, s + std::strlen(s));
@@ -180,7 +185,7 @@ Bytes heif(const Layout& l, size_t imageBytes = 64)
     const Bytes iref = fullBox(
         "iref", refVersion,
         box("cdsc", Writer().put(l.exifId, refVersion ? 4 : 2).u16(1).put(1, refVersion ? 4 : 2).done()));
-    Bytes tables = fullBox("hdlr", 0, Writer().u32(0).text("pict").put(0, 12).u8(0).done()) +
+    Bytes tables = fullBox("hdlr", 0, Writer().u32(0).text("pict").zeros(13).done()) +
                    fullBox("pitm", 0, Writer().u16(1).done()) + iinf + iref +
                    fullBox("iloc", l.ilocVersion, iloc.done());
     if (l.inIdat)
