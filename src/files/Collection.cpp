@@ -35,15 +35,49 @@ void appendFolder(const FileUrl& folder, std::vector<FileUrl>& candidates, const
         names.push_back(std::move(entry.name));
     }
 
-    QByteArray keys;
-    std::vector<qsizetype> keyStart(names.size() + 1);
-    for (size_t i = 0; i < names.size(); ++i) {
-        keyStart[i] = keys.size();
-        collator.appendSortKey(names[i], keys);
+    // Each name's sort key, taken once; a long listing is split among the cores,
+    // each slice with a collator of its own (one is not to be shared by threads).
+    struct Slice {
+        size_t first = 0;
+        QByteArray keys;
+        std::vector<qsizetype> start; // one past the last name too
+    };
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<Slice> slices(std::clamp<size_t>(names.size() / 4096, 1, cores));
+    auto fill = [&](Slice& slice, size_t end, const NameCollator& by) {
+        slice.start.reserve(end - slice.first + 1);
+        for (size_t i = slice.first; i < end; ++i) {
+            slice.start.push_back(slice.keys.size());
+            by.appendSortKey(names[i], slice.keys);
+        }
+        slice.start.push_back(slice.keys.size());
+    };
+    auto sliceEnd = [&](size_t s) { return s + 1 < slices.size() ? slices[s + 1].first : names.size(); };
+    for (size_t s = 0; s < slices.size(); ++s)
+        slices[s].first = names.size() * s / slices.size();
+    std::vector<std::thread> helpers;
+    for (size_t s = 1; s < slices.size(); ++s) {
+        try {
+            helpers.emplace_back([&, s] {
+                const NameCollator own;
+                fill(slices[s], sliceEnd(s), own);
+            });
+        } catch (const std::system_error&) {
+            fill(slices[s], sliceEnd(s), collator); // no thread to be had: this one does it
+        }
     }
-    keyStart[names.size()] = keys.size();
+    fill(slices[0], sliceEnd(0), collator);
+    for (std::thread& helper : helpers)
+        helper.join();
+    std::vector<const Slice*> sliceOf(names.size());
+    for (size_t s = 0; s < slices.size(); ++s)
+        std::fill(sliceOf.begin() + ptrdiff_t(slices[s].first), sliceOf.begin() + ptrdiff_t(sliceEnd(s)),
+                  &slices[s]);
     auto key = [&](size_t i) {
-        return std::string_view(keys.constData() + keyStart[i], size_t(keyStart[i + 1] - keyStart[i]));
+        const Slice& slice = *sliceOf[i];
+        const size_t at = i - slice.first;
+        return std::string_view(slice.keys.constData() + slice.start[at],
+                                size_t(slice.start[at + 1] - slice.start[at]));
     };
     std::vector<size_t> order(names.size());
     std::iota(order.begin(), order.end(), size_t(0));

@@ -124,6 +124,8 @@ TEST(Collection, TheLimitCountsNewFilesOnly)
     Names got = drop.collectNames({u"big"_s}, {}, 20000, &truncated);
     EXPECT_EQ(got.size(), 20000u);
     EXPECT_FALSE(truncated) << "exactly 20000 new files";
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), names.begin(), names.end()))
+        << "a long listing in name order, whatever order the folder gives";
 
     drop.files({u"big/f20000"_s});
     got = drop.collectNames({u"big/f00000"_s, u"big"_s}, {}, 20000, &truncated);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -177,4 +178,9 @@ TEST(FileOps, UuidTextIsUpperCaseWithoutBraces)
     const QString a = newUuidString();
     EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, newUuidString());
+    // A random (version 4) UUID of the RFC 4122 variant, read back as itself.
+    const QUuid parsed = QUuid::fromString(a);
+    EXPECT_EQ(parsed.version(), QUuid::Random);
+    EXPECT_EQ(parsed.variant(), QUuid::DCE);
+    EXPECT_EQ(parsed.toString(QUuid::WithoutBraces).toUpper(), a);
 }
