@@ -282,3 +282,18 @@ BENCHMARK(collectVideos)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
+
+namespace
+{
+// HEIC photos, whose Exif item is found through the boxes of each.
+void collectHeicPhotos(benchmark::State& state)
+{
+    collectCopies(state, "exif-date.heic", "IMG_");
+}
+} // namespace
+BENCHMARK(collectHeicPhotos)
+    ->Name("collect/heic-exif")
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();

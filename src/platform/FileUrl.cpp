@@ -95,32 +95,38 @@ QString decode(QByteArrayView bytes)
 
 QByteArray encode(QStringView path)
 {
+    // Written through a pointer into room for the longest form (three bytes per
+    // unit; a surrogate pair's four bytes come from two units), then cut to size:
+    // appending byte by byte costs more than the encoding itself on hot paths.
     const qsizetype n = path.size();
-    QByteArray out;
-    out.reserve(n);
+    QByteArray out(3 * n, Qt::Uninitialized);
+    char* o = out.data();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = path[i].unicode();
         if (c < 0x80) {
-            out.append(char(c));
+            *o++ = char(c);
         } else if (c < 0x800) {
-            out.append(char(0xC0 | (c >> 6)));
-            out.append(char(0x80 | (c & 0x3F)));
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(path[i + 1].unicode())) {
             const char32_t u = QChar::surrogateToUcs4(c, path[++i].unicode());
-            out.append(char(0xF0 | (u >> 18)));
-            out.append(char(0x80 | ((u >> 12) & 0x3F)));
-            out.append(char(0x80 | ((u >> 6) & 0x3F)));
-            out.append(char(0x80 | (u & 0x3F)));
+            *o++ = char(0xF0 | (u >> 18));
+            *o++ = char(0x80 | ((u >> 12) & 0x3F));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
         } else if (isEscape(c)) {
-            out.append(char(c - kEscapeBase));
+            *o++ = char(c - kEscapeBase);
         } else if (QChar::isSurrogate(c)) {
-            out.append("\xEF\xBF\xBD");
+            *o++ = '\xEF';
+            *o++ = '\xBF';
+            *o++ = '\xBD';
         } else {
-            out.append(char(0xE0 | (c >> 12)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ExifTiff.h"
 #include "platform/FileUrl.h"
 #include "platform/ImageSignature.h"
+#include "platform/IsoMediaExif.h"
 #include "platform/VideoMetadata.h"
 
 #include <QFile>
@@ -403,11 +404,22 @@ int exiv2Type(const std::vector<Exiv2::byte>& head)
     }
 }
 
-// The Exif date of any other image Exiv2 reads: the first 64 KB in memory, then the
-// whole file through Exiv2's own reader, then libheif for the HEIF layouts Exiv2
-// misses.
+// The Exif date of any other image Exiv2 reads: for a HEIF, AVIF or CR3 the Exif its
+// boxes point to; failing that, the first 64 KB in memory, then the whole file through
+// Exiv2's own reader, then libheif for the HEIF layouts Exiv2 misses.
 std::optional<QString> readOtherImageExif(FileWindow& file, const QByteArray& encoded)
 {
+    if (looksLikeIsoMedia(file.bytes())) { // only the boxes and the Exif item, when they are sound
+        const auto readAt = [&file](int64_t at, size_t n) {
+            return file.load(at, n) ? file.at(at) : nullptr;
+        };
+        const IsoMediaExif::Found found = IsoMediaExif::primaryExif(file.size(), readAt);
+        for (const std::vector<uint8_t>& tiff : found.blocks)
+            if (auto date = ExifTiff::dateTimeOriginal(tiff.data(), tiff.size(), ExifTiff::Scope::whole))
+                return date;
+        if (found.complete)
+            return std::nullopt;
+    }
     const size_t headSize = 64 * 1024;
     file.load(0, size_t(std::min<int64_t>(file.size(), int64_t(headSize))));
     if (file.failed())

@@ -11,8 +11,25 @@ void appendJsonString(QByteArray& out, const QString& text)
     };
     out += '"';
     const qsizetype size = text.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t u = text[i].unicode();
+        // A run of printable ASCII that needs no escape goes in at once: journals and
+        // undo logs hold tens of thousands of paths.
+        qsizetype plain = i;
+        while (plain < size && units[plain] >= 0x20 && units[plain] < 0x80 && units[plain] != u'"' &&
+               units[plain] != u'\\')
+            ++plain;
+        if (plain > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (plain - i));
+            char* o = out.data() + at;
+            for (qsizetype k = i; k < plain; ++k)
+                *o++ = char(units[k]);
+            i = plain;
+            if (i == size)
+                break;
+        }
+        const char16_t u = units[i];
         switch (u) {
         case u'"':
             out += "\\\"";

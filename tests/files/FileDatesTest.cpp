@@ -70,6 +70,25 @@ TEST(FileDates, ReadsTheCaptureDateOfEveryImageFormat)
     }
 }
 
+// The Exif item of this HEIC says it describes an image the file does not hold: the
+// boxes alone cannot tie it to the picture, and the readers that ignore the tie still
+// find the date there, as they did before the boxes were walked.
+TEST(FileDates, AHeicWhoseExifIsTiedToNoImageStillGivesItsDate)
+{
+    QTemporaryDir dir;
+    const QString path = copyWithOldModification(dir, u"exif-date.heic"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype reference = bytes.indexOf("cdsc");
+    ASSERT_GT(reference, 0);
+    bytes[reference + 9] = 5; // from item 2, one reference, to item 5 (none such)
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    EXPECT_EQ(RenameEngine::date(FileUrl::fromPath(path)), taken);
+}
+
 // The date the file system gives: on Linux the older of birth and modification,
 // since a copy is born when it is made; elsewhere as the platform keeps it.
 QDateTime fileSystemDate(const QString& path)

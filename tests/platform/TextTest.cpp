@@ -2,7 +2,10 @@
 #include "platform/Text.h"
 #include "TestSupport.h"
 #include "platform/Collator.h"
+#include "platform/JsonText.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <unicode/ustring.h>
@@ -196,6 +199,30 @@ TEST(NameCollator, FileManagerOrder)
     // Qt's own collator silently drops that.
     NameCollator user;
     EXPECT_LT(user.compare(u"img2.jpg"_s, u"img10.jpg"_s), 0);
+}
+
+TEST(JsonText, StringsAreEscapedWhereverTheyFallInARun)
+{
+    struct Row {
+        QString text;
+        QByteArray json;
+    } rows[] = {
+        {u""_s, R"("")"},
+        {u"/tmp/a b.txt"_s, R"("/tmp/a b.txt")"},
+        {u"\"a\\b\""_s, R"("\"a\\b\"")"},
+        {u"x\n\ty\r\u0001"_s, R"("x\n\ty\r\u0001")"},
+        {u"\u1EA2nh \U0001F600.jpg"_s, "\"\xe1\xba\xa2nh \xf0\x9f\x98\x80.jpg\""},
+        {u"caf"_s + QChar(0xDCE9) + u".txt"_s, R"("caf\udce9.txt")"},
+    };
+    for (const Row& row : rows) {
+        QByteArray out = "[";
+        appendJsonString(out, row.text);
+        EXPECT_EQ(out.mid(1), row.json) << row.json.toStdString();
+        out += ']';
+        if (row.text.contains(QChar(0xDCE9)))
+            continue; // a lone surrogate: Qt's reader does not give it back
+        EXPECT_EQ(QJsonDocument::fromJson(out).array().at(0).toString(), row.text) << row.json.toStdString();
+    }
 }
 
 } // namespace

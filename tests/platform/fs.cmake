@@ -1,1 +1,2 @@
-nomira_add_test(platform_fs SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileOpsTest.cpp LIBS nomira_platform)
+nomira_add_test(platform_fs SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileOpsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/IsoMediaExifTest.cpp
+  LIBS nomira_platform)
