@@ -21,13 +21,19 @@ void appendOptionalString(QByteArray& out, const std::optional<QString>& text)
 }
 
 // Control characters of a name are shown as "?", as ls does, so that a name cannot
-// move the cursor or change the terminal's colours.
-QString printable(QString name)
+// move the cursor or change the terminal's colours. (The control characters are
+// exactly U+0000–U+001F and U+007F–U+009F.) Appended in place: a preview of many
+// files builds one text.
+void appendPrintable(QString& out, QStringView name)
 {
-    for (QChar& c : name)
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('?');
-    return name;
+    const qsizetype at = out.size();
+    out += name;
+    QChar* c = out.data() + at;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t u = c[i].unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            c[i] = QLatin1Char('?');
+    }
 }
 
 // Names longer than this do not push the second column further right.
@@ -75,25 +81,36 @@ QByteArray readablePlan(const RenamePlan& plan)
         column = std::max(column, std::min(item.file.url.lastPathComponentView().size(), maxColumn));
 
     QString out;
+    out.reserve(qsizetype(plan.items.size()) * (2 * column + 12) + 256);
     QStringView folder;
     qsizetype changed = 0;
     for (const RenamePlan::Item& item : plan.items) {
         if (item.file.url.folderPathView() != folder || folder.isNull()) {
             folder = item.file.url.folderPathView();
-            out += printable(folder.toString()) + QLatin1String(":\n");
+            appendPrintable(out, folder);
+            out += QLatin1String(":\n");
         }
-        const QString current = printable(item.file.url.lastPathComponent());
-        out += QLatin1String("  ") + current.leftJustified(column) + QLatin1String("  ");
+        const QStringView current = item.file.url.lastPathComponentView();
+        out += QLatin1String("  ");
+        appendPrintable(out, current);
+        if (current.size() < column)
+            out.resize(out.size() + column - current.size(), QLatin1Char(' '));
+        out += QLatin1String("  ");
         if (item.changed()) {
             ++changed;
-            out += QStringLiteral("→ ") + printable(item.newName);
+            out += u"→ ";
         } else {
-            out += QStringLiteral("= ") + printable(item.newName);
+            out += QLatin1String("= ");
         }
+        appendPrintable(out, item.newName);
         out += QLatin1Char('\n');
-        if (item.problem)
-            out += QLatin1String("  ") + QString(column, QLatin1Char(' ')) + QStringLiteral("  ! ") +
-                   *item.problem + QLatin1Char('\n');
+        if (item.problem) {
+            out += QLatin1String("  ");
+            out.resize(out.size() + column, QLatin1Char(' '));
+            out += QLatin1String("  ! ");
+            out += *item.problem;
+            out += QLatin1Char('\n');
+        }
     }
     if (plan.items.empty())
         out += L(QStringLiteral("Không có file nào.")) + QLatin1Char('\n');

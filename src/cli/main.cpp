@@ -240,7 +240,6 @@ int main(int argc, char** argv)
     FileOps::setMoveDelay(
         std::chrono::microseconds(qEnvironmentVariableIntValue("NOMIRA_TEST_SLOW_MOVES_US")));
     Timings timings(command.time);
-    initializeImageMetadata(); // on this thread, before collection reads any photo
     RenameModel& model = RenameModel::shared();
     // A batch of a window or of another run may hold the lock for a moment: this
     // program has no window to keep responsive and waits a few seconds.
@@ -255,7 +254,10 @@ int main(int argc, char** argv)
 
     // Neither naming nor ordering by date: the files need not be opened.
     const RenameRules& rules = command.settings.rules;
-    model.setReadsDates(rules.useDateName || command.settings.order == SortOrder::date);
+    const bool readsDates = rules.useDateName || command.settings.order == SortOrder::date;
+    model.setReadsDates(readsDates);
+    if (readsDates)
+        initializeImageMetadata(); // on this thread, before collection reads any photo
     addAndWait(model, urls);
     timings.lap("add");
     printPendingMessage(model); // the limit of one add
