@@ -198,18 +198,6 @@ TEST(FileDates, CutVideosNeverFailAndSayNothingFalse)
 }
 
 #ifdef Q_OS_LINUX
-// Bytes this thread has read through system calls so far.
-qint64 bytesReadByThisThread()
-{
-    QFile io(QStringLiteral("/proc/thread-self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
 // A camera writes its movie index after the media data: the date comes from the index
 // at the end, and the 32 MB of media data in front of it are stepped over, not read.
 TEST(FileDates, AVideoWithItsIndexAtTheEndIsReadWithoutItsMediaData)
@@ -230,11 +218,11 @@ TEST(FileDates, AVideoWithItsIndexAtTheEndIsReadWithoutItsMediaData)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.mp4"));
     TestSupport::writeFile(path, big);
-    const qint64 before = bytesReadByThisThread();
+    const qint64 before = TestSupport::bytesReadByThisThread();
     if (before < 0)
         GTEST_SKIP() << "no per-thread I/O counters";
     EXPECT_EQ(RenameEngine::date(FileUrl::fromPath(path)), recorded);
-    EXPECT_LT(bytesReadByThisThread() - before, 256 * 1024);
+    EXPECT_LT(TestSupport::bytesReadByThisThread() - before, 256 * 1024);
 }
 
 // A file that is no photo or video is not read past its first bytes, whatever its
@@ -269,12 +257,12 @@ TEST(FileDates, ReadsOnlyWhatCanHoldTheDate)
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         TestSupport::writeFile(path, c.bytes);
-        const qint64 before = bytesReadByThisThread();
+        const qint64 before = TestSupport::bytesReadByThisThread();
         if (before < 0)
             GTEST_SKIP() << "no per-thread I/O counters";
         const QDateTime got = RenameEngine::date(FileUrl::fromPath(path));
         // Reading the counter itself costs a few hundred bytes.
-        EXPECT_LE(bytesReadByThisThread() - before, c.mostBytes + 1024) << c.name;
+        EXPECT_LE(TestSupport::bytesReadByThisThread() - before, c.mostBytes + 1024) << c.name;
         EXPECT_EQ(got == taken, c.dated) << c.name;
     }
 }

@@ -497,17 +497,6 @@ TEST_F(ExifDate, SignatureTableKeepsEveryExifTypeAndNothingElse)
     }
 }
 
-qint64 bytesReadByThisThread()
-{
-    QFile io(u"/proc/thread-self/io"_s);
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
 // What reaches Exiv2 is decided by the first bytes, whatever the name: a file that is
 // no photo never does, nor do JPEGs and TIFF raws, which have readers of their own; a
 // raw is read where its offsets point, not at its pixels.
@@ -551,9 +540,9 @@ TEST_F(ExifDate, OnlyImagesOurReadersCannotReadReachExiv2)
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         TestSupport::writeFile(path, c.bytes);
         const uint64_t uses = exiv2Uses();
-        const qint64 before = bytesReadByThisThread();
+        const qint64 before = TestSupport::bytesReadByThisThread();
         const CaptureMetadata found = readCaptureMetadata(path);
-        const qint64 read = bytesReadByThisThread() - before;
+        const qint64 read = TestSupport::bytesReadByThisThread() - before;
         EXPECT_EQ(found.exifDateTimeOriginal == u"2021:07:04 18:30:05"_s, c.dated) << c.name;
         EXPECT_EQ(exiv2Uses() > uses, c.exiv2) << c.name;
         if (before >= 0 && !c.exiv2) {

@@ -19,6 +19,9 @@ QString binDir();
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
+// Bytes this thread has read through system calls so far (Linux); -1 where unknown.
+qint64 bytesReadByThisThread();
+
 } // namespace TestSupport
 
 // Readable gtest failures for Qt texts.
