@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ExifTiff.h"
 
+#include "platform/ByteOrder.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -164,13 +166,11 @@ public:
 private:
     uint16_t u16(const uint8_t* p) const
     {
-        return m_little ? uint16_t(p[0] | (p[1] << 8)) : uint16_t((p[0] << 8) | p[1]);
+        return m_little ? ByteOrder::littleEndian16(p) : ByteOrder::bigEndian16(p);
     }
     uint32_t u32(const uint8_t* p) const
     {
-        return m_little
-                   ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24)
-                   : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+        return m_little ? ByteOrder::littleEndian32(p) : ByteOrder::bigEndian32(p);
     }
 
     Source& m_source;

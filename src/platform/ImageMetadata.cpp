@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ImageMetadata.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/ExifTiff.h"
 #include "platform/FileUrl.h"
 #include "platform/ImageSignature.h"
@@ -276,8 +277,7 @@ std::optional<VideoContainer> videoContainer(const std::vector<Exiv2::byte>& hea
     if (head.size() < 12)
         return std::nullopt;
     if (looksLikeIsoMedia(head)) {
-        const uint32_t boxSize = (uint32_t(head[0]) << 24) | (uint32_t(head[1]) << 16) |
-                                 (uint32_t(head[2]) << 8) | uint32_t(head[3]);
+        const uint32_t boxSize = ByteOrder::bigEndian32(head.data());
         const size_t end = std::min<size_t>(head.size(), boxSize);
         if (isImageBrand(head.data() + 8))
             return std::nullopt;
@@ -300,8 +300,8 @@ struct HeifHandleDeleter {
     void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
 };
 
-// The Exif item of the primary image as libheif sees it (it follows iloc base
-// offsets and item layouts that Exiv2 0.27 misreads), decoded by Exiv2.
+// The Exif item of the primary image as libheif sees it (it follows item layouts that
+// our box walk leaves to it), decoded by our reader.
 std::optional<QString> readWithLibheif(const QByteArray& path)
 {
     std::unique_ptr<heif_context, HeifContextDeleter> context(heif_context_alloc());
@@ -326,21 +326,12 @@ std::optional<QString> readWithLibheif(const QByteArray& path)
         std::vector<uint8_t> block(size);
         if (heif_image_handle_get_metadata(handle.get(), id, block.data()).code != heif_error_Ok)
             continue;
-        // The item starts with a 4-byte big-endian offset to the TIFF header.
-        const uint32_t offset = (uint32_t(block[0]) << 24) | (uint32_t(block[1]) << 16) |
-                                (uint32_t(block[2]) << 8) | uint32_t(block[3]);
-        size_t start = 4 + size_t(offset);
-        if (start + 6 <= size && std::memcmp(block.data() + start, "Exif\0\0", 6) == 0)
-            start += 6;
-        if (start + 8 > size)
+        const std::optional<size_t> start = IsoMediaExif::tiffStartOfExifItem(block.data(), size);
+        if (!start)
             continue;
-        try {
-            Exiv2::ExifData exif;
-            Exiv2::ExifParser::decode(exif, block.data() + start, uint32_t(size - start));
-            if (auto date = dateFrom(exif))
-                return date;
-        } catch (...) {
-        }
+        if (auto date =
+                ExifTiff::dateTimeOriginal(block.data() + *start, size - *start, ExifTiff::Scope::whole))
+            return date;
     }
     return std::nullopt;
 }
@@ -424,7 +415,7 @@ std::optional<QString> readOtherImageExif(FileWindow& file, const QByteArray& en
     file.load(0, size_t(std::min<int64_t>(file.size(), int64_t(headSize))));
     if (file.failed())
         return std::nullopt;
-    const std::vector<Exiv2::byte> head = file.bytes();
+    const std::vector<Exiv2::byte>& head = file.bytes(); // the window is not moved again here
     if (auto date = readBytesWithExiv2(head))
         return date;
     if (file.size() > int64_t(headSize)) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/IsoMediaExif.h"
 
+#include "platform/ByteOrder.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -24,16 +26,6 @@ constexpr uint32_t fourcc(const char (&code)[5])
 {
     return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
            (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
-}
-
-uint32_t be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint64_t be64(const uint8_t* p)
-{
-    return (uint64_t(be32(p)) << 32) | be32(p + 4);
 }
 
 // Big-endian fields of a table held in memory; every read checks what is left.
@@ -91,19 +83,19 @@ std::optional<Box> boxHeader(const uint8_t* bytes, uint64_t at, uint64_t room)
 {
     if (room < 8)
         return std::nullopt;
-    uint64_t size = be32(bytes);
+    uint64_t size = ByteOrder::bigEndian32(bytes);
     uint64_t header = 8;
     if (size == 1) { // a 64-bit size follows the type
         if (room < 16)
             return std::nullopt;
-        size = be64(bytes + 8);
+        size = ByteOrder::bigEndian64(bytes + 8);
         header = 16;
     } else if (size == 0) { // up to the end of the parent (for a top-level box, the file)
         size = room;
     }
     if (size < header || size > room)
         return std::nullopt;
-    return Box{be32(bytes + 4), at, at + header, at + size};
+    return Box{ByteOrder::bigEndian32(bytes + 4), at, at + header, at + size};
 }
 
 // The boxes laid end to end in [from, to) of the file, each passed to `visit` until it
@@ -359,18 +351,12 @@ std::optional<std::vector<uint8_t>> itemBytes(const Location& location, const Me
     return bytes;
 }
 
-// An Exif item starts with the 4-byte big-endian offset of the TIFF header after it;
-// some writers also keep the "Exif\0\0" of a JPEG segment in front of the header.
 std::optional<std::vector<uint8_t>> tiffOfExifItem(const std::vector<uint8_t>& item)
 {
-    if (item.size() < 4)
+    const std::optional<size_t> start = tiffStartOfExifItem(item.data(), item.size());
+    if (!start)
         return std::nullopt;
-    uint64_t start = 4 + uint64_t(be32(item.data()));
-    if (start + 6 <= item.size() && std::memcmp(item.data() + start, "Exif\0\0", 6) == 0)
-        start += 6;
-    if (start + 8 > item.size())
-        return std::nullopt;
-    return std::vector<uint8_t>(item.begin() + std::ptrdiff_t(start), item.end());
+    return std::vector<uint8_t>(item.begin() + std::ptrdiff_t(*start), item.end());
 }
 
 // A table box read whole into memory, within reason.
@@ -548,6 +534,18 @@ Found primaryExif(int64_t fileSize, const ReadAt& readAt)
     if (!walked || !found)
         return {};
     return cr3 ? cr3Exif(*found, readAt) : heifExif(*found, size, readAt);
+}
+
+std::optional<size_t> tiffStartOfExifItem(const uint8_t* item, size_t size)
+{
+    if (size < 4)
+        return std::nullopt;
+    uint64_t start = 4 + uint64_t(ByteOrder::bigEndian32(item));
+    if (start + 6 <= size && std::memcmp(item + start, "Exif\0\0", 6) == 0)
+        start += 6;
+    if (start + 8 > size)
+        return std::nullopt;
+    return size_t(start);
 }
 
 } // namespace IsoMediaExif

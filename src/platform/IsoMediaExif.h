@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The Exif data of an ISO base media photo (HEIF, HEIC, AVIF, Canon's CR3), found by
@@ -31,5 +32,11 @@ struct Found {
     bool complete = false;
 };
 Found primaryExif(int64_t fileSize, const ReadAt& readAt);
+
+// Where the TIFF header of an Exif item lies: the item starts with the 4-byte
+// big-endian offset of the header after it, and some writers also keep the
+// "Exif\0\0" of a JPEG segment in front of the header. None when that leaves no room
+// for a header.
+std::optional<size_t> tiffStartOfExifItem(const uint8_t* item, size_t size);
 
 } // namespace IsoMediaExif

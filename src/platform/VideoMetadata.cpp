@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/VideoMetadata.h"
 
+#include "platform/ByteOrder.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
@@ -205,16 +207,6 @@ bool readExactly(int fd, void* buffer, size_t size, int64_t offset)
     return true;
 }
 
-uint32_t bigEndian32(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint32_t littleEndian32(const unsigned char* p)
-{
-    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[0]);
-}
-
 // libavformat reads the fields of a header cut short as if the missing bytes were
 // zeros, which turns a half-written clock into a plausible wrong date. The header
 // that holds the date has to be whole: the movie box of ISO media, the header list
@@ -229,11 +221,12 @@ bool headerIsWhole(int fd, int64_t fileSize, VideoContainer container)
         for (int64_t at = 0, boxes = 0; at + 8 <= fileSize && boxes < 1000; ++boxes) {
             if (!readExactly(fd, box, 8, at))
                 return false;
-            int64_t size = bigEndian32(box);
+            int64_t size = ByteOrder::bigEndian32(box);
             if (size == 1) {
                 if (at + 16 > fileSize || !readExactly(fd, box + 8, 8, at + 8))
                     return false;
-                size = int64_t((uint64_t(bigEndian32(box + 8)) << 32) | bigEndian32(box + 12));
+                size = int64_t((uint64_t(ByteOrder::bigEndian32(box + 8)) << 32) |
+                               ByteOrder::bigEndian32(box + 12));
             } else if (size == 0) {
                 size = fileSize - at; // the box runs to the end of the file
             }
@@ -250,7 +243,7 @@ bool headerIsWhole(int fd, int64_t fileSize, VideoContainer container)
         // "RIFF" size "AVI " then "LIST" size "hdrl".
         if (!readExactly(fd, box, 12, 12) || std::memcmp(box, "LIST", 4) != 0)
             return false;
-        return int64_t(littleEndian32(box + 4)) <= fileSize - 20;
+        return int64_t(ByteOrder::littleEndian32(box + 4)) <= fileSize - 20;
     case VideoContainer::matroska:
         return true; // its reader checks every element against what it could read
     }
