@@ -10,6 +10,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -427,7 +428,7 @@ bool takenInFolder(const DiskContext& c, FolderQuery& disk, const Folder& folder
 // most of them at once: a query costs a couple of microseconds here, and a folder of
 // 20,000 names lists in a few milliseconds.
 void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int threads, FolderListings* kept,
-             std::vector<Problem>& out)
+             std::vector<Problem>& out, DiskBasis* basis)
 {
     constexpr qsizetype kListingFrom = 64;
     std::unordered_map<const Folder*, qsizetype> perFolder;
@@ -439,10 +440,14 @@ void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int thread
             continue;
         auto listing =
             kept ? kept->current(folder->path) : std::make_shared<const FolderListing>(folder->path);
-        if (listing->isValid())
+        if (listing->isValid()) {
+            if (basis)
+                basis->listings.emplace_back(folder->path, listing);
             listings.emplace(folder, std::move(listing));
+        }
     }
 
+    std::atomic<bool> askedDisk{false};
     const qsizetype count = qsizetype(asking.size());
     Parallel::forEachSlice(count, std::min(threads, Parallel::threadsFor(count, 256)),
                            [&](qsizetype begin, qsizetype end, int) {
@@ -464,10 +469,13 @@ void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int thread
                                    const QVarLengthArray<size_t, 4> clearing = clearingFiles(c, i);
                                    if (listing && settledByListing(c, *listing, alike, clearing))
                                        continue;
+                                   askedDisk.store(true, std::memory_order_relaxed);
                                    if (takenInFolder(c, disk, *folder, i, clearing))
                                        out[i] = Problem::takenOnDisk;
                                }
                            });
+    if (basis && askedDisk.load())
+        basis->askedDisk = true;
 }
 
 } // namespace
@@ -492,7 +500,7 @@ std::optional<QString> text(Problem problem)
 }
 
 std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames,
-                           PlanCache* cache)
+                           PlanCache* cache, DiskBasis* basis)
 {
     const qsizetype count = qsizetype(std::min(files.size(), newNames.size()));
     // Unchanged names never have a problem: typing a find text that matches nothing
@@ -545,7 +553,7 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
         if (unsettled[i])
             asking.push_back(i);
     askDisk(DiskContext{*list, targets, newNames, candidates}, asking, threads,
-            cache ? &cache->folders : nullptr, out);
+            cache ? &cache->folders : nullptr, out, basis);
     return out;
 }
 

@@ -31,8 +31,9 @@ std::optional<QString> text(Problem problem);
 // One problem per file of the list, in list order, for the new names built for them
 // (same length, same order). Long lists are checked on several threads; the disk is
 // asked only for changed names that passed every other check. With a cache, what
-// depends on the list and the disk alone is taken from it and kept in it.
+// depends on the list and the disk alone is taken from it and kept in it. `basis`,
+// when given, learns what the answers about the disk rested on.
 std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames,
-                           PlanCache* cache = nullptr);
+                           PlanCache* cache = nullptr, DiskBasis* basis = nullptr);
 
 } // namespace NameValidation

@@ -42,14 +42,47 @@ std::vector<QString> buildNames(const std::vector<RenameFile>& files, const Rena
 namespace RenameEngine
 {
 
+// The names and problems of a plan, with what they were made from. The names depend
+// on the list and the rules alone, the problems on the disk too: they hold again
+// while every listing that answered for the disk is current, and never when a name
+// had to be asked of the disk itself.
+struct KeptPlan {
+    std::vector<RenameFile> files;
+    RenameRules rules;
+    std::vector<QString> names;
+    std::vector<NameValidation::Problem> problems;
+    DiskBasis basis;
+
+    bool holdsFor(const std::vector<RenameFile>& list, const RenameRules& now, FolderListings& folders) const
+    {
+        if (basis.askedDisk || !identical(rules, now) || list != files)
+            return false;
+        for (const auto& [folder, listing] : basis.listings)
+            if (!folders.isCurrent(folder, listing.get()))
+                return false;
+        return true;
+    }
+};
+
 RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, PlanCache* cache)
 {
     RenamePlan result;
     if (files.empty())
         return result;
 
-    std::vector<QString> names = buildNames(files, rules);
-    const std::vector<NameValidation::Problem> problems = NameValidation::check(files, names, cache);
+    std::vector<QString> names;
+    std::vector<NameValidation::Problem> problems;
+    if (cache && cache->lastPlan && cache->lastPlan->holdsFor(files, rules, cache->folders)) {
+        names = cache->lastPlan->names;
+        problems = cache->lastPlan->problems;
+    } else {
+        names = buildNames(files, rules);
+        DiskBasis basis;
+        problems = NameValidation::check(files, names, cache, cache ? &basis : nullptr);
+        if (cache)
+            cache->lastPlan =
+                std::make_shared<const KeptPlan>(KeptPlan{files, rules, names, problems, std::move(basis)});
+    }
 
     // The texts are looked up once, on this thread, so that every item of one plan
     // speaks the same language.

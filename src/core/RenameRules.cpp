@@ -87,3 +87,10 @@ bool operator==(const RenameRules& a, const RenameRules& b)
     });
     return equal;
 }
+
+bool identical(const RenameRules& a, const RenameRules& b)
+{
+    bool same = true;
+    forEachRuleField([&](const auto& field) { same = same && a.*field.member == b.*field.member; });
+    return same;
+}

@@ -77,6 +77,10 @@ struct RenameRules {
     friend bool operator==(const RenameRules& a, const RenameRules& b);
 };
 
+// Every field the same, texts unit for unit: two rules that build the same names
+// from any list.
+bool identical(const RenameRules& a, const RenameRules& b);
+
 // How two values of a field compare.
 enum class FieldCompare {
     exact,     // by value

@@ -27,12 +27,17 @@ ApplyResult failed(QString underlying, std::vector<StrandedFile> stranded = {})
 // before any move, so that the journal can name them.
 std::vector<BatchJournal::Entry> batchOf(const RenamePlan& plan)
 {
+    std::vector<const RenamePlan::Item*> changed;
+    for (const RenamePlan::Item& item : plan.items)
+        if (item.changed())
+            changed.push_back(&item);
+    const std::vector<QString> uuids = newUuidStrings(changed.size());
     std::vector<BatchJournal::Entry> batch;
-    for (const RenamePlan::Item& item : plan.items) {
-        if (!item.changed())
-            continue;
+    batch.reserve(changed.size());
+    for (size_t i = 0; i < changed.size(); ++i) {
+        const RenamePlan::Item& item = *changed[i];
         const FileUrl folder = item.file.url.deletingLastPathComponent();
-        batch.push_back({item.file.url, folder.appendingPathComponent(tempPrefix + newUuidString()),
+        batch.push_back({item.file.url, folder.appendingPathComponent(tempPrefix + uuids[i]),
                          folder.appendingPathComponent(item.newName)});
     }
     return batch;

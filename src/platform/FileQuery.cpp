@@ -460,6 +460,25 @@ void FolderListings::clear()
     m_useCounter = 0;
 }
 
+bool FolderListings::isCurrent(const QString& folderPath, const FolderListing* listing)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
+    const auto found = m_kept.find(folderPath);
+    if (!listing || found == m_kept.end() || found->listing.get() != listing)
+        return false;
+    const QByteArray native = NativePath::encode(folderPath);
+    Stamp now;
+    if (native.isEmpty() || native.contains('\0') || !stampOf(native, now) || !(now == found->stamp))
+        return false;
+    found->lastUse = ++m_useCounter;
+    return true;
+#else
+    Q_UNUSED(folderPath);
+    Q_UNUSED(listing);
+    return false;
+#endif
+}
+
 std::shared_ptr<const FolderListing> FolderListings::current(const QString& folderPath)
 {
 #if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)

@@ -122,6 +122,9 @@ class FolderListings
 public:
     // The listing of a folder as it stands now.
     std::shared_ptr<const FolderListing> current(const QString& folderPath);
+    // Whether `listing` is the one kept for the folder and the folder still shows no
+    // change since it was read: then current() would answer with it. Reads no folder.
+    bool isCurrent(const QString& folderPath, const FolderListing* listing);
 
     bool isEmpty() const { return m_kept.isEmpty(); }
     void clear();

@@ -335,6 +335,79 @@ TEST(NameValidation, AKeptCacheAnswersAsNoCacheDoes)
     EXPECT_TRUE(cache.isEmpty());
 }
 
+#ifndef Q_OS_WIN
+TEST(NameValidation, AKeptPlanHoldsOnlyWhileItsListingsDo)
+{
+    // The same list and rules are planned again at every apply: the last plan's names
+    // and problems answer while the listing that settled its disk questions is
+    // current. Every answer must be the one of a plan that keeps nothing.
+    Folder folder;
+    QStringList names;
+    for (int i = 0; i < 100; ++i) {
+        names << QStringLiteral("f%1.jpg").arg(i);
+        folder.create(names.back());
+    }
+    const QByteArray native = NativePath::encode(folder.path(QString()).chopped(1));
+    auto age = [&] { // the folder's last change an hour ago, so that its listing is kept
+        timespec times[2];
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    };
+    age();
+    RenameRules rules;
+    rules.find = u"f"_s;
+    rules.replace = u"g"_s;
+    std::vector<RenameFile> files = folder.files(names);
+
+    PlanCache cache;
+    auto planned = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const RenamePlan kept = RenameEngine::plan(files, rules, &cache);
+        EXPECT_EQ(kept, RenameEngine::plan(files, rules));
+        return kept;
+    };
+    planned("first");
+    const auto first = cache.lastPlan;
+    ASSERT_TRUE(first);
+    planned("again");
+    if (cache.lastPlan != first)
+        GTEST_SKIP() << "folder times are not trusted on this file system: listings are never kept";
+
+    folder.create(u"g42.jpg"_s);
+    EXPECT_EQ(problems(planned("a target taken since"))[42], kTaken);
+    EXPECT_NE(cache.lastPlan, first);
+
+    age();
+    rules.replace = u"h"_s;
+    EXPECT_EQ(newNames(planned("other rules"))[5], u"h5.jpg"_s);
+
+    // Dates of the list count when the rules name files by date.
+    rules = RenameRules();
+    rules.useDateName = true;
+    planned("by date");
+    files[3].date = files[3].date.addSecs(1);
+    EXPECT_EQ(newNames(planned("one date later"))[3], u"2024-05-01 10.00.01.jpg"_s);
+
+    // A folder of a few targets is asked name by name: those answers are of their
+    // moment, and the next plan asks again, whatever the other folder's listing says.
+    rules = RenameRules();
+    rules.find = u"f"_s;
+    rules.replace = u"k"_s;
+    Folder small;
+    small.create(u"f1.jpg"_s);
+    small.create(u"f2.jpg"_s);
+    files = folder.files(names);
+    for (const RenameFile& file : small.files({u"f1.jpg"_s, u"f2.jpg"_s}))
+        files.push_back(file);
+    age();
+    EXPECT_TRUE(planned("two folders").canApply());
+    small.create(u"k2.jpg"_s);
+    EXPECT_EQ(problems(planned("taken in the small folder since")).back(), kTaken);
+}
+#endif
+
 TEST(NameValidation, ManyTargetsInOneFolderAreCheckedAgainstTheDiskAsOne)
 {
     // Past a few dozen names a folder is listed once rather than asked name by name;

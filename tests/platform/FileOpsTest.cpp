@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -175,12 +176,18 @@ TEST(FileOps, UuidTextIsUpperCaseWithoutBraces)
 {
     const QRegularExpression form(
         QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    const QString a = newUuidString();
-    EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
-    EXPECT_NE(a, newUuidString());
-    // A random (version 4) UUID of the RFC 4122 variant, read back as itself.
-    const QUuid parsed = QUuid::fromString(a);
-    EXPECT_EQ(parsed.version(), QUuid::Random);
-    EXPECT_EQ(parsed.variant(), QUuid::DCE);
-    EXPECT_EQ(parsed.toString(QUuid::WithoutBraces).toUpper(), a);
+    // One alone, and a batch drawn in one request: each a random (version 4) UUID
+    // of the RFC 4122 variant, read back as itself, and no two alike.
+    std::vector<QString> uuids = newUuidStrings(1000);
+    uuids.push_back(newUuidString());
+    uuids.push_back(newUuidString());
+    for (const QString& a : uuids) {
+        ASSERT_TRUE(form.match(a).hasMatch()) << a.toStdString();
+        const QUuid parsed = QUuid::fromString(a);
+        EXPECT_EQ(parsed.version(), QUuid::Random);
+        EXPECT_EQ(parsed.variant(), QUuid::DCE);
+        EXPECT_EQ(parsed.toString(QUuid::WithoutBraces).toUpper(), a);
+    }
+    EXPECT_EQ(QSet<QString>(uuids.begin(), uuids.end()).size(), qsizetype(uuids.size()));
+    EXPECT_TRUE(newUuidStrings(0).empty());
 }
