@@ -8,6 +8,9 @@
 #include "platform/FileUrl.h"
 #include "platform/Uuid.h"
 
+#include <system_error>
+#include <thread>
+
 namespace RenameEngine
 {
 
@@ -34,13 +37,49 @@ std::vector<BatchJournal::Entry> batchOf(const RenamePlan& plan)
     const std::vector<QString> uuids = newUuidStrings(changed.size());
     std::vector<BatchJournal::Entry> batch;
     batch.reserve(changed.size());
+    // A list holds long runs of one folder: its path with the separator is made once
+    // a run, and each new path in one piece.
+    QStringView folder;
+    QString folderWithSeparator;
+    auto in = [&](QStringView name, QStringView more = {}) {
+        QString path;
+        path.reserve(folderWithSeparator.size() + name.size() + more.size());
+        path += folderWithSeparator;
+        path += name;
+        path += more;
+        return FileUrl::fromPath(path);
+    };
     for (size_t i = 0; i < changed.size(); ++i) {
         const RenamePlan::Item& item = *changed[i];
-        const FileUrl folder = item.file.url.deletingLastPathComponent();
-        batch.push_back({item.file.url, folder.appendingPathComponent(tempPrefix + uuids[i]),
-                         folder.appendingPathComponent(item.newName)});
+        if (i == 0 || item.file.url.folderPathView() != folder) {
+            folder = item.file.url.folderPathView();
+            folderWithSeparator = folder.toString();
+            if (!folderWithSeparator.endsWith(u'/'))
+                folderWithSeparator += u'/';
+        }
+        batch.push_back({item.file.url, in(tempPrefix, uuids[i]), in(item.newName)});
     }
     return batch;
+}
+
+// The bytes the system knows each path of the batch by, encoded once: phase 1 and
+// phase 2 each name the temporary path.
+struct NativePaths {
+    std::vector<QByteArray> original, temp, final;
+};
+
+NativePaths nativePathsOf(const std::vector<BatchJournal::Entry>& batch)
+{
+    NativePaths native;
+    native.original.reserve(batch.size());
+    native.temp.reserve(batch.size());
+    native.final.reserve(batch.size());
+    for (const BatchJournal::Entry& entry : batch) {
+        native.original.push_back(NativePath::encode(entry.original.path()));
+        native.temp.push_back(NativePath::encode(entry.temp.path()));
+        native.final.push_back(NativePath::encode(entry.final.path()));
+    }
+    return native;
 }
 
 } // namespace
@@ -152,10 +191,25 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
     if (batch.empty())
         return {};
 
+    // The paths are encoded while the journal is written and flushed to the disk.
+    NativePaths native;
+    std::thread encoder;
+    try {
+        encoder = std::thread([&] { native = nativePathsOf(batch); });
+    } catch (const std::system_error&) {
+        native = nativePathsOf(batch); // no thread to be had: this one does it
+    }
+    auto encoded = [&] {
+        if (encoder.joinable())
+            encoder.join();
+    };
+
     BatchJournal::Session journal;
     QString error;
     std::optional<QString> recovered;
-    if (!journal.begin(batch, lockWait, &error, &recovered)) {
+    const bool begun = journal.begin(batch, lockWait, &error, &recovered);
+    encoded();
+    if (!begun) {
         if (recovered) {
             ApplyResult result;
             result.recovered = std::move(recovered);
@@ -179,7 +233,8 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
     // Phase 1: every file leaves its old name, so that exchanges and rotations
     // within the batch never meet a taken name in phase 2.
     for (size_t i = 0; i < batch.size(); ++i) {
-        if (!FileOps::moveItem(batch[i].original.path(), batch[i].temp.path(), &error))
+        if (!FileOps::moveItem(batch[i].original.path(), batch[i].temp.path(), native.original[i],
+                               native.temp[i], &error))
             return rollBackAfter(error);
         places[i] = Place::temp;
     }
@@ -187,7 +242,8 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
     if (!journal.enterPhase2(&error))
         return rollBackAfter(error);
     for (size_t i = 0; i < batch.size(); ++i) {
-        if (!FileOps::moveItem(batch[i].temp.path(), batch[i].final.path(), &error))
+        if (!FileOps::moveItem(batch[i].temp.path(), batch[i].final.path(), native.temp[i], native.final[i],
+                               &error))
             return rollBackAfter(error);
         places[i] = Place::final;
     }

@@ -219,12 +219,24 @@ void setMoveDelay(std::chrono::microseconds delay)
 
 bool moveItem(const QString& from, const QString& to, QString* error)
 {
+#ifdef Q_OS_WIN
+    return moveItem(from, to, QByteArray(), QByteArray(), error);
+#else
+    return moveItem(from, to, NativePath::encode(from), NativePath::encode(to), error);
+#endif
+}
+
+bool moveItem(const QString& from, const QString& to, const QByteArray& nativeFrom,
+              const QByteArray& nativeTo, QString* error)
+{
     waitMoveDelay();
     if (auto refused = hookVerdict(from, to)) {
         *error = *refused;
         return false;
     }
 #ifdef Q_OS_WIN
+    Q_UNUSED(nativeFrom);
+    Q_UNUSED(nativeTo);
     // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
     if (::MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()), 0))
@@ -232,10 +244,8 @@ bool moveItem(const QString& from, const QString& to, QString* error)
     *error = describeMove(from, to, static_cast<int>(::GetLastError()));
     return false;
 #else
-    const QByteArray f = NativePath::encode(from);
-    const QByteArray t = NativePath::encode(to);
-    const int renamed =
-        g_refuseFlag.load(std::memory_order_relaxed) ? (errno = EINVAL, -1) : renameNoReplace(f, t);
+    const int renamed = g_refuseFlag.load(std::memory_order_relaxed) ? (errno = EINVAL, -1)
+                                                                     : renameNoReplace(nativeFrom, nativeTo);
     if (renamed == 0)
         return true;
     int err = errno;

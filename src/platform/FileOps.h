@@ -23,6 +23,11 @@ namespace FileOps
 // links as well (FAT and exFAT through FUSE), a plain rename checked just before by
 // a look at the target (see checkedRename in the source for its one small window).
 bool moveItem(const QString& from, const QString& to, QString* error);
+// The same with both paths also given as the bytes the system knows them by (what
+// NativePath::encode gives), so that a batch, which moves every path twice, encodes
+// each once. The texts serve the test seam and the error.
+bool moveItem(const QString& from, const QString& to, const QByteArray& nativeFrom,
+              const QByteArray& nativeTo, QString* error);
 
 // The fallback of moveItem() for file systems that refuse the no-replace flag: a
 // hard link to the new name (which fails on a taken name), then the old name
