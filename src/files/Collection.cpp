@@ -16,15 +16,26 @@
 namespace
 {
 
+// Files to add, in order, each with its identity when its folder's listing told it.
+struct Candidates {
+    std::vector<FileUrl> urls;
+    std::vector<std::optional<FileIdentity>> listed;
+};
+
 // A folder's direct entries, sub-folders left out, in the file manager's name order.
-// Entries whose kind cannot be read stay, as files.
-void appendFolder(const FileUrl& folder, std::vector<FileUrl>& candidates, const NameCollator& collator)
+// Entries whose kind cannot be read stay, as files. Where no date is read, the
+// identities come from the listing when it can tell them.
+void appendFolder(const FileUrl& folder, Candidates& candidates, const NameCollator& collator, Dating dating)
 {
     std::optional<std::vector<FileOps::DirEntry>> entries = FileOps::listDirectory(folder.path());
     if (!entries)
         return; // an unreadable folder adds nothing
+    const std::optional<quint64> device =
+        dating == Dating::skip ? deviceOfListedEntries(folder.path()) : std::nullopt;
     std::vector<QString> names;
+    std::vector<quint64> inodes;
     names.reserve(entries->size());
+    inodes.reserve(entries->size());
     for (FileOps::DirEntry& entry : *entries) {
         if (entry.isDirectory.value_or(false))
             continue;
@@ -33,6 +44,7 @@ void appendFolder(const FileUrl& folder, std::vector<FileUrl>& candidates, const
         if (entry.isSymbolicLink && isDirectory(folder.appendingPathComponent(entry.name).path()))
             continue;
         names.push_back(std::move(entry.name));
+        inodes.push_back(entry.inode);
     }
 
     // Each name's sort key, taken once; a long listing is split among the cores,
@@ -83,24 +95,37 @@ void appendFolder(const FileUrl& folder, std::vector<FileUrl>& candidates, const
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
 
-    candidates.reserve(candidates.size() + order.size());
-    for (size_t i : order)
-        candidates.push_back(folder.appendingPathComponent(names[i]));
+    candidates.urls.reserve(candidates.urls.size() + order.size());
+    candidates.listed.reserve(candidates.listed.size() + order.size());
+    for (size_t i : order) {
+        candidates.urls.push_back(folder.appendingPathComponent(names[i]));
+        if (device && inodes[i] != 0)
+            candidates.listed.push_back(FileIdentity{*device, inodes[i]});
+        else
+            candidates.listed.push_back(std::nullopt);
+    }
 }
 
 // Opening every file for its date is the cost of a collection. In the page cache it
 // is work for the cores; from a cold disk it is waiting, and the disk answers best
 // with several reads in flight: more readers than cores. Each reader writes only its
 // own slots, so the order stays as it was. The reading also tells each entry's
-// identity (device and inode) when no link stood in the way; otherwise it is asked.
-std::vector<RenameEngine::DatedEntry> dateAll(const FileUrl* urls, size_t count, Dating dating)
+// identity (device and inode) when no link stood in the way; otherwise the listing
+// tells it, or it is asked.
+std::vector<RenameEngine::DatedEntry> dateAll(const FileUrl* urls, const std::optional<FileIdentity>* listed,
+                                              size_t count, Dating dating)
 {
     std::vector<RenameEngine::DatedEntry> dated(count);
+    if (dating == Dating::skip && std::all_of(listed, listed + count, [](const auto& id) { return id; })) {
+        for (size_t i = 0; i < count; ++i)
+            dated[i].entry = listed[i];
+        return dated;
+    }
     auto one = [&](size_t i) {
         if (dating == Dating::read)
             dated[i] = RenameEngine::datedEntry(urls[i]);
         if (!dated[i].entry)
-            dated[i].entry = entryIdentity(urls[i].path());
+            dated[i].entry = listed[i] ? listed[i] : entryIdentity(urls[i].path());
     };
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t workers = std::min<size_t>(std::max<size_t>(4 * cores, 8), (count + 31) / 32);
@@ -144,16 +169,17 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
                        Dating dating)
 {
     // Stage 1: each folder gives its direct entries in its place among the inputs.
-    std::vector<FileUrl> candidates;
+    Candidates candidates;
     std::optional<NameCollator> collator;
     for (const FileUrl& url : urls) {
         if (!isDirectory(url.path())) {
-            candidates.push_back(url);
+            candidates.urls.push_back(url);
+            candidates.listed.push_back(std::nullopt);
             continue;
         }
         if (!collator)
             collator.emplace();
-        appendFolder(url, candidates, *collator);
+        appendFolder(url, candidates, *collator, dating);
     }
 
     // Stage 2: only new files count towards the limit. A file reached under another
@@ -162,12 +188,16 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
     Collected result;
     QSet<FileUrl> seen = excluding;
     std::vector<FileUrl> fresh;
-    fresh.reserve(candidates.size());
-    for (FileUrl& candidate : candidates) {
+    std::vector<std::optional<FileIdentity>> listed;
+    fresh.reserve(candidates.urls.size());
+    listed.reserve(candidates.urls.size());
+    for (size_t i = 0; i < candidates.urls.size(); ++i) {
+        FileUrl& candidate = candidates.urls[i];
         if (seen.contains(candidate))
             continue;
         seen.insert(candidate);
         fresh.push_back(std::move(candidate));
+        listed.push_back(candidates.listed[i]);
     }
     QSet<FileIdentity> seenFiles;
     if (!fresh.empty()) {
@@ -182,7 +212,8 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
         const qsizetype room = limit - qsizetype(result.files.size());
         if (room <= 0) {
             for (; next < fresh.size(); ++next) {
-                const std::optional<FileIdentity> id = entryIdentity(fresh[next].path());
+                const std::optional<FileIdentity> id =
+                    listed[next] ? listed[next] : entryIdentity(fresh[next].path());
                 if (!id || !seenFiles.contains(*id)) {
                     result.truncated = true;
                     break;
@@ -191,7 +222,8 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
             break;
         }
         const size_t count = std::min(fresh.size() - next, size_t(room));
-        std::vector<RenameEngine::DatedEntry> dated = dateAll(fresh.data() + next, count, dating);
+        std::vector<RenameEngine::DatedEntry> dated =
+            dateAll(fresh.data() + next, listed.data() + next, count, dating);
         for (size_t i = 0; i < count; ++i) {
             const std::optional<FileIdentity>& id = dated[i].entry;
             if (id) {

@@ -416,7 +416,7 @@ std::optional<std::vector<DirEntry>> listDirectory(const QString& folder, QStrin
         }
         if (e->d_name[0] == '.')
             continue;
-        DirEntry entry{NativePath::decode(e->d_name), std::nullopt};
+        DirEntry entry{NativePath::decode(e->d_name), std::nullopt, false, quint64(e->d_ino)};
 #ifdef Q_OS_MACOS
         // Finder also hides items flagged hidden; the flag needs the entry's own status.
         struct stat st;

@@ -84,6 +84,7 @@ struct DirEntry {
     QString name; // escaped as NativePath does
     std::optional<bool> isDirectory;
     bool isSymbolicLink = false; // where the file system tells
+    quint64 inode = 0;           // the inode number the listing gives, 0 where none
 };
 
 // The direct entries of a folder, hidden ones (names beginning with ".") skipped,

@@ -32,6 +32,13 @@ inline size_t qHash(const FileIdentity& id, size_t seed = 0)
 // followed: the link is the entry); nothing when there is none or the query fails.
 std::optional<FileIdentity> entryIdentity(const QString& path);
 
+// The device of a folder whose listing tells each entry's identity: on the local file
+// systems whose listings give every entry its own inode number (ext2/3/4, xfs, btrfs,
+// tmpfs, f2fs), when nothing is mounted on an entry of the folder, an entry's identity
+// is this device and the inode its listing gives. Nothing elsewhere (network and FUSE
+// file systems, overlays, a mount on an entry): each entry is then asked itself.
+std::optional<quint64> deviceOfListedEntries(const QString& folderPath);
+
 // The same existence question for many names of a few folders: the folder is opened
 // once and each name is looked up inside it, which spares the kernel walking the whole
 // path again for every name. Not thread-safe: one per thread.

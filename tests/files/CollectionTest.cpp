@@ -42,7 +42,8 @@ public:
     }
 
     std::vector<QString> collectNames(const QStringList& inputs, const QStringList& excluding = {},
-                                      qsizetype limit = 20000, bool* truncated = nullptr) const
+                                      qsizetype limit = 20000, bool* truncated = nullptr,
+                                      Dating dating = Dating::read) const
     {
         std::vector<FileUrl> urls;
         for (const QString& input : inputs)
@@ -50,12 +51,12 @@ public:
         QSet<FileUrl> excluded;
         for (const QString& name : excluding)
             excluded.insert(url(name));
-        Collected result = collectFiles(urls, excluded, limit);
+        Collected result = collectFiles(urls, excluded, limit, dating);
         if (truncated)
             *truncated = result.truncated;
         std::vector<QString> names;
         for (const RenameFile& file : result.files) {
-            EXPECT_TRUE(file.date.isValid());
+            EXPECT_EQ(file.date.isValid(), dating == Dating::read);
             names.push_back(file.url.path().mid(m_dir.path().size() + 1));
         }
         return names;
@@ -203,27 +204,36 @@ TEST(Collection, TheSameFileUnderAnotherPathIsAddedOnce)
                      NativePath::encode(drop.path(u"outer/hard.jpg"_s)).constData()),
               0);
 
-    // Through a link to its folder and directly: one entry, at its first position.
-    EXPECT_EQ(drop.collectNames({u"real/a.jpg"_s, u"via/a.jpg"_s, u"via"_s}),
-              (Names{u"real/a.jpg"_s, u"via/b.jpg"_s}));
-    // Already in the list under another path.
-    EXPECT_EQ(drop.collectNames({u"via/a.jpg"_s}, {u"real/a.jpg"_s}), Names{});
-    // A link to a folder inside an added folder is left out like any sub-folder; a
-    // link to a file is an entry of its own; a second hard link is the same file.
-    EXPECT_EQ(drop.collectNames({u"real/b.jpg"_s, u"outer"_s}),
-              (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s, u"outer/file-link.jpg"_s}));
+    // Read from each file while its date is read, from the folder's listing where
+    // no date is read: either way the same answers.
+    for (const Dating dating : {Dating::read, Dating::skip}) {
+        SCOPED_TRACE(dating == Dating::read ? "dates read" : "dates skipped");
+        auto collectNames = [&](const QStringList& inputs, const QStringList& excluding = {},
+                                qsizetype limit = 20000, bool* truncated = nullptr) {
+            return drop.collectNames(inputs, excluding, limit, truncated, dating);
+        };
+        // Through a link to its folder and directly: one entry, at its first position.
+        EXPECT_EQ(collectNames({u"real/a.jpg"_s, u"via/a.jpg"_s, u"via"_s}),
+                  (Names{u"real/a.jpg"_s, u"via/b.jpg"_s}));
+        // Already in the list under another path.
+        EXPECT_EQ(collectNames({u"via/a.jpg"_s}, {u"real/a.jpg"_s}), Names{});
+        // A link to a folder inside an added folder is left out like any sub-folder; a
+        // link to a file is an entry of its own; a second hard link is the same file.
+        EXPECT_EQ(collectNames({u"real/b.jpg"_s, u"outer"_s}),
+                  (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s, u"outer/file-link.jpg"_s}));
 
-    // A duplicate takes no room under the limit, wherever it falls.
-    bool truncated = true;
-    EXPECT_EQ(drop.collectNames({u"real/b.jpg"_s, u"outer/hard.jpg"_s, u"outer/c.jpg"_s}, {}, 2, &truncated),
-              (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s}));
-    EXPECT_FALSE(truncated);
-    EXPECT_EQ(drop.collectNames({u"real/b.jpg"_s, u"outer/c.jpg"_s, u"outer/hard.jpg"_s}, {}, 2, &truncated),
-              (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s}));
-    EXPECT_FALSE(truncated) << "only a duplicate was left out";
-    EXPECT_EQ(
-        drop.collectNames({u"real/b.jpg"_s, u"outer/hard.jpg"_s, u"outer/c.jpg"_s, u"outer/file-link.jpg"_s},
-                          {}, 2, &truncated),
-        (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s}));
-    EXPECT_TRUE(truncated);
+        // A duplicate takes no room under the limit, wherever it falls.
+        bool truncated = true;
+        EXPECT_EQ(collectNames({u"real/b.jpg"_s, u"outer/hard.jpg"_s, u"outer/c.jpg"_s}, {}, 2, &truncated),
+                  (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s}));
+        EXPECT_FALSE(truncated);
+        EXPECT_EQ(collectNames({u"real/b.jpg"_s, u"outer/c.jpg"_s, u"outer/hard.jpg"_s}, {}, 2, &truncated),
+                  (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s}));
+        EXPECT_FALSE(truncated) << "only a duplicate was left out";
+        EXPECT_EQ(
+            collectNames({u"real/b.jpg"_s, u"outer/hard.jpg"_s, u"outer/c.jpg"_s, u"outer/file-link.jpg"_s},
+                         {}, 2, &truncated),
+            (Names{u"real/b.jpg"_s, u"outer/c.jpg"_s}));
+        EXPECT_TRUE(truncated);
+    }
 }

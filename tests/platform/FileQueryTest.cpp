@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileQuery.h"
 #include "TestSupport.h"
+#include "platform/FileOps.h"
 #include "platform/FileUrl.h"
 
 #include <QDir>
@@ -161,6 +162,42 @@ TEST(FileQuery, ExistenceFollowsLinksAndFailureAnswersNo)
         EXPECT_EQ(isDirectory(row.path), row.directory) << row.path.toStdString();
     }
 }
+
+#ifdef Q_OS_LINUX
+TEST(FileQuery, AListingTellsEachEntrysIdentityWhereItCan)
+{
+    // Where the folder's device is given, the device and the inode of each listed
+    // entry are the entry's own identity: a file, a second hard link, a link (itself,
+    // not what it leads to), a dangling link, a sub-folder.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile(dir.filePath(u"file.txt"_s)).open(QIODevice::WriteOnly);
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath(u"file.txt"_s)).constData(),
+                     QFile::encodeName(dir.filePath(u"hard.txt"_s)).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(dir.filePath(u"file.txt"_s), dir.filePath(u"link.txt"_s)));
+    ASSERT_TRUE(QFile::link(dir.filePath(u"gone"_s), dir.filePath(u"dangling.txt"_s)));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"sub"_s));
+
+    const std::optional<quint64> device = deviceOfListedEntries(dir.path());
+    if (!device)
+        GTEST_SKIP() << "the temporary folder's file system does not give inodes in its listings";
+    const std::optional<std::vector<FileOps::DirEntry>> entries = FileOps::listDirectory(dir.path());
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 5u);
+    for (const FileOps::DirEntry& entry : *entries) {
+        const FileIdentity listed{*device, entry.inode};
+        EXPECT_EQ(std::optional(listed), entryIdentity(dir.filePath(entry.name))) << entry.name.toStdString();
+    }
+
+    // Elsewhere each entry must be asked: procfs, and a folder that another volume is
+    // mounted inside (the root holds /proc).
+    EXPECT_EQ(deviceOfListedEntries(u"/proc"_s), std::nullopt);
+    EXPECT_EQ(deviceOfListedEntries(u"/"_s), std::nullopt);
+    EXPECT_EQ(deviceOfListedEntries(dir.filePath(u"missing"_s)), std::nullopt);
+    EXPECT_EQ(deviceOfListedEntries(dir.filePath(u"file.txt"_s)), std::nullopt);
+}
+#endif
 
 #ifndef Q_OS_WIN
 TEST(FileQuery, KeptListingIsReadAgainOnceTheFolderChanges)
