@@ -8,8 +8,10 @@
 #include "platform/FileUrl.h"
 #include "platform/Uuid.h"
 
+#include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace RenameEngine
 {
@@ -62,25 +64,76 @@ std::vector<BatchJournal::Entry> batchOf(const RenamePlan& plan)
     return batch;
 }
 
-// The bytes the system knows each path of the batch by, encoded once: phase 1 and
-// phase 2 each name the temporary path.
-struct NativePaths {
-    std::vector<QByteArray> original, temp, final;
-};
-
-NativePaths nativePathsOf(const std::vector<BatchJournal::Entry>& batch)
+// The bytes the system knows each path of the batch by, encoded once (phase 1 and
+// phase 2 each name the temporary path) into one buffer, each path ended by a NUL,
+// and each folder of the batch held open, so that the moves name files within it.
+class NativePaths
 {
-    NativePaths native;
-    native.original.reserve(batch.size());
-    native.temp.reserve(batch.size());
-    native.final.reserve(batch.size());
-    for (const BatchJournal::Entry& entry : batch) {
-        native.original.push_back(NativePath::encode(entry.original.path()));
-        native.temp.push_back(NativePath::encode(entry.temp.path()));
-        native.final.push_back(NativePath::encode(entry.final.path()));
+public:
+    void prepare(const std::vector<BatchJournal::Entry>& batch)
+    {
+        qsizetype size = 0;
+        for (const BatchJournal::Entry& entry : batch)
+            size += entry.original.path().size() + entry.temp.path().size() + entry.final.path().size() + 3;
+        m_bytes.reserve(size + size / 4);
+        m_paths.reserve(3 * batch.size());
+        m_folderOf.reserve(batch.size());
+        std::unordered_map<std::string, int> folderIndex;
+        for (const BatchJournal::Entry& entry : batch) {
+            for (const FileUrl* url : {&entry.original, &entry.temp, &entry.final}) {
+                const qsizetype start = m_bytes.size();
+                NativePath::appendEncoded(m_bytes, url->path());
+                const qsizetype slash = m_bytes.lastIndexOf('/');
+                m_paths.push_back({start, slash >= start ? slash + 1 : start});
+                m_bytes += '\0';
+            }
+            // The three names of an entry lie in one folder: the original's.
+            const Path& original = m_paths[m_paths.size() - 3];
+            const qsizetype folderEnd =
+                original.name - 1 > original.start ? original.name - 1 : original.name;
+            std::string folder(m_bytes.constData() + original.start, size_t(folderEnd - original.start));
+            auto [found, added] = folderIndex.try_emplace(std::move(folder), -1);
+            if (added && m_folders.size() < kMostFolders) {
+                FileOps::OpenFolder opened(found->first.c_str());
+                if (opened.isOpen()) {
+                    found->second = int(m_folders.size());
+                    m_folders.push_back(std::move(opened));
+                }
+            }
+            m_folderOf.push_back(found->second);
+        }
     }
-    return native;
-}
+
+    // The arguments of the move of entry i from one of its places to another.
+    struct Move {
+        const char* from;
+        const char* to;
+        const FileOps::OpenFolder* folder;
+    };
+    Move move(size_t i, int fromPlace, int toPlace) const
+    {
+        const int folder = m_folderOf[i];
+        if (folder < 0)
+            return {at(m_paths[3 * i + fromPlace].start), at(m_paths[3 * i + toPlace].start), nullptr};
+        return {at(m_paths[3 * i + fromPlace].name), at(m_paths[3 * i + toPlace].name),
+                &m_folders[size_t(folder)]};
+    }
+    static constexpr int original = 0, temp = 1, final = 2;
+
+private:
+    // Enough for any list spread over many folders; the files of folders beyond it
+    // move by their whole paths.
+    static constexpr size_t kMostFolders = 256;
+    struct Path {
+        qsizetype start; // of the whole path
+        qsizetype name;  // of its last component
+    };
+    const char* at(qsizetype offset) const { return m_bytes.constData() + offset; }
+    QByteArray m_bytes;
+    std::vector<Path> m_paths;
+    std::vector<FileOps::OpenFolder> m_folders;
+    std::vector<int> m_folderOf; // -1: moved by whole paths
+};
 
 } // namespace
 
@@ -195,9 +248,9 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
     NativePaths native;
     std::thread encoder;
     try {
-        encoder = std::thread([&] { native = nativePathsOf(batch); });
+        encoder = std::thread([&] { native.prepare(batch); });
     } catch (const std::system_error&) {
-        native = nativePathsOf(batch); // no thread to be had: this one does it
+        native.prepare(batch); // no thread to be had: this one does it
     }
     auto encoded = [&] {
         if (encoder.joinable())
@@ -233,8 +286,9 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
     // Phase 1: every file leaves its old name, so that exchanges and rotations
     // within the batch never meet a taken name in phase 2.
     for (size_t i = 0; i < batch.size(); ++i) {
-        if (!FileOps::moveItem(batch[i].original.path(), batch[i].temp.path(), native.original[i],
-                               native.temp[i], &error))
+        const NativePaths::Move move = native.move(i, NativePaths::original, NativePaths::temp);
+        if (!FileOps::moveItem(batch[i].original.path(), batch[i].temp.path(), move.from, move.to, &error,
+                               move.folder))
             return rollBackAfter(error);
         places[i] = Place::temp;
     }
@@ -242,8 +296,9 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
     if (!journal.enterPhase2(&error))
         return rollBackAfter(error);
     for (size_t i = 0; i < batch.size(); ++i) {
-        if (!FileOps::moveItem(batch[i].temp.path(), batch[i].final.path(), native.temp[i], native.final[i],
-                               &error))
+        const NativePaths::Move move = native.move(i, NativePaths::temp, NativePaths::final);
+        if (!FileOps::moveItem(batch[i].temp.path(), batch[i].final.path(), move.from, move.to, &error,
+                               move.folder))
             return rollBackAfter(error);
         places[i] = Place::final;
     }

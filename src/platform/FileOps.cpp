@@ -16,6 +16,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <QSaveFile>
@@ -92,13 +93,13 @@ QString describeMove(const QString& from, const QString& to, int errorNumber)
 #ifndef Q_OS_WIN
 
 // The no-replace rename of this system: 0, or -1 with errno set.
-int renameNoReplace(const QByteArray& from, const QByteArray& to)
+// With `folder` an open folder's handle (else AT_FDCWD), the names are in it.
+int renameNoReplace(int folder, const char* from, const char* to)
 {
 #if defined(Q_OS_LINUX)
-    return static_cast<int>(
-        ::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
+    return static_cast<int>(::syscall(SYS_renameat2, folder, from, folder, to, RENAME_NOREPLACE));
 #elif defined(Q_OS_MACOS)
-    return ::renamex_np(from.constData(), to.constData(), RENAME_EXCL);
+    return ::renameatx_np(folder, from, folder, to, RENAME_EXCL);
 #else
     errno = ENOSYS;
     return -1;
@@ -217,17 +218,48 @@ void setMoveDelay(std::chrono::microseconds delay)
     g_moveDelayMicros.store(std::max<std::int64_t>(delay.count(), 0), std::memory_order_relaxed);
 }
 
-bool moveItem(const QString& from, const QString& to, QString* error)
+OpenFolder::OpenFolder(const char* nativePath)
 {
-#ifdef Q_OS_WIN
-    return moveItem(from, to, QByteArray(), QByteArray(), error);
+#if defined(Q_OS_LINUX)
+    m_fd = ::open(nativePath, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#elif defined(Q_OS_MACOS)
+    m_fd = ::open(nativePath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #else
-    return moveItem(from, to, NativePath::encode(from), NativePath::encode(to), error);
+    Q_UNUSED(nativePath);
 #endif
 }
 
-bool moveItem(const QString& from, const QString& to, const QByteArray& nativeFrom,
-              const QByteArray& nativeTo, QString* error)
+OpenFolder::~OpenFolder()
+{
+#ifndef Q_OS_WIN
+    if (m_fd >= 0)
+        ::close(m_fd);
+#endif
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept
+{
+    if (this != &other) {
+        OpenFolder gone(std::move(*this));
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+bool moveItem(const QString& from, const QString& to, QString* error)
+{
+#ifdef Q_OS_WIN
+    return moveItem(from, to, nullptr, nullptr, error);
+#else
+    return moveItem(from, to, NativePath::encode(from).constData(), NativePath::encode(to).constData(),
+                    error);
+#endif
+}
+
+bool moveItem(const QString& from, const QString& to, const char* nativeFrom, const char* nativeTo,
+              QString* error, const OpenFolder* folder)
 {
     waitMoveDelay();
     if (auto refused = hookVerdict(from, to)) {
@@ -237,6 +269,7 @@ bool moveItem(const QString& from, const QString& to, const QByteArray& nativeFr
 #ifdef Q_OS_WIN
     Q_UNUSED(nativeFrom);
     Q_UNUSED(nativeTo);
+    Q_UNUSED(folder);
     // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
     if (::MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()), 0))
@@ -244,8 +277,10 @@ bool moveItem(const QString& from, const QString& to, const QByteArray& nativeFr
     *error = describeMove(from, to, static_cast<int>(::GetLastError()));
     return false;
 #else
-    const int renamed = g_refuseFlag.load(std::memory_order_relaxed) ? (errno = EINVAL, -1)
-                                                                     : renameNoReplace(nativeFrom, nativeTo);
+    const int at = folder && folder->isOpen() ? folder->handle() : AT_FDCWD;
+    const int renamed = g_refuseFlag.load(std::memory_order_relaxed)
+                            ? (errno = EINVAL, -1)
+                            : renameNoReplace(at, nativeFrom, nativeTo);
     if (renamed == 0)
         return true;
     int err = errno;

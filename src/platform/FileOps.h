@@ -23,11 +23,35 @@ namespace FileOps
 // links as well (FAT and exFAT through FUSE), a plain rename checked just before by
 // a look at the target (see checkedRename in the source for its one small window).
 bool moveItem(const QString& from, const QString& to, QString* error);
-// The same with both paths also given as the bytes the system knows them by (what
-// NativePath::encode gives), so that a batch, which moves every path twice, encodes
-// each once. The texts serve the test seam and the error.
-bool moveItem(const QString& from, const QString& to, const QByteArray& nativeFrom,
-              const QByteArray& nativeTo, QString* error);
+
+// A folder held open by a batch, so that each move names its files relative to it
+// instead of the kernel walking the whole path again. Moves through it stay in the
+// folder that was opened, even if its path is renamed or replaced meanwhile. Not
+// open where the system has no such handles (Windows) or the folder cannot be opened.
+class OpenFolder
+{
+public:
+    OpenFolder() = default;
+    explicit OpenFolder(const char* nativePath);
+    ~OpenFolder();
+    OpenFolder(OpenFolder&& other) noexcept;
+    OpenFolder& operator=(OpenFolder&& other) noexcept;
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int handle() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+// The same move with both paths also given as the bytes the system knows them by
+// (what NativePath::encode gives), so that a batch, which moves every path twice,
+// encodes each once; with an open folder, `nativeFrom` and `nativeTo` are names in
+// it. The texts serve the test seam, the fallbacks and the error.
+bool moveItem(const QString& from, const QString& to, const char* nativeFrom, const char* nativeTo,
+              QString* error, const OpenFolder* folder = nullptr);
 
 // The fallback of moveItem() for file systems that refuse the no-replace flag: a
 // hard link to the new name (which fails on a taken name), then the old name

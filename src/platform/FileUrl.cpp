@@ -95,12 +95,20 @@ QString decode(QByteArrayView bytes)
 
 QByteArray encode(QStringView path)
 {
+    QByteArray out;
+    appendEncoded(out, path);
+    return out;
+}
+
+void appendEncoded(QByteArray& out, QStringView path)
+{
     // Written through a pointer into room for the longest form (three bytes per
     // unit; a surrogate pair's four bytes come from two units), then cut to size:
     // appending byte by byte costs more than the encoding itself on hot paths.
     const qsizetype n = path.size();
-    QByteArray out(3 * n, Qt::Uninitialized);
-    char* o = out.data();
+    const qsizetype start = out.size();
+    out.resize(start + 3 * n);
+    char* o = out.data() + start;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = path[i].unicode();
         if (c < 0x80) {
@@ -127,7 +135,6 @@ QByteArray encode(QStringView path)
         }
     }
     out.truncate(o - out.constData());
-    return out;
 }
 
 bool hasEscapes(QStringView text)

@@ -24,6 +24,8 @@ QString decode(QByteArrayView bytes);
 // The bytes back: escapes as their byte, everything else in UTF-8 (a lone surrogate
 // that is no escape, which no decoded name holds, as U+FFFD).
 QByteArray encode(QStringView path);
+// The same bytes appended to `out`.
+void appendEncoded(QByteArray& out, QStringView path);
 // Whether the text holds an escaped byte.
 bool hasEscapes(QStringView text);
 // The text to show: each escaped byte as U+FFFD. Never used to find a file.

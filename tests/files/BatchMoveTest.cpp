@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FilesTestUtil.h"
+#include "TestSupport.h"
 
 #include "files/BatchMove.h"
 
@@ -65,6 +66,39 @@ TEST(BatchMove, SucceedsForExchangesRotationsAndCaseOnlyChanges)
                 expected.push_back({dir.url(to), dir.url(from)});
         EXPECT_EQ(result.moves, expected) << "one pair per changed item, in plan order";
         EXPECT_TRUE(dir.journalFiles().isEmpty());
+    }
+}
+
+TEST(BatchMove, ExchangesInMoreFoldersThanABatchHoldsOpen)
+{
+    // A batch holds a few hundred folders open and moves the files of any further
+    // folder by their whole paths; the items of one folder need not be next to each
+    // other in the plan.
+    TestFolder dir;
+    constexpr int folders = 300;
+    auto name = [](int k, const char* file) {
+        return QStringLiteral("d%1/%2").arg(k, 3, 10, QLatin1Char('0')).arg(QLatin1String(file));
+    };
+    for (int k = 0; k < folders; ++k) {
+        QDir().mkpath(dir.path(QStringLiteral("d%1").arg(k, 3, 10, QLatin1Char('0'))));
+        dir.create({name(k, "a.txt"), name(k, "b.txt")});
+    }
+    Renames renames;
+    for (int k = 0; k < folders; ++k)
+        renames.push_back({name(k, "a.txt"), name(k, "b.txt").section(u'/', 1)});
+    for (int k = 0; k < folders; ++k)
+        renames.push_back({name(k, "b.txt"), name(k, "a.txt").section(u'/', 1)});
+    const RenameEngine::ApplyResult result = RenameEngine::apply(dir.plan(renames));
+    ASSERT_TRUE(result.ok()) << result.error->errorDescription().toStdString();
+    EXPECT_EQ(result.moves.size(), size_t(2 * folders));
+    for (int k = 0; k < folders; ++k) {
+        EXPECT_EQ(TestSupport::readFile(dir.path(name(k, "a.txt"))), name(k, "b.txt").toUtf8()) << k;
+        EXPECT_EQ(TestSupport::readFile(dir.path(name(k, "b.txt"))), name(k, "a.txt").toUtf8()) << k;
+        EXPECT_EQ(QDir(dir.path(QStringLiteral("d%1").arg(k, 3, 10, QLatin1Char('0'))))
+                      .entryList(QDir::Files | QDir::Hidden)
+                      .size(),
+                  2)
+            << k;
     }
 }
 

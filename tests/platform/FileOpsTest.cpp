@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileOps.h"
+#include "platform/FileUrl.h"
 #include "platform/Uuid.h"
 
 #include "TestSupport.h"
@@ -16,6 +17,8 @@
 #include <system_error>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -23,6 +26,17 @@ QByteArray read(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A move as a batch makes it: the names within their folder, held open.
+bool moveInOpenFolder(const QString& from, const QString& to, QString* error)
+{
+    const FileUrl source = FileUrl::fromPath(from);
+    const FileOps::OpenFolder folder(NativePath::encode(source.folderPathView()).constData());
+    EXPECT_TRUE(folder.isOpen());
+    return FileOps::moveItem(from, to, NativePath::encode(source.lastPathComponentView()).constData(),
+                             NativePath::encode(FileUrl::fromPath(to).lastPathComponentView()).constData(),
+                             error, &folder);
 }
 
 } // namespace
@@ -35,11 +49,16 @@ TEST(FileOps, MovesNeverReplaceAndSayWhichFileAndWhy)
         Move move;
         FileOps::Refusals refused;
     };
+    const Move inOpenFolder = [](const QString& from, const QString& to, QString* error) {
+        return moveInOpenFolder(from, to, error);
+    };
     const std::vector<Form> forms = {
         {"no-replace rename", &FileOps::moveItem, {}},
         {"link fallback", &FileOps::moveByLinking, {}},
         {"flag refused: link fallback", &FileOps::moveItem, {true, false}},
         {"flag and links refused: checked rename", &FileOps::moveItem, {true, true}},
+        {"no-replace rename in an open folder", inOpenFolder, {}},
+        {"open folder, flag refused: link fallback", inOpenFolder, {true, false}},
     };
     for (const auto& [name, move, refused] : forms) {
         SCOPED_TRACE(name);
@@ -67,6 +86,33 @@ TEST(FileOps, MovesNeverReplaceAndSayWhichFileAndWhy)
         FileOps::setRefusalsForTesting({});
     }
 }
+
+#ifndef Q_OS_WIN
+TEST(FileOps, MovesThroughAnOpenFolderStayInIt)
+{
+    // Once a batch holds a folder open, renaming the folder or putting another one in
+    // its place cannot send the moves to another folder's files.
+    QTemporaryDir dir;
+    const QString held = dir.filePath(u"held"_s);
+    QDir().mkpath(held);
+    TestSupport::writeFile(held + u"/a.txt"_s, "A");
+    const FileOps::OpenFolder folder(NativePath::encode(held).constData());
+    ASSERT_TRUE(folder.isOpen());
+    ASSERT_TRUE(QDir().rename(held, dir.filePath(u"renamed"_s)));
+    QDir().mkpath(held);
+    TestSupport::writeFile(held + u"/a.txt"_s, "other");
+
+    QString error;
+    EXPECT_TRUE(FileOps::moveItem(held + u"/a.txt"_s, held + u"/b.txt"_s, "a.txt", "b.txt", &error, &folder))
+        << error.toStdString();
+    EXPECT_EQ(read(dir.filePath(u"renamed/b.txt"_s)), "A");
+    EXPECT_EQ(read(held + u"/a.txt"_s), "other");
+    EXPECT_FALSE(QFile::exists(held + u"/b.txt"_s));
+
+    const FileOps::OpenFolder missing(NativePath::encode(dir.filePath(u"missing"_s)).constData());
+    EXPECT_FALSE(missing.isOpen());
+}
+#endif
 
 TEST(FileOps, FoldersMoveWithTheFlagButNeverByLinking)
 {
