@@ -25,11 +25,20 @@ struct Candidates {
 // A folder's direct entries, sub-folders left out, in the file manager's name order.
 // Entries whose kind cannot be read stay, as files. Where no date is read, the
 // identities come from the listing when it can tell them.
-void appendFolder(const FileUrl& folder, Candidates& candidates, const NameCollator& collator, Dating dating)
+void appendFolder(const FileUrl& folder, Candidates& candidates, const NameCollator& collator, Dating dating,
+                  std::vector<FolderListings::Reading>& listings)
 {
-    std::optional<std::vector<FileOps::DirEntry>> entries = FileOps::listDirectory(folder.path());
+    // The one reading of the folder also lists it for the checks of the new names,
+    // under the folder path that its files give.
+    FolderListings::Reading reading = FolderListings::Reading::begin(
+        folder.appendingPathComponent(QStringLiteral("x")).folderPathView().toString());
+    FolderListing::Builder listing;
+    std::optional<std::vector<FileOps::DirEntry>> entries =
+        FileOps::listDirectory(folder.path(), nullptr, &listing);
+    reading.done(listing.finish(entries.has_value()));
     if (!entries)
         return; // an unreadable folder adds nothing
+    listings.push_back(std::move(reading));
     const std::optional<quint64> device =
         dating == Dating::skip ? deviceOfListedEntries(folder.path()) : std::nullopt;
     std::vector<QString> names;
@@ -169,6 +178,7 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
                        Dating dating)
 {
     // Stage 1: each folder gives its direct entries in its place among the inputs.
+    std::vector<FolderListings::Reading> listings;
     Candidates candidates;
     std::optional<NameCollator> collator;
     for (const FileUrl& url : urls) {
@@ -179,13 +189,14 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
         }
         if (!collator)
             collator.emplace();
-        appendFolder(url, candidates, *collator, dating);
+        appendFolder(url, candidates, *collator, dating, listings);
     }
 
     // Stage 2: only new files count towards the limit. A file reached under another
     // path (through a link to its folder, or a second hard link) is the same file:
     // listed twice, the second rename of it would fail.
     Collected result;
+    result.listings = std::move(listings);
     QSet<FileUrl> seen = excluding;
     std::vector<FileUrl> fresh;
     std::vector<std::optional<FileIdentity>> listed;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/RenameFile.h"
+#include "platform/FileQuery.h"
 
 #include <QSet>
 #include <vector>
@@ -9,6 +10,8 @@
 struct Collected {
     std::vector<RenameFile> files; // new files, in collection order, each dated (unless skipped)
     bool truncated = false;        // the limit left at least one further new file out
+    // The listings of the added folders, for the checks of the new names to adopt.
+    std::vector<FolderListings::Reading> listings;
 };
 
 // Turns dropped or picked files and folders into new list entries: folders one level

@@ -215,6 +215,8 @@ void RenameModel::mergeCollected(Collected collected)
         if (!present.contains(f.url))
             merged.push_back(std::move(f));
     setFiles(std::move(merged));
+    for (FolderListings::Reading& listing : collected.listings)
+        m_planCache.folders.adopt(std::move(listing));
     setLoading(false);
     if (collected.truncated)
         setMessage(LN(QStringLiteral("Chỉ lấy %d file đầu tiên."), maxFilesPerAdd));

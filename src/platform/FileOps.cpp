@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -410,10 +411,12 @@ bool entryExists(const QString& path)
 #endif
 }
 
-std::optional<std::vector<DirEntry>> listDirectory(const QString& folder, QString* error)
+std::optional<std::vector<DirEntry>> listDirectory(const QString& folder, QString* error,
+                                                   FolderListing::Builder* listing)
 {
     std::vector<DirEntry> entries;
 #ifdef Q_OS_WIN
+    Q_UNUSED(listing);
     if (!QFileInfo(folder).isDir()) {
         if (error)
             *error = describeError(folder, ERROR_DIRECTORY);
@@ -449,6 +452,8 @@ std::optional<std::vector<DirEntry>> listDirectory(const QString& folder, QStrin
             }
             break;
         }
+        if (listing)
+            listing->add(e->d_name, std::strlen(e->d_name));
         if (e->d_name[0] == '.')
             continue;
         DirEntry entry{NativePath::decode(e->d_name), std::nullopt, false, quint64(e->d_ino)};

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileQuery.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -113,8 +115,10 @@ struct DirEntry {
 
 // The direct entries of a folder, hidden ones (names beginning with ".") skipped,
 // no other properties fetched; in the order the file system gives them. Nothing on
-// failure, with the reason in `error`.
-std::optional<std::vector<DirEntry>> listDirectory(const QString& folder, QString* error = nullptr);
+// failure, with the reason in `error`. `listing`, when given, gets every name read,
+// hidden ones too, so that the one reading also serves the checks of new names.
+std::optional<std::vector<DirEntry>> listDirectory(const QString& folder, QString* error = nullptr,
+                                                   FolderListing::Builder* listing = nullptr);
 
 // The creation (birth) and content modification times of the item at the path,
 // following links; each absent where the file system does not record it or the

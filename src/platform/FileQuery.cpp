@@ -382,32 +382,53 @@ FolderListing::FolderListing(const QString& folderPath)
     DIR* dir = ::opendir(native.constData());
     if (!dir)
         return;
-    std::vector<quint64> loose;
-    std::vector<quint64> exact;
+    Builder builder;
     errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        const size_t length = std::strlen(name);
-        quint64 e = 0xCBF29CE484222325ull;
-        for (size_t i = 0; i < length; ++i)
-            e = (e ^ quint64(static_cast<unsigned char>(name[i]))) * 0x100000001B3ull;
-        exact.push_back(e);
-        if (isAsciiBytes(name, length)) {
-            KeyHash hash;
-            for (size_t i = 0; i < length; ++i)
-                hash.addLowered(name[i]);
-            loose.push_back(hash.value());
-            continue;
-        }
-        // Names that are not valid UTF-8 get the key of their escaped text, as the
-        // names asked about are escaped the same way.
-        loose.push_back(unicodeLooseHash(NativePath::decode(QByteArrayView(name, qsizetype(length)))));
-    }
+    while (const dirent* entry = ::readdir(dir))
+        builder.add(entry->d_name, std::strlen(entry->d_name));
     // A listing cut short by an error could miss the very name asked about.
-    m_valid = errno == 0;
+    const bool whole = errno == 0;
     ::closedir(dir);
-    if (!m_valid)
+    if (whole)
+        fill(builder.m_loose, builder.m_exact);
+#endif
+}
+
+void FolderListing::Builder::add(const char* name, size_t length)
+{
+    quint64 e = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < length; ++i)
+        e = (e ^ quint64(static_cast<unsigned char>(name[i]))) * 0x100000001B3ull;
+    m_exact.push_back(e);
+    if (isAsciiBytes(name, length)) {
+        KeyHash hash;
+        for (size_t i = 0; i < length; ++i)
+            hash.addLowered(name[i]);
+        m_loose.push_back(hash.value());
         return;
+    }
+    // Names that are not valid UTF-8 get the key of their escaped text, as the names
+    // asked about are escaped the same way.
+    m_loose.push_back(unicodeLooseHash(NativePath::decode(QByteArrayView(name, qsizetype(length)))));
+}
+
+std::shared_ptr<const FolderListing> FolderListing::Builder::finish(bool whole)
+{
+    std::shared_ptr<FolderListing> listing(new FolderListing());
+#ifndef Q_OS_WIN
+    if (whole)
+        listing->fill(m_loose, m_exact);
+#else
+    Q_UNUSED(whole);
+#endif
+    m_loose = {};
+    m_exact = {};
+    return listing;
+}
+
+void FolderListing::fill(const std::vector<quint64>& loose, const std::vector<quint64>& exact)
+{
+    m_valid = true;
     size_t capacity = 16;
     while (capacity < 2 * loose.size())
         capacity *= 2;
@@ -419,7 +440,6 @@ FolderListing::FolderListing(const QString& folderPath)
         addHash(m_loose, m_mask, hash);
     for (quint64 hash : exact)
         addHash(m_exact, m_mask, hash);
-#endif
 }
 
 namespace
@@ -606,12 +626,22 @@ std::shared_ptr<const FolderListing> FolderListings::current(const QString& fold
     const qint64 readFrom = fileClockNow();
     auto listing = std::make_shared<const FolderListing>(folderPath);
     Stamp after;
-    const bool keep = listing->isValid() && stampOf(native, after) && after == before &&
-                      settledBefore(before, readFrom) && hasTrustworthyTimes(native);
-    if (!keep) {
+    const bool keepIt = listing->isValid() && stampOf(native, after) && after == before &&
+                        settledBefore(before, readFrom) && hasTrustworthyTimes(native);
+    if (!keepIt) {
         m_kept.remove(folderPath);
         return listing;
     }
+    keep(folderPath, before, listing);
+    return listing;
+#else
+    return std::make_shared<const FolderListing>(folderPath);
+#endif
+}
+
+void FolderListings::keep(const QString& folderPath, const Stamp& stamp,
+                          std::shared_ptr<const FolderListing> listing)
+{
     if (m_kept.size() >= kKeptFolders && !m_kept.contains(folderPath)) {
         auto oldest = m_kept.begin();
         for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
@@ -619,9 +649,43 @@ std::shared_ptr<const FolderListing> FolderListings::current(const QString& fold
                 oldest = it;
         m_kept.erase(oldest);
     }
-    m_kept.insert(folderPath, Kept{before, listing, ++m_useCounter});
-    return listing;
+    m_kept.insert(folderPath, Kept{stamp, std::move(listing), ++m_useCounter});
+}
+
+FolderListings::Reading FolderListings::Reading::begin(const QString& folderPath)
+{
+    Reading reading;
+    reading.m_folder = folderPath;
+#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
+    const QByteArray native = NativePath::encode(folderPath);
+    if (native.isEmpty() || native.contains('\0') || !stampOf(native, reading.m_before))
+        reading.m_folder.clear(); // nothing to vouch for the listing
+    // The clock is read after the stamp, as current() does: a folder changed just
+    // before cannot pass for settled.
+    reading.m_readFrom = fileClockNow();
 #else
-    return std::make_shared<const FolderListing>(folderPath);
+    reading.m_folder.clear();
 #endif
+    return reading;
+}
+
+void FolderListings::Reading::done(std::shared_ptr<const FolderListing> listing)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
+    if (m_folder.isEmpty() || !listing || !listing->isValid())
+        return;
+    const QByteArray native = NativePath::encode(m_folder);
+    Stamp after;
+    if (stampOf(native, after) && after == m_before && settledBefore(m_before, m_readFrom) &&
+        hasTrustworthyTimes(native))
+        m_listing = std::move(listing);
+#else
+    Q_UNUSED(listing);
+#endif
+}
+
+void FolderListings::adopt(Reading reading)
+{
+    if (reading.m_listing)
+        keep(reading.m_folder, reading.m_before, std::move(reading.m_listing));
 }

@@ -82,6 +82,21 @@ class FolderListing
 public:
     explicit FolderListing(const QString& folderPath);
 
+    // A listing from a reading of the folder made elsewhere: every entry's name, hidden
+    // ones too, as the bytes the folder holds it under, then finish(), told whether the
+    // reading was whole.
+    class Builder
+    {
+    public:
+        void add(const char* name, size_t length);
+        std::shared_ptr<const FolderListing> finish(bool whole);
+
+    private:
+        friend class FolderListing;
+        std::vector<quint64> m_loose;
+        std::vector<quint64> m_exact;
+    };
+
     // False when the folder could not be read whole: then the listing cannot rule
     // anything out.
     bool isValid() const { return m_valid; }
@@ -101,6 +116,9 @@ public:
     static quint64 exactHash(QStringView name);
 
 private:
+    FolderListing() = default;
+    void fill(const std::vector<quint64>& loose, const std::vector<quint64>& exact);
+
     // Open addressing over hashes (0 marks an empty slot): the table that every look-up
     // touches stays at 8 bytes a slot; counts lie beside it, read on a hit only.
     struct Table {
@@ -126,17 +144,6 @@ private:
 // recently used dropped first. Not thread-safe: one thread at a time.
 class FolderListings
 {
-public:
-    // The listing of a folder as it stands now.
-    std::shared_ptr<const FolderListing> current(const QString& folderPath);
-    // Whether `listing` is the one kept for the folder and the folder still shows no
-    // change since it was read: then current() would answer with it. Reads no folder.
-    bool isCurrent(const QString& folderPath, const FolderListing* listing);
-
-    bool isEmpty() const { return m_kept.isEmpty(); }
-    void clear();
-
-private:
     // What changes in a folder's own status when an entry is added, removed or renamed.
     struct Stamp {
         quint64 device = 0;
@@ -148,6 +155,36 @@ private:
         qint64 size = 0;
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };
+
+public:
+    // The listing of a folder as it stands now.
+    std::shared_ptr<const FolderListing> current(const QString& folderPath);
+    // Whether `listing` is the one kept for the folder and the folder still shows no
+    // change since it was read: then current() would answer with it. Reads no folder.
+    bool isCurrent(const QString& folderPath, const FolderListing* listing);
+
+    // A listing that another reading of a folder made (adding a folder reads it anyway),
+    // on any thread: begin() just before that reading, done() just after it. Adopted,
+    // it is kept exactly when current() would have kept a listing read then.
+    class Reading
+    {
+    public:
+        static Reading begin(const QString& folderPath);
+        void done(std::shared_ptr<const FolderListing> listing);
+
+    private:
+        friend class FolderListings;
+        QString m_folder;
+        Stamp m_before;
+        qint64 m_readFrom = 0;
+        std::shared_ptr<const FolderListing> m_listing; // set when it may be kept
+    };
+    void adopt(Reading reading);
+
+    bool isEmpty() const { return m_kept.isEmpty(); }
+    void clear();
+
+private:
     struct Kept {
         Stamp stamp;
         std::shared_ptr<const FolderListing> listing;
@@ -155,6 +192,7 @@ private:
     };
     static bool stampOf(const QByteArray& native, Stamp& stamp);
     static bool settledBefore(const Stamp& stamp, qint64 readFromNanoseconds);
+    void keep(const QString& folderPath, const Stamp& stamp, std::shared_ptr<const FolderListing> listing);
 
     QHash<QString, Kept> m_kept;
     quint64 m_useCounter = 0;

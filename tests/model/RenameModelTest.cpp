@@ -6,6 +6,12 @@
 #include <functional>
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#endif
+
 namespace
 {
 
@@ -203,6 +209,50 @@ TEST_F(ModelTest, AddCollectsOffTheMainThreadAndAppendsInCollectionOrder)
     EXPECT_EQ(model.files().size(), 4u);
     EXPECT_EQ(loading.count(), 2);
 }
+
+#ifndef Q_OS_WIN
+TEST_F(ModelTest, AnAddedFolderIsReadOnceForItsFilesAndTheChecksOfTheirNewNames)
+{
+    // The add's reading of a folder, sub-folders included, answers the plan's checks
+    // against the disk until the folder changes.
+    for (int i = 0; i < 100; ++i)
+        makeFile(QStringLiteral("photos/img%1.jpg").arg(i));
+    ASSERT_TRUE(QDir(pathOf(QStringLiteral("photos"))).mkdir(QStringLiteral("pic5.jpg")));
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600; // changed an hour ago: a listing of it can be kept
+    times[1] = times[0];
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, QFile::encodeName(pathOf(QStringLiteral("photos"))).constData(), times, 0), 0);
+
+    RenameModel model;
+    model.setReadsDates(false);
+    addAndWait(model, {urlOf(QStringLiteral("photos"))});
+    ASSERT_EQ(model.files().size(), 100u);
+    const bool adopted = !model.planCache().folders.isEmpty();
+    RenameRules rules;
+    rules.find = QStringLiteral("img");
+    rules.replace = QStringLiteral("pic");
+    model.setRules(rules);
+    const QString taken = QStringLiteral("Đã có file tên này trong thư mục");
+    auto problemAt = [&](const RenamePlan& plan, const QString& name) {
+        for (const RenamePlan::Item& item : plan.items)
+            if (item.newName == name)
+                return item.problem.value_or(QString());
+        return QStringLiteral("<none>");
+    };
+    const RenamePlan first = model.plan();
+    EXPECT_EQ(problemAt(first, QStringLiteral("pic5.jpg")), taken);
+    EXPECT_EQ(first.problemCount(), 1);
+
+    makeFile(QStringLiteral("photos/pic42.jpg"));
+    const RenamePlan second = model.plan();
+    EXPECT_EQ(problemAt(second, QStringLiteral("pic42.jpg")), taken);
+    EXPECT_EQ(second.problemCount(), 2);
+    if (!adopted)
+        GTEST_SKIP() << "folder times are not trusted on this file system: the add's listing is not kept";
+}
+#endif
 
 // Both adds start from an empty list, so both collect the shared file; each result is
 // merged against the list of its own moment, so the file is listed once.
