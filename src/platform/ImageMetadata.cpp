@@ -12,6 +12,7 @@
 
 #include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
+#include <libheif/heif_version.h>
 
 #include <algorithm>
 #include <array>
@@ -20,11 +21,18 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace
 {
@@ -293,38 +301,99 @@ std::optional<VideoContainer> videoContainer(const std::vector<Exiv2::byte>& hea
     return std::nullopt;
 }
 
-struct HeifContextDeleter {
-    void operator()(heif_context* c) const { heif_context_free(c); }
+// libheif links the HEVC and AV1 codec libraries, whose loading and start-up code cost
+// every process about 5 ms, while our own box walk reads nearly every HEIF file. The
+// library is therefore opened with the first file that needs it, by the major version
+// of the headers this was built with, and never by a process that meets none. Without
+// it, those few files fall back to their file dates.
+struct Heif {
+    decltype(&heif_init) init = nullptr;
+    decltype(&heif_context_alloc) contextAlloc = nullptr;
+    decltype(&heif_context_free) contextFree = nullptr;
+    decltype(&heif_context_read_from_file) readFromFile = nullptr;
+    decltype(&heif_context_get_primary_image_handle) primaryImage = nullptr;
+    decltype(&heif_image_handle_release) handleRelease = nullptr;
+    decltype(&heif_image_handle_get_number_of_metadata_blocks) metadataCount = nullptr;
+    decltype(&heif_image_handle_get_list_of_metadata_block_IDs) metadataIds = nullptr;
+    decltype(&heif_image_handle_get_metadata_size) metadataSize = nullptr;
+    decltype(&heif_image_handle_get_metadata) metadata = nullptr;
+    bool loaded = false;
 };
-struct HeifHandleDeleter {
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
-};
+
+const Heif& heif()
+{
+    static Heif lib;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int major = LIBHEIF_NUMERIC_VERSION >> 24;
+#if defined(Q_OS_WIN)
+        HMODULE handle = ::LoadLibraryA("heif.dll");
+        auto resolve = [&](const char* name, auto& function) {
+            function = handle ? reinterpret_cast<std::decay_t<decltype(function)>>(
+                                    reinterpret_cast<void*>(::GetProcAddress(handle, name)))
+                              : nullptr;
+            return function != nullptr;
+        };
+#else
+#if defined(Q_OS_MACOS)
+        const std::string name = "libheif." + std::to_string(major) + ".dylib";
+#else
+        const std::string name = "libheif.so." + std::to_string(major);
+#endif
+        void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto resolve = [&](const char* symbol, auto& function) {
+            function = handle ? reinterpret_cast<std::decay_t<decltype(function)>>(::dlsym(handle, symbol)) : nullptr;
+            return function != nullptr;
+        };
+#endif
+        Heif found;
+        const bool complete =
+            resolve("heif_init", found.init) && resolve("heif_context_alloc", found.contextAlloc) &&
+            resolve("heif_context_free", found.contextFree) &&
+            resolve("heif_context_read_from_file", found.readFromFile) &&
+            resolve("heif_context_get_primary_image_handle", found.primaryImage) &&
+            resolve("heif_image_handle_release", found.handleRelease) &&
+            resolve("heif_image_handle_get_number_of_metadata_blocks", found.metadataCount) &&
+            resolve("heif_image_handle_get_list_of_metadata_block_IDs", found.metadataIds) &&
+            resolve("heif_image_handle_get_metadata_size", found.metadataSize) &&
+            resolve("heif_image_handle_get_metadata", found.metadata);
+        if (!complete)
+            return;
+        found.init(nullptr);
+        found.loaded = true;
+        lib = found;
+    });
+    return lib;
+}
 
 // The Exif item of the primary image as libheif sees it (it follows item layouts that
 // our box walk leaves to it), decoded by our reader.
 std::optional<QString> readWithLibheif(const QByteArray& path)
 {
-    std::unique_ptr<heif_context, HeifContextDeleter> context(heif_context_alloc());
+    const Heif& lib = heif();
+    if (!lib.loaded)
+        return std::nullopt;
+    std::unique_ptr<heif_context, decltype(lib.contextFree)> context(lib.contextAlloc(), lib.contextFree);
     if (!context)
         return std::nullopt;
-    if (heif_context_read_from_file(context.get(), path.constData(), nullptr).code != heif_error_Ok)
+    if (lib.readFromFile(context.get(), path.constData(), nullptr).code != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
+    if (lib.primaryImage(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
         return std::nullopt;
-    std::unique_ptr<heif_image_handle, HeifHandleDeleter> handle(rawHandle);
+    std::unique_ptr<heif_image_handle, decltype(lib.handleRelease)> handle(rawHandle, lib.handleRelease);
 
-    const int count = heif_image_handle_get_number_of_metadata_blocks(handle.get(), "Exif");
+    const int count = lib.metadataCount(handle.get(), "Exif");
     if (count <= 0)
         return std::nullopt;
     std::vector<heif_item_id> ids(static_cast<size_t>(count));
-    heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", ids.data(), count);
+    lib.metadataIds(handle.get(), "Exif", ids.data(), count);
     for (heif_item_id id : ids) {
-        const size_t size = heif_image_handle_get_metadata_size(handle.get(), id);
+        const size_t size = lib.metadataSize(handle.get(), id);
         if (size < 8)
             continue;
         std::vector<uint8_t> block(size);
-        if (heif_image_handle_get_metadata(handle.get(), id, block.data()).code != heif_error_Ok)
+        if (lib.metadata(handle.get(), id, block.data()).code != heif_error_Ok)
             continue;
         const std::optional<size_t> start = IsoMediaExif::tiffStartOfExifItem(block.data(), size);
         if (!start)
@@ -345,7 +414,6 @@ void initializeImageMetadata()
         Exiv2::LogMsg::setHandler(nullptr);
         Exiv2::enableBMFF(true);
         Exiv2::XmpParser::initialize();
-        heif_init(nullptr);
     });
 }
 
