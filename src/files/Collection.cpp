@@ -102,7 +102,28 @@ void appendFolder(const FileUrl& folder, Candidates& candidates, const NameColla
     };
     std::vector<size_t> order(names.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    // Equal keys keep the listing's order; a long listing sorts its halves on two
+    // cores and merges them.
+    auto less = [&](size_t a, size_t b) {
+        const int c = key(a).compare(key(b));
+        return c != 0 ? c < 0 : a < b;
+    };
+    const auto middle = order.begin() + ptrdiff_t(order.size() / 2);
+    std::thread other;
+    if (slices.size() > 1) {
+        try {
+            other = std::thread([&] { std::sort(middle, order.end(), less); });
+        } catch (const std::system_error&) {
+            // no second thread to be had: this one sorts the whole listing below
+        }
+    }
+    if (other.joinable()) {
+        std::sort(order.begin(), middle, less);
+        other.join();
+        std::inplace_merge(order.begin(), middle, order.end(), less);
+    } else {
+        std::sort(order.begin(), order.end(), less);
+    }
 
     candidates.urls.reserve(candidates.urls.size() + order.size());
     candidates.listed.reserve(candidates.listed.size() + order.size());
@@ -197,20 +218,28 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
     // listed twice, the second rename of it would fail.
     Collected result;
     result.listings = std::move(listings);
-    QSet<FileUrl> seen = excluding;
     std::vector<FileUrl> fresh;
     std::vector<std::optional<FileIdentity>> listed;
-    fresh.reserve(candidates.urls.size());
-    listed.reserve(candidates.urls.size());
-    for (size_t i = 0; i < candidates.urls.size(); ++i) {
-        FileUrl& candidate = candidates.urls[i];
-        if (seen.contains(candidate))
-            continue;
-        seen.insert(candidate);
-        fresh.push_back(std::move(candidate));
-        listed.push_back(candidates.listed[i]);
+    if (urls.size() == 1 && excluding.isEmpty()) {
+        // One input and nothing listed yet: the names of one folder are all distinct.
+        fresh = std::move(candidates.urls);
+        listed = std::move(candidates.listed);
+    } else {
+        QSet<FileUrl> seen = excluding;
+        fresh.reserve(candidates.urls.size());
+        listed.reserve(candidates.urls.size());
+        for (size_t i = 0; i < candidates.urls.size(); ++i) {
+            FileUrl& candidate = candidates.urls[i];
+            if (seen.contains(candidate))
+                continue;
+            seen.insert(candidate);
+            fresh.push_back(std::move(candidate));
+            listed.push_back(candidates.listed[i]);
+        }
     }
     QSet<FileIdentity> seenFiles;
+    seenFiles.reserve(qsizetype(std::min<size_t>(fresh.size(), size_t(std::max<qsizetype>(limit, 0)))) +
+                      excluding.size());
     if (!fresh.empty()) {
         for (const FileUrl& url : excluding)
             if (const auto id = entryIdentity(url.path()))
