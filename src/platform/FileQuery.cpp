@@ -51,6 +51,31 @@ bool statPath(const QString& path, struct stat* st)
 std::mutex g_entryHookLock;
 FolderQuery::EntryHook g_entryHook;
 
+#ifdef Q_OS_LINUX
+// What the local file systems we know promise about their folders: times that follow
+// every change of an entry, and listings that give each entry its own inode number.
+enum class LocalTrait { changeTimes, listedInodes };
+
+bool isLocalFileSystem(const QByteArray& native, LocalTrait trait)
+{
+    struct statfs fs;
+    if (::statfs(native.constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x9123683EUL: // btrfs
+    case 0x58465342UL: // xfs
+    case 0x01021994UL: // tmpfs
+    case 0xF2F52010UL: // f2fs
+        return true;
+    case 0x2FC12FC1UL: // zfs
+        return trait == LocalTrait::changeTimes;
+    default:
+        return false;
+    }
+}
+#endif
+
 } // namespace
 
 std::optional<FileIdentity> entryIdentity(const QString& path)
@@ -147,19 +172,8 @@ std::optional<quint64> deviceOfListedEntries(const QString& folderPath)
     const QByteArray native = NativePath::encode(folderPath);
     if (native.isEmpty() || native.contains('\0'))
         return std::nullopt;
-    struct statfs fs;
-    if (::statfs(native.constData(), &fs) != 0)
+    if (!isLocalFileSystem(native, LocalTrait::listedInodes))
         return std::nullopt;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53UL:     // ext2, ext3, ext4
-    case 0x9123683EUL: // btrfs
-    case 0x58465342UL: // xfs
-    case 0x01021994UL: // tmpfs
-    case 0xF2F52010UL: // f2fs
-        break;
-    default:
-        return std::nullopt;
-    }
     struct stat st;
     if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return std::nullopt;
@@ -517,22 +531,12 @@ qint64 fileClockNow()
 // file systems cache attributes and stamp with another machine's clock.
 bool hasTrustworthyTimes(const QByteArray& native)
 {
+#if defined(Q_OS_LINUX)
+    return isLocalFileSystem(native, LocalTrait::changeTimes);
+#else
     struct statfs fs;
     if (::statfs(native.constData(), &fs) != 0)
         return false;
-#if defined(Q_OS_LINUX)
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53UL:     // ext2, ext3, ext4
-    case 0x9123683EUL: // btrfs
-    case 0x58465342UL: // xfs
-    case 0x01021994UL: // tmpfs
-    case 0xF2F52010UL: // f2fs
-    case 0x2FC12FC1UL: // zfs
-        return true;
-    default:
-        return false;
-    }
-#else
     return std::strcmp(fs.f_fstypename, "apfs") == 0 || std::strcmp(fs.f_fstypename, "hfs") == 0;
 #endif
 }

@@ -6,6 +6,7 @@
 #include "platform/FileUrl.h"
 #include "platform/ImageSignature.h"
 #include "platform/IsoMediaExif.h"
+#include "platform/RuntimeLibrary.h"
 #include "platform/VideoMetadata.h"
 
 #include <QFile>
@@ -22,17 +23,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 namespace
 {
@@ -325,27 +320,17 @@ const Heif& heif()
     static Heif lib;
     static std::once_flag once;
     std::call_once(once, [] {
-        constexpr int major = LIBHEIF_NUMERIC_VERSION >> 24;
+        [[maybe_unused]] constexpr int major = LIBHEIF_NUMERIC_VERSION >> 24;
 #if defined(Q_OS_WIN)
-        HMODULE handle = ::LoadLibraryA("heif.dll");
-        auto resolve = [&](const char* name, auto& function) {
-            function = handle ? reinterpret_cast<std::decay_t<decltype(function)>>(
-                                    reinterpret_cast<void*>(::GetProcAddress(handle, name)))
-                              : nullptr;
-            return function != nullptr;
-        };
+        void* handle = RuntimeLibrary::open("heif.dll");
+#elif defined(Q_OS_MACOS)
+        void* handle = RuntimeLibrary::open("libheif." + std::to_string(major) + ".dylib");
 #else
-#if defined(Q_OS_MACOS)
-        const std::string name = "libheif." + std::to_string(major) + ".dylib";
-#else
-        const std::string name = "libheif.so." + std::to_string(major);
+        void* handle = RuntimeLibrary::open("libheif.so." + std::to_string(major));
 #endif
-        void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto resolve = [&](const char* symbol, auto& function) {
-            function = handle ? reinterpret_cast<std::decay_t<decltype(function)>>(::dlsym(handle, symbol)) : nullptr;
-            return function != nullptr;
+        auto resolve = [handle](const char* name, auto& function) {
+            return RuntimeLibrary::resolve(handle, name, function);
         };
-#endif
         Heif found;
         const bool complete =
             resolve("heif_init", found.init) && resolve("heif_context_alloc", found.contextAlloc) &&

@@ -2,6 +2,7 @@
 #include "platform/VideoMetadata.h"
 
 #include "platform/ByteOrder.h"
+#include "platform/RuntimeLibrary.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -13,7 +14,6 @@ extern "C" {
 
 #include <cerrno>
 #include <cstring>
-#include <dlfcn.h>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -44,11 +44,7 @@ struct Library {
     bool loaded = false;
 };
 
-template <typename F> bool resolve(void* handle, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(::dlsym(handle, name));
-    return function != nullptr;
-}
+using RuntimeLibrary::resolve;
 
 const Library& library()
 {
@@ -57,8 +53,8 @@ const Library& library()
     std::call_once(once, [] {
         const std::string avformat = "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR);
         const std::string avutil = "libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR);
-        void* format = ::dlopen(avformat.c_str(), RTLD_NOW | RTLD_LOCAL);
-        void* util = ::dlopen(avutil.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* format = RuntimeLibrary::open(avformat);
+        void* util = RuntimeLibrary::open(avutil);
         if (!format || !util)
             return;
         Library found;

@@ -347,14 +347,7 @@ TEST(NameValidation, AKeptPlanHoldsOnlyWhileItsListingsDo)
         names << QStringLiteral("f%1.jpg").arg(i);
         folder.create(names.back());
     }
-    const QByteArray native = NativePath::encode(folder.path(QString()).chopped(1));
-    auto age = [&] { // the folder's last change an hour ago, so that its listing is kept
-        timespec times[2];
-        ::clock_gettime(CLOCK_REALTIME, &times[0]);
-        times[0].tv_sec -= 3600;
-        times[1] = times[0];
-        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
-    };
+    auto age = [&] { TestSupport::ageFolder(folder.path(QString()).chopped(1)); };
     age();
     RenameRules rules;
     rules.find = u"f"_s;

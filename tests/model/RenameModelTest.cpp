@@ -6,12 +6,6 @@
 #include <functional>
 #include <memory>
 
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#endif
-
 namespace
 {
 
@@ -218,12 +212,7 @@ TEST_F(ModelTest, AnAddedFolderIsReadOnceForItsFilesAndTheChecksOfTheirNewNames)
     for (int i = 0; i < 100; ++i)
         makeFile(QStringLiteral("photos/img%1.jpg").arg(i));
     ASSERT_TRUE(QDir(pathOf(QStringLiteral("photos"))).mkdir(QStringLiteral("pic5.jpg")));
-    timespec times[2];
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= 3600; // changed an hour ago: a listing of it can be kept
-    times[1] = times[0];
-    ASSERT_EQ(
-        ::utimensat(AT_FDCWD, QFile::encodeName(pathOf(QStringLiteral("photos"))).constData(), times, 0), 0);
+    TestSupport::ageFolder(pathOf(QStringLiteral("photos")));
 
     RenameModel model;
     model.setReadsDates(false);

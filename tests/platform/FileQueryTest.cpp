@@ -215,14 +215,7 @@ TEST(FileQuery, KeptListingIsReadAgainOnceTheFolderChanges)
     // Just changed: a change within the same clock tick could go unseen, so nothing is kept.
     EXPECT_NE(kept.current(dir.path()), kept.current(dir.path()));
 
-    const QByteArray native = QFile::encodeName(dir.path());
-    auto age = [&] {
-        timespec times[2];
-        ::clock_gettime(CLOCK_REALTIME, &times[0]);
-        times[0].tv_sec -= 3600;
-        times[1] = times[0];
-        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
-    };
+    auto age = [&] { TestSupport::ageFolder(dir.path()); };
     age();
     const auto first = kept.current(dir.path());
     if (first != kept.current(dir.path()))

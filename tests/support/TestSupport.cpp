@@ -6,6 +6,12 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#endif
+
 namespace TestSupport
 {
 
@@ -47,6 +53,19 @@ qint64 bytesReadByThisThread()
         if (line.startsWith("rchar:"))
             return line.mid(6).trimmed().toLongLong();
     return -1;
+}
+
+void ageFolder(const QString& path)
+{
+#ifndef Q_OS_WIN
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 } // namespace TestSupport

@@ -22,6 +22,11 @@ QByteArray readFile(const QString& path);
 // Bytes this thread has read through system calls so far (Linux); -1 where unknown.
 qint64 bytesReadByThisThread();
 
+// Sets a folder's times an hour back, as if its entries had last changed then: a
+// listing of it may then be kept (a folder changed just now never has one kept).
+// Fails the running test when it cannot. Not on Windows.
+void ageFolder(const QString& path);
+
 } // namespace TestSupport
 
 // Readable gtest failures for Qt texts.
