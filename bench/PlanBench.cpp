@@ -112,18 +112,20 @@ void runFirstPlan(benchmark::State& state, RenameRules (*makeRules)(), SortOrder
 }
 
 // After a keystroke the rules are new but the list, its order and its cache are as the
-// plan before left them. Nothing kept depends on the rules, so planning with the same
-// rules again costs what the plan after a keystroke does.
+// plan before left them. Each round's rules differ from the last round's (the number
+// start, which these rules do not show, goes back and forth), so that the last plan's
+// answers are never taken again, as after a real keystroke.
 void runKeystroke(benchmark::State& state, RenameRules (*makeRules)(), SortOrder order, bool localDates)
 {
     const Fixture& fixture = filesOnDisk(int(state.range(0)));
     const std::vector<RenameFile> ordered =
         RenameEngine::sorted(localDates ? fixture.localDates : fixture.files, order);
-    const RenameRules rules = makeRules();
+    RenameRules rules = makeRules();
     PlanCache cache;
     RenameEngine::plan(ordered, rules, &cache);
     qsizetype problems = 0;
     for (auto _ : state) {
+        rules.numberStart = rules.numberStart == 1 ? 2 : 1;
         RenamePlan plan = RenameEngine::plan(ordered, rules, &cache);
         problems = plan.problemCount();
         benchmark::DoNotOptimize(plan);

@@ -510,6 +510,8 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
     const int threads = Parallel::threadsFor(count, kFilesPerThread);
 
     const std::shared_ptr<const ListKeys> list = listKeysFor(files, size_t(count), threads, cache);
+    if (basis)
+        basis->list = list;
 
     // Whether each file changes, and the key of every new name, changed or not: the
     // checks of one file look at the others too.
@@ -555,6 +557,11 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
     askDisk(DiskContext{*list, targets, newNames, candidates}, asking, threads,
             cache ? &cache->folders : nullptr, out, basis);
     return out;
+}
+
+bool isListOf(const ListKeys& keys, const std::vector<RenameFile>& files)
+{
+    return keys.files == files;
 }
 
 } // namespace NameValidation

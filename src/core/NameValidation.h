@@ -23,7 +23,7 @@
 namespace NameValidation
 {
 
-enum class Problem { none, empty, forbiddenCharacter, tooLong, duplicateInList, takenOnDisk };
+enum class Problem : quint8 { none, empty, forbiddenCharacter, tooLong, duplicateInList, takenOnDisk };
 
 // The user-visible text of a problem in the interface language of the moment.
 std::optional<QString> text(Problem problem);
@@ -35,5 +35,8 @@ std::optional<QString> text(Problem problem);
 // when given, learns what the answers about the disk rested on.
 std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames,
                            PlanCache* cache = nullptr, DiskBasis* basis = nullptr);
+
+// Whether the keys were made for exactly this list: the same files, with the same dates.
+bool isListOf(const ListKeys& keys, const std::vector<RenameFile>& files);
 
 } // namespace NameValidation

@@ -23,6 +23,9 @@ struct KeptPlan;
 struct DiskBasis {
     bool askedDisk = false;
     std::vector<std::pair<QString, std::shared_ptr<const FolderListing>>> listings;
+    // The keys of the list the check was made for, which hold the list itself; none
+    // when no name changed and nothing had to be checked.
+    std::shared_ptr<const NameValidation::ListKeys> list;
 };
 
 // What the plans of one file list keep for the next plan: the work that depends on the

@@ -47,15 +47,15 @@ namespace RenameEngine
 // while every listing that answered for the disk is current, and never when a name
 // had to be asked of the disk itself.
 struct KeptPlan {
-    std::vector<RenameFile> files;
     RenameRules rules;
-    std::vector<QString> names;
+    std::vector<QString> names; // sharing their texts with the plan's items
     std::vector<NameValidation::Problem> problems;
-    DiskBasis basis;
+    DiskBasis basis; // with the keys of the list, which hold the list itself
 
     bool holdsFor(const std::vector<RenameFile>& list, const RenameRules& now, FolderListings& folders) const
     {
-        if (basis.askedDisk || !identical(rules, now) || list != files)
+        if (basis.askedDisk || !basis.list || !identical(rules, now) ||
+            !NameValidation::isListOf(*basis.list, list))
             return false;
         for (const auto& [folder, listing] : basis.listings)
             if (!folders.isCurrent(folder, listing.get()))
@@ -81,7 +81,7 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
         problems = NameValidation::check(files, names, cache, cache ? &basis : nullptr);
         if (cache)
             cache->lastPlan =
-                std::make_shared<const KeptPlan>(KeptPlan{files, rules, names, problems, std::move(basis)});
+                std::make_shared<const KeptPlan>(KeptPlan{rules, names, problems, std::move(basis)});
     }
 
     // The texts are looked up once, on this thread, so that every item of one plan
