@@ -57,6 +57,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libqt6core6 libqt6widgets6 libicu libexiv2 libsodium; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
+# Opened at run time, so the library scan cannot find them: recommended instead.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for lib in libheif libavformat; do
+  [[ "$recommends" == *"$lib"* ]] || fail "Recommends lacks $lib: $recommends"
+done
 
 echo "--- lintian"
 lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" || fail "lintian reports errors"
