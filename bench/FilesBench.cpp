@@ -242,6 +242,12 @@ void collectVideos(benchmark::State& state)
     collectCopies(state, "video-creation-time.mp4", "VID_");
 }
 
+// HEIC photos, whose Exif item is found through the boxes of each.
+void collectHeicPhotos(benchmark::State& state)
+{
+    collectCopies(state, "exif-date.heic", "IMG_");
+}
+
 } // namespace
 
 BENCHMARK(applyTwoPhase)
@@ -282,15 +288,6 @@ BENCHMARK(collectVideos)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
-
-namespace
-{
-// HEIC photos, whose Exif item is found through the boxes of each.
-void collectHeicPhotos(benchmark::State& state)
-{
-    collectCopies(state, "exif-date.heic", "IMG_");
-}
-} // namespace
 BENCHMARK(collectHeicPhotos)
     ->Name("collect/heic-exif")
     ->Arg(2000)

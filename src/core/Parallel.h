@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,30 @@ template <typename Job> void forEachSlice(qsizetype count, int parts, Job&& job)
     job(qsizetype(0), bound(1), 0);
     for (std::thread& worker : workers)
         worker.join();
+}
+
+// Sorts [first, last) by `less`, which must order every two items (ties broken, say
+// by position) so that the result does not depend on the split: with two parts, each
+// half on a thread of its own, then the halves merged. Where no second thread can be
+// had, on this thread alone.
+template <typename It, typename Less> void sortInParts(It first, It last, Less less, int parts)
+{
+    if (parts >= 2 && last - first >= 2) {
+        const It middle = first + (last - first) / 2;
+        try {
+            forEachSlice(2, 2, [&](qsizetype begin, qsizetype, int) {
+                if (begin == 0)
+                    std::sort(first, middle, less);
+                else
+                    std::sort(middle, last, less);
+            });
+            std::inplace_merge(first, middle, last, less);
+            return;
+        } catch (const std::system_error&) {
+            // no thread was started: the whole range is sorted below
+        }
+    }
+    std::sort(first, last, less);
 }
 
 } // namespace Parallel

@@ -121,19 +121,8 @@ std::vector<RenameFile> sorted(const std::vector<RenameFile>& files, SortOrder o
         indices[i] = quint32(i);
     // Ties fall back to the position in the list, which makes any sort stable.
     auto finish = [&](auto less) {
-        const int parts = Parallel::threadsFor(count, 4 * kKeysPerThread) > 1 ? 2 : 1;
-        const auto middle = indices.begin() + count / 2;
-        if (parts == 2) {
-            Parallel::forEachSlice(2, 2, [&](qsizetype begin, qsizetype, int) {
-                if (begin == 0)
-                    std::sort(indices.begin(), middle, less);
-                else
-                    std::sort(middle, indices.end(), less);
-            });
-            std::inplace_merge(indices.begin(), middle, indices.end(), less);
-        } else {
-            std::sort(indices.begin(), indices.end(), less);
-        }
+        Parallel::sortInParts(indices.begin(), indices.end(), less,
+                              Parallel::threadsFor(count, 4 * kKeysPerThread) > 1 ? 2 : 1);
         std::vector<RenameFile> out;
         out.reserve(files.size());
         for (quint32 i : indices)

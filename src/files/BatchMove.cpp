@@ -9,6 +9,7 @@
 #include "platform/Uuid.h"
 
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -79,6 +80,8 @@ public:
         m_paths.reserve(3 * batch.size());
         m_folderOf.reserve(batch.size());
         std::unordered_map<std::string, int> folderIndex;
+        std::string lastFolder;
+        int lastIndex = -1;
         for (const BatchJournal::Entry& entry : batch) {
             for (const FileUrl* url : {&entry.original, &entry.temp, &entry.final}) {
                 const qsizetype start = m_bytes.size();
@@ -91,16 +94,22 @@ public:
             const Path& original = m_paths[m_paths.size() - 3];
             const qsizetype folderEnd =
                 original.name - 1 > original.start ? original.name - 1 : original.name;
-            std::string folder(m_bytes.constData() + original.start, size_t(folderEnd - original.start));
-            auto [found, added] = folderIndex.try_emplace(std::move(folder), -1);
-            if (added && m_folders.size() < kMostFolders) {
-                FileOps::OpenFolder opened(found->first.c_str());
-                if (opened.isOpen()) {
-                    found->second = int(m_folders.size());
-                    m_folders.push_back(std::move(opened));
+            const std::string_view folder(m_bytes.constData() + original.start,
+                                          size_t(folderEnd - original.start));
+            // A list holds long runs of one folder: it is looked up once a run.
+            if (m_folderOf.empty() || folder != lastFolder) {
+                lastFolder = folder;
+                auto [found, added] = folderIndex.try_emplace(lastFolder, -1);
+                if (added && m_folders.size() < kMostFolders) {
+                    FileOps::OpenFolder opened(found->first.c_str());
+                    if (opened.isOpen()) {
+                        found->second = int(m_folders.size());
+                        m_folders.push_back(std::move(opened));
+                    }
                 }
+                lastIndex = found->second;
             }
-            m_folderOf.push_back(found->second);
+            m_folderOf.push_back(lastIndex);
         }
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/Collection.h"
 
+#include "core/Parallel.h"
 #include "files/FileDates.h"
 #include "platform/Collator.h"
 #include "platform/FileOps.h"
@@ -103,27 +104,14 @@ void appendFolder(const FileUrl& folder, Candidates& candidates, const NameColla
     std::vector<size_t> order(names.size());
     std::iota(order.begin(), order.end(), size_t(0));
     // Equal keys keep the listing's order; a long listing sorts its halves on two
-    // cores and merges them.
-    auto less = [&](size_t a, size_t b) {
-        const int c = key(a).compare(key(b));
-        return c != 0 ? c < 0 : a < b;
-    };
-    const auto middle = order.begin() + ptrdiff_t(order.size() / 2);
-    std::thread other;
-    if (slices.size() > 1) {
-        try {
-            other = std::thread([&] { std::sort(middle, order.end(), less); });
-        } catch (const std::system_error&) {
-            // no second thread to be had: this one sorts the whole listing below
-        }
-    }
-    if (other.joinable()) {
-        std::sort(order.begin(), middle, less);
-        other.join();
-        std::inplace_merge(order.begin(), middle, order.end(), less);
-    } else {
-        std::sort(order.begin(), order.end(), less);
-    }
+    // cores.
+    Parallel::sortInParts(
+        order.begin(), order.end(),
+        [&](size_t a, size_t b) {
+            const int c = key(a).compare(key(b));
+            return c != 0 ? c < 0 : a < b;
+        },
+        slices.size() > 1 ? 2 : 1);
 
     candidates.urls.reserve(candidates.urls.size() + order.size());
     candidates.listed.reserve(candidates.listed.size() + order.size());
