@@ -19,6 +19,13 @@ FeedServer::FeedServer()
     });
 }
 
+// Connections still open are the listening server's children, deleted after the tables
+// below are gone, and each one's departure updates those tables: they go first.
+FeedServer::~FeedServer()
+{
+    qDeleteAll(m_server.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly));
+}
+
 QUrl FeedServer::url(const QString& target) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(target));

@@ -25,6 +25,7 @@ public:
     };
 
     FeedServer();
+    ~FeedServer() override;
 
     QUrl url(const QString& target) const;
     void set(const QString& target, Reply reply);
