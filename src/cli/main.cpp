@@ -193,65 +193,9 @@ int apply(RenameModel& model, const CommandLine& command, Timings& timings)
     return statusOf(outcome);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Adds the files, prints the plan, and applies it when asked to.
+int run(RenameModel& model, const CommandLine& command, const std::vector<FileUrl>& urls, Timings& timings)
 {
-    QCoreApplication app(argc, argv);
-    // The application's own names, so that a batch cut short here and one cut short
-    // in the window are found by either at its next start.
-    QCoreApplication::setOrganizationName(QStringLiteral("Nomira"));
-    QCoreApplication::setApplicationName(QStringLiteral("Nomira"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(NOMIRA_VERSION));
-
-    const QStringList args = nativeArguments(argc, argv);
-    // The language first, so that every message, also about the other options, is in it.
-    Lang& lang = Lang::shared();
-    if (std::optional<QString> code = languageArgument(args))
-        lang.install(*code, Lang::loadTable(*code));
-
-    // Everything is checked before anything on disk is touched.
-    std::variant<CommandLine, QString> parsed = parseCommandLine(args);
-    if (auto* problem = std::get_if<QString>(&parsed)) {
-        printError(*problem);
-        printError(L(QStringLiteral("Xem nomira-cli --help.")));
-        return ExitStatus::usage;
-    }
-    const CommandLine& command = std::get<CommandLine>(parsed);
-    if (command.action == CommandLine::Action::help) {
-        write(stdout, usageText().toUtf8());
-        return ExitStatus::done;
-    }
-    if (command.action == CommandLine::Action::version) {
-        write(stdout, QByteArrayLiteral("nomira-cli " NOMIRA_VERSION "\n"));
-        return ExitStatus::done;
-    }
-
-    const std::optional<std::vector<FileUrl>> given = urlsOfArguments(command.paths);
-    if (!given)
-        return ExitStatus::usage;
-    const std::vector<FileUrl>& urls = *given;
-    if (std::optional<QString> problem = missingPath(urls)) {
-        printError(*problem);
-        return ExitStatus::usage;
-    }
-
-    // Crash tests slow every move down so that they can kill a batch in its middle.
-    FileOps::setMoveDelay(
-        std::chrono::microseconds(qEnvironmentVariableIntValue("NOMIRA_TEST_SLOW_MOVES_US")));
-    Timings timings(command.time);
-    RenameModel& model = RenameModel::shared();
-    // A batch of a window or of another run may hold the lock for a moment: this
-    // program has no window to keep responsive and waits a few seconds.
-    model.setBatchLockWait(std::chrono::seconds(5));
-
-    model.recoverInterruptedBatch();
-    printPendingMessage(model);
-    timings.lap("recover");
-
-    if (command.undo && !command.apply)
-        return undoStoredBatch(model, command);
-
     // Neither naming nor ordering by date: the files need not be opened.
     const RenameRules& rules = command.settings.rules;
     const bool readsDates = rules.useDateName || command.settings.order == SortOrder::date;
@@ -280,4 +224,68 @@ int main(int argc, char** argv)
     const int undone = undo(model, command);
     timings.lap("undo");
     return undone;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The application's own names, so that a batch cut short here and one cut short
+    // in the window are found by either at its next start.
+    QCoreApplication::setOrganizationName(QStringLiteral("Nomira"));
+    QCoreApplication::setApplicationName(QStringLiteral("Nomira"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NOMIRA_VERSION));
+
+    const QStringList args = nativeArguments(argc, argv);
+    // The language first, so that every message, also about the other options, is in it.
+    Lang& lang = Lang::shared();
+    if (std::optional<QString> code = languageArgument(args))
+        lang.install(*code, Lang::loadTable(*code));
+
+    std::variant<CommandLine, QString> parsed = parseCommandLine(args);
+    const CommandLine* command = std::get_if<CommandLine>(&parsed);
+    if (command && command->action == CommandLine::Action::help) {
+        write(stdout, usageText().toUtf8());
+        return ExitStatus::done;
+    }
+    if (command && command->action == CommandLine::Action::version) {
+        write(stdout, QByteArrayLiteral("nomira-cli " NOMIRA_VERSION "\n"));
+        return ExitStatus::done;
+    }
+
+    // Crash tests slow every move down so that they can kill a batch in its middle.
+    FileOps::setMoveDelay(
+        std::chrono::microseconds(qEnvironmentVariableIntValue("NOMIRA_TEST_SLOW_MOVES_US")));
+    Timings timings(command && command->time);
+    RenameModel& model = RenameModel::shared();
+    // A batch of a window or of another run may hold the lock for a moment: this
+    // program has no window to keep responsive and waits a few seconds.
+    model.setBatchLockWait(std::chrono::seconds(5));
+
+    // A batch cut short is brought home before the arguments are looked at: the
+    // same command run again names files that may lie at their temporary names until
+    // then, and a mistyped one must not leave the batch pending either.
+    model.recoverInterruptedBatch();
+    printPendingMessage(model);
+    timings.lap("recover");
+
+    // Everything else is checked before anything on disk is touched.
+    if (auto* problem = std::get_if<QString>(&parsed)) {
+        printError(*problem);
+        printError(L(QStringLiteral("Xem nomira-cli --help.")));
+        return ExitStatus::usage;
+    }
+    const std::optional<std::vector<FileUrl>> given = urlsOfArguments(command->paths);
+    if (!given)
+        return ExitStatus::usage;
+    const std::vector<FileUrl>& urls = *given;
+    if (std::optional<QString> problem = missingPath(urls)) {
+        printError(*problem);
+        return ExitStatus::usage;
+    }
+
+    if (command->undo && !command->apply)
+        return undoStoredBatch(model, *command);
+    return run(model, *command, urls, timings);
 }

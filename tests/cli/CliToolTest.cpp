@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -526,7 +527,8 @@ TEST_F(CliToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
                 EXPECT_TRUE(killed) << "the batch ended before the kill";
             }
 
-            ToolRun recovery = run({});
+            // A preview of the folder: a start that renames nothing.
+            ToolRun recovery = run({folder});
             EXPECT_EQ(recovery.exitCode, 0);
 
             const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
@@ -554,10 +556,54 @@ TEST_F(CliToolTest, BatchKilledAtAnyMomentIsRecoveredAtTheNextStart)
             }
 
             // Recovery ran once: a further start finds nothing to do.
-            ToolRun again = run({});
+            ToolRun again = run({folder});
             EXPECT_EQ(again.exitCode, 0);
             EXPECT_TRUE(again.errors.isEmpty()) << again.errors.toStdString();
         }
+    }
+}
+
+// The same command run again after a kill names files of which one lies at its
+// temporary name: the start brings the batch home before it looks for them, and the
+// batch then runs whole.
+TEST_F(CliToolTest, TheSameCommandRunAgainAfterAKillRecoversFirst)
+{
+    constexpr int fileCount = 40;
+    QStringList args{QStringLiteral("--prefix=new-"), QStringLiteral("--apply")};
+    for (int i = 0; i < fileCount; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        makeFile(name, name.toUtf8());
+        args << path(name);
+    }
+
+    QProcess child;
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("NOMIRA_TEST_SLOW_MOVES_US"), QStringLiteral("50000"));
+    child.setProcessEnvironment(env);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(program(), args);
+    ASSERT_TRUE(child.waitForStarted());
+    auto staged = [&] {
+        const QStringList names = entries();
+        return std::any_of(names.begin(), names.end(),
+                           [](const QString& n) { return n.startsWith(QLatin1String(".nomira-")); });
+    };
+    while (!staged())
+        ASSERT_FALSE(child.waitForFinished(1)) << "the batch ended before the kill";
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_FALSE(QFile::exists(path(QStringLiteral("f00.txt"))));
+
+    ToolRun again = run(args);
+    EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
+    EXPECT_TRUE(again.errors.contains(QStringLiteral("Lần đổi tên trước bị gián đoạn")))
+        << again.errors.toStdString();
+    const QStringList names = entries();
+    ASSERT_EQ(names.size(), fileCount) << names.join(u' ').toStdString();
+    for (const QString& name : names) {
+        ASSERT_TRUE(name.startsWith(QLatin1String("new-"))) << name.toStdString();
+        EXPECT_EQ(TestSupport::readFile(path(name)), name.mid(4).toUtf8());
     }
 }
 
