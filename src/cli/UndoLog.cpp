@@ -5,12 +5,14 @@
 #include "language/Lang.h"
 #include "platform/FileOps.h"
 #include "platform/JsonText.h"
+#include "platform/PrivateFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cstring>
 
 namespace UndoLog
 {
@@ -26,7 +28,7 @@ constexpr qint64 maxSize = 64 * 1024 * 1024;
 std::optional<FileUrl> pathMember(const QJsonObject& object, const char* key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isString() || !QDir::isAbsolutePath(value.toString()))
+    if (!value.isString() || !PrivateFile::isCleanAbsolute(value.toString()))
         return std::nullopt;
     return FileUrl::fromPath(value.toString());
 }
@@ -96,14 +98,31 @@ bool save(const MoveList& moves, QString* error)
 
 std::variant<MoveList, QString> load()
 {
-    QFile file(path());
-    if (!file.exists())
+    // The entry itself: a link where the log should be is refused, not taken for
+    // no log.
+    if (!FileOps::entryExists(path()))
         return MoveList{};
-    if (!file.open(QIODevice::ReadOnly))
-        return L(QStringLiteral("không đọc được %@: %@"), {path(), file.errorString()});
-    if (file.size() > maxSize)
+    const PrivateFile::Read read = PrivateFile::read(path(), maxSize);
+    switch (read.refusal) {
+    case PrivateFile::Refusal::none:
+        break;
+    case PrivateFile::Refusal::unreadable:
+        return L(QStringLiteral("không đọc được %@: %@"),
+                 {path(), QString::fromLocal8Bit(std::strerror(read.error))});
+    case PrivateFile::Refusal::notRegular:
+        return L(QStringLiteral("Nhật ký hoàn tác %@ không phải một file thường (một liên kết, một thư mục "
+                                "hay một FIFO): không dùng."),
+                 {path()});
+    case PrivateFile::Refusal::notOwned:
+        return L(QStringLiteral("Nhật ký hoàn tác %@ thuộc về người dùng khác: không dùng."), {path()});
+    case PrivateFile::Refusal::notPrivate:
+        return L(QStringLiteral("Người khác đọc hoặc ghi được nhật ký hoàn tác %@ (quyền không phải 0600): "
+                                "không dùng."),
+                 {path()});
+    case PrivateFile::Refusal::tooBig:
         return L(QStringLiteral("Nhật ký hoàn tác %@ hỏng, không dùng được."), {path()});
-    std::optional<MoveList> moves = decode(file.readAll());
+    }
+    std::optional<MoveList> moves = decode(*read.bytes);
     if (!moves)
         return L(QStringLiteral("Nhật ký hoàn tác %@ hỏng, không dùng được."), {path()});
     return *moves;

@@ -397,6 +397,88 @@ TEST_F(CliToolTest, ApplyInOneRunUndoInTheNext)
     EXPECT_TRUE(QFile::exists(QStringLiteral("/etc/passwd")));
 }
 
+#ifndef Q_OS_WIN
+// The undo log is obeyed only when nothing but this user's own run can have written
+// it. Every refused log is reported, exits 2, stays where it was, and moves nothing.
+TEST_F(CliToolTest, AnUndoLogThatCannotBeTrustedIsRefusedAndLeftAlone)
+{
+    makeFile(QStringLiteral("x-a.txt"), "a");
+    const QString logPath = data.filePath(QStringLiteral("Nomira/Nomira/cli-undo.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(logPath).path()));
+    auto logOf = [](const QString& from, const QString& to) {
+        return QByteArray(R"({"version": 1, "moves": [{"from": ")") + from.toUtf8() + R"(", "to": ")" +
+               to.toUtf8() + R"("}]})";
+    };
+    const QByteArray valid = logOf(path(QStringLiteral("x-a.txt")), path(QStringLiteral("a.txt")));
+    const QString elsewhere = scratch.filePath(QStringLiteral("log.json"));
+    const QByteArray nativeLog = QFile::encodeName(logPath);
+
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* said; // a part of the message
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(nativeLog.constData(), 0600), 0); }, "FIFO"},
+        {"a link to a log elsewhere",
+         [&] {
+             TestSupport::writeFile(elsewhere, valid);
+             ::chmod(QFile::encodeName(elsewhere).constData(), 0600);
+             ASSERT_TRUE(QFile::link(elsewhere, logPath));
+         },
+         "FIFO"},
+        {"readable by others",
+         [&] {
+             TestSupport::writeFile(logPath, valid);
+             ::chmod(nativeLog.constData(), 0644);
+         },
+         "0600"},
+        {"another user's",
+         [&] {
+             TestSupport::writeFile(logPath, valid);
+             ::chmod(nativeLog.constData(), 0600);
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown(nativeLog.constData(), 65534, gid_t(-1)), 0);
+             } else {
+                 ::chmod(nativeLog.constData(), 0644); // cannot give it away: refused all the same
+             }
+         },
+         ""},
+        {"a path through \"..\"",
+         [&] {
+             TestSupport::writeFile(logPath,
+                                    logOf(dir.path() + QStringLiteral("/../") +
+                                              QFileInfo(dir.path()).fileName() + QStringLiteral("/x-a.txt"),
+                                          path(QStringLiteral("a.txt"))));
+             ::chmod(nativeLog.constData(), 0600);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        QFileInfo before(logPath);
+        ToolRun r = run({QStringLiteral("--undo")});
+        EXPECT_EQ(r.exitCode, 2) << r.output.toStdString() << r.errors.toStdString();
+        EXPECT_TRUE(r.errors.contains(QStringLiteral("cli-undo.json")) &&
+                    r.errors.contains(QLatin1String(c.said)))
+            << r.errors.toStdString();
+        EXPECT_EQ(entries(), strings({"x-a.txt"}));
+        QFileInfo after(logPath);
+        after.setCaching(false);
+        EXPECT_TRUE(after.exists() || after.isSymLink()) << "the log stays for the user to look at";
+        ASSERT_EQ(::unlink(nativeLog.constData()), 0);
+    }
+
+    // The same log, the user's own and private, is obeyed.
+    TestSupport::writeFile(logPath, valid);
+    ::chmod(nativeLog.constData(), 0600);
+    ToolRun undone = run({QStringLiteral("--undo")});
+    EXPECT_EQ(undone.exitCode, 0) << undone.errors.toStdString();
+    EXPECT_EQ(entries(), strings({"a.txt"}));
+}
+#endif
+
 // Files that cannot get their old names back: the batch fails at its last file, and the
 // rollback finds the old name of its first file taken by then.
 TEST_F(CliToolTest, StrandedFilesExitWithFour)
