@@ -4,6 +4,8 @@
 #include "cli/RuleValues.h"
 #include "language/Lang.h"
 
+#include <QSet>
+
 #include <functional>
 #include <vector>
 
@@ -108,6 +110,8 @@ private:
             return switchOn(m_result.json);
         if (a.name == QLatin1String("time"))
             return switchOn(m_result.time);
+        if (a.name == QLatin1String("accept-partial"))
+            return switchOn(m_result.acceptPartial);
         if (a.name == QLatin1String("lang")) {
             std::optional<QString> code = valueOf(a);
             if (!code || !isLanguage(*code))
@@ -141,6 +145,7 @@ private:
     {
         bool known = false;
         std::optional<QString> problem;
+        m_given.insert(a.name);
         // A flag option first: its optional "=value" goes to the field beside it.
         forEachRuleField([&](const auto& field) {
             if (known || a.name != QLatin1String(field.option) || field.form == OptionForm::flagValue)
@@ -203,7 +208,40 @@ private:
         // The options are laid over the file, wherever they stand on the line.
         for (const Assignment& assign : m_assignments)
             assign(m_result.settings);
+        warnAboutOptionsWithoutEffect();
         return m_result;
+    }
+
+    // Options of the command line that the rules as a whole leave without effect,
+    // whatever the files. (A rules file may hold such values from the window: only
+    // what was typed here is told.)
+    void warnAboutOptionsWithoutEffect()
+    {
+        const RenameRules& rules = m_result.settings.rules;
+        auto warn = [&](const char* option, const QString& why) {
+            if (m_given.contains(QLatin1String(option)))
+                m_result.warnings << L(QStringLiteral("--%@ không có tác dụng: %@"),
+                                       {QString::fromLatin1(option), why});
+        };
+        // The number replaces the whole name: the name (by date or not) and the
+        // separator are dropped, and with them whatever find and replace did to it.
+        const bool numberIsTheName = rules.numbering && rules.numberPosition == NumberPosition::replace;
+        if (numberIsTheName) {
+            const QString why = L(QStringLiteral("số thay cả tên (--position replace)"));
+            for (const char* option : {"find", "replace", "match-case", "date", "separator"})
+                warn(option, why);
+            return;
+        }
+        if (rules.find.isEmpty()) {
+            const QString why = L(QStringLiteral("không có --find"));
+            warn("replace", why);
+            warn("match-case", why);
+        }
+        if (!rules.numbering) {
+            const QString why = L(QStringLiteral("không có --number"));
+            for (const char* option : {"digits", "position", "separator"})
+                warn(option, why);
+        }
     }
 
     const QStringList& m_args;
@@ -211,6 +249,7 @@ private:
     CommandLine m_result;
     std::optional<QString> m_rulesPath;
     std::vector<Assignment> m_assignments;
+    QSet<QString> m_given; // the names of the rule options on the line
 };
 
 } // namespace
@@ -259,15 +298,29 @@ QString usageText()
         "  --lowercase-extension  đuôi file thành chữ thường\n"
         "  --order ORDER          added, name, date (mặc định added)\n"
         "  --position, --case, --spaces và --order cũng nhận nhãn tiếng Việt, ví dụ \"CHỮ HOA\".\n"
+        "Tuỳ chọn nào không có tác dụng với các quy tắc còn lại (--replace khi không có --find; --digits,\n"
+        "--position, --separator khi không có --number; --find, --replace, --match-case, --date, "
+        "--separator\n"
+        "khi số thay cả tên) được cảnh báo trên stderr.\n"
         "\n"
         "Chạy:\n"
         "  --apply                đổi tên (không có nó thì chỉ xem trước)\n"
+        "  --accept-partial       với --apply: hơn 20000 file thì đổi tên 20000 file đầu (không có nó: không "
+        "đổi gì)\n"
         "  --undo                 hoàn tác lần đổi tên gần nhất của nomira-cli\n"
-        "  --json                 mỗi file một dòng JSON, rồi một dòng tổng kết\n"
+        "  --json                 mỗi file một dòng JSON, rồi một dòng tổng kết; đường dẫn hay tên mới không "
+        "phải\n"
+        "                         UTF-8 có thêm \"pathBytes\" hay \"newBytes\": đúng các byte, mã base64\n"
         "  --lang vi|en           ngôn ngữ của thông báo\n"
         "  --version, --help\n"
         "\n"
-        "Mã thoát: 0 xong hoặc không có gì để làm; 1 có tên cần sửa, không file nào được đổi;\n"
-        "2 tuỳ chọn hoặc file quy tắc sai; 3 đổi tên lỗi, mọi file đã về tên cũ; 4 có file chưa về được tên "
-        "cũ.\n"));
+        "Mã thoát:\n"
+        "  0  xong, hoặc không có gì để làm\n"
+        "  1  có tên cần sửa; không file nào được đổi\n"
+        "  2  tuỳ chọn hay file quy tắc sai; không có file nào được cho; file hay thư mục không có hoặc "
+        "không\n"
+        "     đọc được; nhật ký hoàn tác không dùng được; hơn 20000 file với --apply mà không có "
+        "--accept-partial\n"
+        "  3  đổi tên lỗi, mọi file đã về tên cũ (hoặc một lần đổi tên bị gián đoạn vừa được đưa về)\n"
+        "  4  có file chưa về được tên cũ\n"));
 }

@@ -19,6 +19,10 @@ struct CommandLine {
     bool undo = false;
     bool json = false;
     bool time = false;
+    bool acceptPartial = false; // --apply renames the files within the limit of one add
+    // Options given that have no effect under the other rules, each a sentence for
+    // stderr; the run goes on.
+    QStringList warnings;
 };
 
 // The exit statuses of the program.
@@ -26,7 +30,8 @@ namespace ExitStatus
 {
 inline constexpr int done = 0;       // done, or nothing to do
 inline constexpr int blocked = 1;    // some new names have problems: nothing moved
-inline constexpr int usage = 2;      // bad options or rules file
+inline constexpr int usage = 2;      // bad options or rules file, a file or folder that is not there or
+                                     // cannot be read, more files than one add takes
 inline constexpr int rolledBack = 3; // the batch failed and every file is back
 inline constexpr int stranded = 4;   // the batch failed and some files are not back
 } // namespace ExitStatus

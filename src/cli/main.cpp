@@ -169,13 +169,14 @@ int apply(RenameModel& model, const CommandLine& command, Timings& timings)
 {
     const RenameModel::BatchOutcome outcome = model.apply();
     timings.lap("apply");
+    // The window's message speaks of its undo key; this program's undo is a command.
+    const QString done = LN(QStringLiteral("Đã đổi tên %d file. Chạy nomira-cli --undo nếu muốn hoàn tác."),
+                            qint64(model.undoLog().size()));
     if (command.json) {
-        write(stdout, Output::jsonMessage(model.message()));
+        write(stdout, Output::jsonMessage(outcome == RenameModel::BatchOutcome::done ? std::optional(done)
+                                                                                     : model.message()));
     } else if (outcome == RenameModel::BatchOutcome::done) {
-        write(stdout, LN(QStringLiteral("Đã đổi tên %d file. Chạy nomira-cli --undo nếu muốn hoàn tác."),
-                         qint64(model.undoLog().size()))
-                              .toUtf8() +
-                          '\n');
+        write(stdout, done.toUtf8() + '\n');
     } else if (outcome == RenameModel::BatchOutcome::blocked) {
         printError(L(QStringLiteral("Chưa đổi tên file nào: hãy sửa các tên có vấn đề trước.")));
     } else if (outcome != RenameModel::BatchOutcome::nothingToDo) {
@@ -204,6 +205,20 @@ int run(RenameModel& model, const CommandLine& command, const std::vector<FileUr
         initializeImageMetadata(); // on this thread, before collection reads any photo
     addAndWait(model, urls);
     timings.lap("add");
+    const RenameModel::AddReport& added = model.lastAdd();
+    if (!added.unreadable.empty()) {
+        // The message names them; a list without them would pass for the whole.
+        printPendingMessage(model);
+        return ExitStatus::usage;
+    }
+    if (added.leftOut > 0 && command.apply && !command.acceptPartial) {
+        model.setMessage(std::nullopt);
+        printError(
+            L(QStringLiteral("%d file bị bỏ ra ngoài: mỗi lần chỉ lấy được %d file. Chưa đổi tên file nào; "
+                             "thêm --accept-partial để đổi tên %d file đầu."),
+              {added.leftOut, RenameModel::maxFilesPerAdd, RenameModel::maxFilesPerAdd}));
+        return ExitStatus::usage;
+    }
     printPendingMessage(model); // the limit of one add
 
     model.setRules(command.settings.rules);
@@ -274,6 +289,13 @@ int main(int argc, char** argv)
     if (auto* problem = std::get_if<QString>(&parsed)) {
         printError(*problem);
         printError(L(QStringLiteral("Xem nomira-cli --help.")));
+        return ExitStatus::usage;
+    }
+    for (const QString& warning : command->warnings)
+        printError(L(QStringLiteral("cảnh báo: %@"), {warning}));
+    // Nothing to work on: the run was surely meant otherwise.
+    if (command->paths.isEmpty() && !(command->undo && !command->apply)) {
+        write(stderr, usageText().toUtf8());
         return ExitStatus::usage;
     }
     const std::optional<std::vector<FileUrl>> given = urlsOfArguments(command->paths);

@@ -292,13 +292,21 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
         return failed(std::move(underlying), strandedFiles(batch, places, outcome.stranded));
     };
 
+    // The user never saw the temporary names: a failed move is told as the rename
+    // of the file from its old name to its new one.
+    auto userNamed = [&](size_t i, QString text, bool phase1) {
+        const FileUrl& shown = phase1 ? batch[i].final : batch[i].original;
+        return text.replace(batch[i].temp.lastPathComponent(),
+                            NativePath::displayed(shown.lastPathComponent()));
+    };
+
     // Phase 1: every file leaves its old name, so that exchanges and rotations
     // within the batch never meet a taken name in phase 2.
     for (size_t i = 0; i < batch.size(); ++i) {
         const NativePaths::Move move = native.move(i, NativePaths::original, NativePaths::temp);
         if (!FileOps::moveItem(batch[i].original.path(), batch[i].temp.path(), move.from, move.to, &error,
                                move.folder))
-            return rollBackAfter(error);
+            return rollBackAfter(userNamed(i, error, true));
         places[i] = Place::temp;
     }
 
@@ -308,7 +316,7 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
         const NativePaths::Move move = native.move(i, NativePaths::temp, NativePaths::final);
         if (!FileOps::moveItem(batch[i].temp.path(), batch[i].final.path(), move.from, move.to, &error,
                                move.folder))
-            return rollBackAfter(error);
+            return rollBackAfter(userNamed(i, error, false));
         places[i] = Place::final;
     }
 

@@ -26,7 +26,7 @@ struct Candidates {
 // A folder's direct entries, sub-folders left out, in the file manager's name order.
 // Entries whose kind cannot be read stay, as files. Where no date is read, the
 // identities come from the listing when it can tell them.
-void appendFolder(const FileUrl& folder, Candidates& candidates, const NameCollator& collator, Dating dating,
+bool appendFolder(const FileUrl& folder, Candidates& candidates, const NameCollator& collator, Dating dating,
                   std::vector<FolderListings::Reading>& listings)
 {
     // The one reading of the folder also lists it for the checks of the new names,
@@ -38,7 +38,7 @@ void appendFolder(const FileUrl& folder, Candidates& candidates, const NameColla
         FileOps::listDirectory(folder.path(), nullptr, &listing);
     reading.done(listing.finish(entries.has_value()));
     if (!entries)
-        return; // an unreadable folder adds nothing
+        return false; // an unreadable folder adds nothing, and is told
     listings.push_back(std::move(reading));
     const std::optional<quint64> device =
         dating == Dating::skip ? deviceOfListedEntries(folder.path()) : std::nullopt;
@@ -122,6 +122,7 @@ void appendFolder(const FileUrl& folder, Candidates& candidates, const NameColla
         else
             candidates.listed.push_back(std::nullopt);
     }
+    return true;
 }
 
 // Opening every file for its date is the cost of a collection. In the page cache it
@@ -190,15 +191,22 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
     std::vector<FolderListings::Reading> listings;
     Candidates candidates;
     std::optional<NameCollator> collator;
+    std::vector<QString> unreadable;
     for (const FileUrl& url : urls) {
         if (!isDirectory(url.path())) {
+            // A file in a folder that may not be searched cannot even be looked at.
+            if (!FileOps::entryExists(url.path())) {
+                unreadable.push_back(url.path());
+                continue;
+            }
             candidates.urls.push_back(url);
             candidates.listed.push_back(std::nullopt);
             continue;
         }
         if (!collator)
             collator.emplace();
-        appendFolder(url, candidates, *collator, dating, listings);
+        if (!appendFolder(url, candidates, *collator, dating, listings))
+            unreadable.push_back(url.path());
     }
 
     // Stage 2: only new files count towards the limit. A file reached under another
@@ -206,6 +214,7 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
     // listed twice, the second rename of it would fail.
     Collected result;
     result.listings = std::move(listings);
+    result.unreadable = std::move(unreadable);
     std::vector<FileUrl> fresh;
     std::vector<std::optional<FileIdentity>> listed;
     if (urls.size() == 1 && excluding.isEmpty()) {
@@ -239,14 +248,17 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
     while (next < fresh.size()) {
         const qsizetype room = limit - qsizetype(result.files.size());
         if (room <= 0) {
+            // Counted, so that a caller can say how many files were left out.
             for (; next < fresh.size(); ++next) {
                 const std::optional<FileIdentity> id =
                     listed[next] ? listed[next] : entryIdentity(fresh[next].path());
                 if (!id || !seenFiles.contains(*id)) {
-                    result.truncated = true;
-                    break;
+                    ++result.leftOut;
+                    if (id)
+                        seenFiles.insert(*id);
                 }
             }
+            result.truncated = result.leftOut > 0;
             break;
         }
         const size_t count = std::min(fresh.size() - next, size_t(room));

@@ -217,9 +217,23 @@ void RenameModel::mergeCollected(Collected collected)
     setFiles(std::move(merged));
     for (FolderListings::Reading& listing : collected.listings)
         m_planCache.folders.adopt(std::move(listing));
+    m_lastAdd = AddReport{std::move(collected.unreadable), collected.leftOut};
     setLoading(false);
+    QStringList told;
+    if (!m_lastAdd.unreadable.empty()) {
+        // A few names are enough to find the rest.
+        constexpr size_t named = 3;
+        QStringList names;
+        for (size_t i = 0; i < std::min(named, m_lastAdd.unreadable.size()); ++i)
+            names << NativePath::displayed(m_lastAdd.unreadable[i]);
+        const qint64 more = qint64(m_lastAdd.unreadable.size()) - qint64(names.size());
+        told << (more > 0 ? L(QStringLiteral("Không đọc được %@ và %d mục khác."), {names.join(u", "), more})
+                          : L(QStringLiteral("Không đọc được %@."), {names.join(u", ")}));
+    }
     if (collected.truncated)
-        setMessage(LN(QStringLiteral("Chỉ lấy %d file đầu tiên."), maxFilesPerAdd));
+        told << LN(QStringLiteral("Chỉ lấy %d file đầu tiên."), maxFilesPerAdd);
+    if (!told.isEmpty())
+        setMessage(told.join(u' '));
 }
 
 void RenameModel::setChooser(Chooser chooser)

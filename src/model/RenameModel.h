@@ -51,6 +51,14 @@ public:
 
     // Returns at once; the files are collected on a worker thread and merged later.
     void add(const std::vector<FileUrl>& urls);
+    // What the last add that was merged could not take: the folders it could not list
+    // and files it could not reach (each named in the message too), and how many new
+    // files the limit left out.
+    struct AddReport {
+        std::vector<QString> unreadable;
+        qsizetype leftOut = 0;
+    };
+    const AddReport& lastAdd() const { return m_lastAdd; }
     // Shows the open panel (through the installed chooser) and adds what was chosen.
     void chooseFiles();
     // How a batch ended, for callers that report more than the message (the
@@ -120,6 +128,7 @@ private:
     std::optional<QString> m_message;
     MoveList m_undoLog;
     bool m_loading = false;
+    AddReport m_lastAdd;
     bool m_readsDates = true;
     std::chrono::milliseconds m_batchLockWait{0};
     bool m_batchRunning = false;

@@ -206,11 +206,8 @@ TEST_F(CliToolTest, ApplyThenUndoPrintsBothMessagesAndLeavesTheFolderAsItWas)
     ASSERT_EQ(r.lines.size(), 5);
     EXPECT_EQ(r.lines[0][QLatin1String("new")].toString(), QStringLiteral("IMG_07.txt"));
     EXPECT_EQ(r.lines[2][QLatin1String("canApply")].toBool(), true);
-#ifdef Q_OS_MACOS
-    const QString applied = QStringLiteral("Đã đổi tên 2 file. Bấm ⌘Z nếu muốn hoàn tác.");
-#else
-    const QString applied = QStringLiteral("Đã đổi tên 2 file. Bấm Ctrl+Z nếu muốn hoàn tác.");
-#endif
+    // This program's undo, not the window's key.
+    const QString applied = QStringLiteral("Đã đổi tên 2 file. Chạy nomira-cli --undo nếu muốn hoàn tác.");
     EXPECT_EQ(r.lines[3][QLatin1String("message")].toString(), applied);
     EXPECT_EQ(r.lines[4][QLatin1String("message")].toString(),
               QStringLiteral("Đã trả lại tên cũ cho 2 file."));
@@ -303,6 +300,147 @@ TEST_F(CliToolTest, OptionsGiveTheSameOutputAsTheSameRulesFile)
     }
 }
 
+// An option that the other rules leave without effect on any file is told on stderr;
+// the plan is the one without it. Options that can act are not told.
+TEST_F(CliToolTest, OptionsWithoutEffectAreWarnedAboutAndChangeNothing)
+{
+    makeFile(QStringLiteral("a b.txt"), "a");
+    makeFile(QStringLiteral("c.txt"), "c");
+    struct Case {
+        const char* name;
+        QStringList args;
+        QStringList without; // the same run without the option that does nothing
+        const char* option;  // the option told about, or nothing
+    };
+    const QString replaceX = QStringLiteral("--replace=x");
+    const QString number = QStringLiteral("--number");
+    const QString replacePosition = QStringLiteral("--position=replace");
+    const std::vector<Case> cases = {
+        {"replace without find",
+         {replaceX, QStringLiteral("--prefix=p")},
+         {QStringLiteral("--prefix=p")},
+         "--replace"},
+        {"match case without find", {QStringLiteral("--match-case")}, {}, "--match-case"},
+        {"digits without numbering", {QStringLiteral("--digits=4")}, {}, "--digits"},
+        {"separator without numbering", {QStringLiteral("--separator=_")}, {}, "--separator"},
+        {"position without numbering", {QStringLiteral("--position=before")}, {}, "--position"},
+        {"find when the number is the name",
+         {number, replacePosition, QStringLiteral("--find=a"), replaceX},
+         {number, replacePosition},
+         "--find"},
+        {"date when the number is the name",
+         {number, replacePosition, QStringLiteral("--date")},
+         {number, replacePosition},
+         "--date"},
+        {"separator when the number is the name",
+         {number, replacePosition, QStringLiteral("--separator=_")},
+         {number, replacePosition},
+         "--separator"},
+        // find and replace work on the date text too.
+        {"find with the date", {QStringLiteral("--date"), QStringLiteral("--find=-")}, {}, nullptr},
+        {"replace with find", {QStringLiteral("--find=a"), replaceX}, {}, nullptr},
+        {"numbering options with numbering",
+         {number, QStringLiteral("--digits=3"), QStringLiteral("--separator=_")},
+         {},
+         nullptr},
+        {"find from the rules file",
+         {QStringLiteral("--rules"), rulesFile(R"({"find": "a"})"), replaceX},
+         {},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& form : {QStringLiteral("--json"), QStringLiteral("--lang=vi")}) {
+            ToolRun r = run(QStringList{form} + c.args + QStringList{dir.path()});
+            EXPECT_LE(r.exitCode, 1) << r.errors.toStdString(); // two files of one second share a date name
+            if (!c.option) {
+                EXPECT_TRUE(r.errors.isEmpty()) << r.errors.toStdString();
+                continue;
+            }
+            EXPECT_TRUE(r.errors.contains(
+                QStringLiteral("cảnh báo: %1 không có tác dụng").arg(QLatin1String(c.option))))
+                << r.errors.toStdString();
+            ToolRun without = run(QStringList{form} + c.without + QStringList{dir.path()});
+            EXPECT_EQ(r.output, without.output);
+        }
+    }
+    EXPECT_EQ(entries(), strings({"a b.txt", "c.txt"}));
+}
+
+// More files than one add takes: --apply renames none of them unless told to take
+// the part; a preview only warns.
+TEST_F(CliToolTest, ABatchOverTheLimitIsRefusedUnlessThePartIsAccepted)
+{
+    const QString folder = dir.filePath(QStringLiteral("many"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    constexpr int total = 20002;
+    for (int i = 0; i < total; ++i) {
+        QFile f(folder + QStringLiteral("/f%1.txt").arg(i, 5, 10, QLatin1Char('0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto renamed = [&] { return QDir(folder).entryList({QStringLiteral("x-*")}, QDir::Files).size(); };
+
+    ToolRun preview = run({QStringLiteral("--lang=en"), QStringLiteral("--prefix=x-"), folder});
+    EXPECT_EQ(preview.exitCode, 0) << preview.errors.toStdString();
+    EXPECT_TRUE(preview.errors.contains(QStringLiteral("Only the first 20000 files were added.")))
+        << preview.errors.toStdString();
+
+    ToolRun refused = run({QStringLiteral("--lang=en"), QStringLiteral("--json"),
+                           QStringLiteral("--prefix=x-"), QStringLiteral("--apply"), folder});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("2 files were left out")))
+        << refused.errors.toStdString();
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("--accept-partial"))) << refused.errors.toStdString();
+    EXPECT_TRUE(refused.lines.isEmpty());
+    EXPECT_EQ(renamed(), 0);
+
+    ToolRun accepted = run({QStringLiteral("--prefix=x-"), QStringLiteral("--apply"),
+                            QStringLiteral("--accept-partial"), folder});
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.errors.toStdString();
+    EXPECT_EQ(renamed(), 20000);
+}
+
+#ifndef Q_OS_WIN
+// A folder that cannot be listed is an error that names it, never "no files". Root
+// reads every folder: the program then runs as another user.
+TEST_F(CliToolTest, AnUnreadableFolderIsAnErrorNamingIt)
+{
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    makeFile(QStringLiteral("locked/a.txt"), "a");
+    makeFile(QStringLiteral("open.txt"), "o");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const bool root = ::geteuid() == 0;
+    QTemporaryDir otherData;
+    if (root) {
+        // The other user reaches the files and keeps his journal in a folder of his.
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+        ::chmod(QFile::encodeName(otherData.path()).constData(), 0777);
+    }
+
+    QProcess p;
+    QProcessEnvironment env = environment();
+    if (root)
+        env.insert(QStringLiteral("XDG_DATA_HOME"), otherData.path());
+    p.setProcessEnvironment(env);
+    if (root) {
+        p.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(125);
+        });
+    }
+    p.start(program(), {QStringLiteral("--lang=en"), QStringLiteral("--prefix=x-"), QStringLiteral("--apply"),
+                        path(QStringLiteral("open.txt")), locked});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+    ASSERT_NE(p.exitCode(), 125) << "cannot run as another user";
+    EXPECT_EQ(p.exitCode(), 2) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Couldn’t read ") + locked)) << errors.toStdString();
+    EXPECT_EQ(entries(), strings({"open.txt"})) << "nothing renamed";
+}
+#endif
+
 TEST_F(CliToolTest, ExitStatuses)
 {
     makeFile(QStringLiteral("a.txt"), "a");
@@ -314,7 +452,8 @@ TEST_F(CliToolTest, ExitStatuses)
     };
     const std::vector<Case> cases = {
         {"nothing to do", {path(QStringLiteral("a.txt"))}, 0},
-        {"no files at all", {}, 0},
+        {"no arguments at all", {}, 2},
+        {"rules but no files", {QStringLiteral("--prefix=x")}, 2},
         {"a preview", {QStringLiteral("--prefix=x"), dir.path()}, 0},
         {"a preview with a problem",
          {QStringLiteral("--find=a"), QStringLiteral("--replace=b"), dir.path()},
@@ -334,6 +473,10 @@ TEST_F(CliToolTest, ExitStatuses)
         EXPECT_EQ(r.exitCode, c.status) << r.output.toStdString() << r.errors.toStdString();
         EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
     }
+
+    ToolRun bare = run({QStringLiteral("--lang=en")});
+    EXPECT_TRUE(bare.output.isEmpty());
+    EXPECT_TRUE(bare.errors.startsWith(QStringLiteral("Usage: nomira-cli"))) << bare.errors.toStdString();
 
     ToolRun version = run({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);

@@ -177,6 +177,34 @@ TEST_F(ApplyUndoTest, FailedApplyKeepsNamesListRulesAndTheEarlierUndoLog)
     EXPECT_EQ(model.files().front().url, urlOf(QStringLiteral("a.txt")));
 }
 
+// A failed move names the user's file by its old and new names, never by the
+// temporary name the batch gave it, in either phase. The hook fails the move the way
+// the system's error reads: both paths of the move, then the reason.
+TEST_F(ApplyUndoTest, AFailedMoveNamesTheUsersFileNotItsTemporaryName)
+{
+    for (const bool phase1 : {true, false}) {
+        SCOPED_TRACE(phase1 ? "phase 1" : "phase 2");
+        listFiles(strings({"a.txt"}));
+        setPrefix(QStringLiteral("y-"));
+        FileOps::setMoveHookForTesting([&](const QString& from, const QString& to) -> std::optional<QString> {
+            const bool failed =
+                phase1 ? to.contains(QStringLiteral("/.nomira-")) : to.endsWith(QStringLiteral("/y-a.txt"));
+            if (!failed)
+                return std::nullopt;
+            return from + QStringLiteral(" → ") + FileUrl::fromPath(to).lastPathComponent() +
+                   QStringLiteral(": Permission denied");
+        });
+        model.apply();
+        FileOps::setMoveHookForTesting({});
+
+        ASSERT_TRUE(model.message().has_value());
+        EXPECT_FALSE(model.message()->contains(QStringLiteral(".nomira-"))) << model.message()->toStdString();
+        EXPECT_TRUE(model.message()->contains(pathOf(QStringLiteral("a.txt")) + QStringLiteral(" → y-a.txt")))
+            << model.message()->toStdString();
+        EXPECT_EQ(entries(), strings({"a.txt"}));
+    }
+}
+
 // A rollback that could not bring every file back must not tell the user that the
 // files kept their old names: the description names the file left behind instead.
 TEST_F(ApplyUndoTest, FailedApplyWithAStrandedFileDoesNotClaimTheNamesWereKept)

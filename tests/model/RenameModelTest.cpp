@@ -315,10 +315,37 @@ TEST_F(ModelTest, OneAddTakesAtMostTwentyThousandNewFiles)
     ASSERT_EQ(model.files().size(), size_t(RenameModel::maxFilesPerAdd));
     EXPECT_EQ(model.files().back().url.lastPathComponent(), QStringLiteral("f19999.txt"));
     EXPECT_EQ(model.message(), QStringLiteral("Chỉ lấy 20000 file đầu tiên."));
+    EXPECT_EQ(model.lastAdd().leftOut, 1);
 
     // A later add may grow the list beyond the limit.
     addAndWait(model, {folder});
     EXPECT_EQ(model.files().size(), size_t(total));
+}
+
+// What an add cannot reach is told by name, never passed over as if it were empty;
+// the rest is added.
+TEST_F(ModelTest, AnAddTellsWhatItCouldNotRead)
+{
+    makeFile(QStringLiteral("photos/a.jpg"));
+    const FileUrl gone = urlOf(QStringLiteral("gone.jpg"));
+    RenameModel model;
+    addAndWait(model, {urlOf(QStringLiteral("photos")), gone});
+    ASSERT_EQ(model.files().size(), size_t(1));
+    EXPECT_EQ(model.lastAdd().unreadable, std::vector<QString>{gone.path()});
+    EXPECT_EQ(model.message(), L(QStringLiteral("Không đọc được %@."), {gone.path()}));
+
+    std::vector<FileUrl> many;
+    for (int i = 0; i < 5; ++i)
+        many.push_back(urlOf(QStringLiteral("gone%1.jpg").arg(i)));
+    addAndWait(model, many);
+    ASSERT_TRUE(model.message());
+    EXPECT_TRUE(model.message()->endsWith(QStringLiteral(" và 2 mục khác.")))
+        << model.message()->toStdString();
+    EXPECT_TRUE(model.message()->contains(many[0].path()));
+
+    // A later add that reads everything clears the report.
+    addAndWait(model, {urlOf(QStringLiteral("photos"))});
+    EXPECT_TRUE(model.lastAdd().unreadable.empty());
 }
 
 TEST_F(ModelTest, ChooseFilesAddsWhatTheChooserConfirms)
