@@ -2,6 +2,7 @@
 #include "cli/Output.h"
 
 #include "language/Lang.h"
+#include "platform/FileUrl.h"
 #include "platform/JsonText.h"
 
 #include <algorithm>
@@ -36,6 +37,20 @@ void appendPrintable(QString& out, QStringView name)
     }
 }
 
+// A text that stands for bytes which are not UTF-8 (NativePath escapes each such
+// byte as a lone surrogate, which JSON readers turn into U+FFFD) gets a second member
+// beside it: `key`, the exact bytes in base64.
+void appendBytesIfNotUtf8(QByteArray& out, const char* key, const QString& text)
+{
+    if (text.isValidUtf16())
+        return;
+    out += ", \"";
+    out += key;
+    out += "\": \"";
+    out += NativePath::encode(text).toBase64();
+    out += '"';
+}
+
 // Names longer than this do not push the second column further right.
 constexpr qsizetype maxColumn = 40;
 
@@ -50,12 +65,14 @@ QByteArray jsonPlan(const RenamePlan& plan)
         appendJsonString(out, item.file.url.lastPathComponent());
         out += ", \"new\": ";
         appendJsonString(out, item.newName);
+        appendBytesIfNotUtf8(out, "newBytes", item.newName);
         out += ", \"problem\": ";
         appendOptionalString(out, item.problem);
         out += ", \"changed\": ";
         out += item.changed() ? "true" : "false";
         out += ", \"path\": ";
         appendJsonString(out, item.file.url.path());
+        appendBytesIfNotUtf8(out, "pathBytes", item.file.url.path());
         out += "}\n";
     }
     out += "{\"canApply\": ";

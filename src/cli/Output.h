@@ -12,7 +12,9 @@ namespace Output
 {
 
 // One JSON object per plan item ("current", "new", "problem", "changed", "path"),
-// then {"canApply": …, "problemCount": …}. Scripts rely on these fields.
+// then {"canApply": …, "problemCount": …}. Scripts rely on these fields. A path or a
+// new name whose bytes are not UTF-8 also carries them exactly, in base64, as
+// "pathBytes" or "newBytes" (the current name is the last part of the path).
 QByteArray jsonPlan(const RenamePlan& plan);
 // {"message": …}, the outcome of an apply or an undo.
 QByteArray jsonMessage(const std::optional<QString>& message);

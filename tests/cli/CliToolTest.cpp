@@ -1003,6 +1003,30 @@ TEST_F(CliToolTest, NamesThatAreNotUtf8AreRenamedAndUndoneByteForByte)
                                                          "IMG_04.txt", "IMG_05.txt"}));
 }
 
+// A path or new name that is not UTF-8 carries its exact bytes beside the text, which
+// JSON readers would turn into U+FFFD; a valid one has no such member.
+TEST_F(CliToolTest, JsonCarriesTheBytesOfNamesThatAreNotUtf8)
+{
+    const QByteArray root = QFile::encodeName(dir.path());
+    makeRaw(root + "/caf\xe9.txt");
+    makeRaw(root + "/plain.txt");
+    ToolRun r = runRaw(program(), environment(), {"--prefix=x-", root}, scratch.path());
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    ASSERT_EQ(r.lines.size(), 3);
+    for (const QJsonObject& line : r.lines.mid(0, 2)) {
+        const bool odd = line[QLatin1String("current")].toString() != QStringLiteral("plain.txt");
+        SCOPED_TRACE(odd ? "not UTF-8" : "UTF-8");
+        EXPECT_EQ(line.contains(QLatin1String("pathBytes")), odd);
+        EXPECT_EQ(line.contains(QLatin1String("newBytes")), odd);
+        if (!odd)
+            continue;
+        EXPECT_EQ(QByteArray::fromBase64(line[QLatin1String("pathBytes")].toString().toLatin1()),
+                  root + "/caf\xe9.txt");
+        EXPECT_EQ(QByteArray::fromBase64(line[QLatin1String("newBytes")].toString().toLatin1()),
+                  QByteArray("x-caf\xe9.txt"));
+    }
+}
+
 TEST_F(CliToolTest, AFolderNamedInBytesIsTheOneTouched)
 {
     const QByteArray root = QFile::encodeName(dir.path());
