@@ -194,11 +194,6 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
     std::vector<QString> unreadable;
     for (const FileUrl& url : urls) {
         if (!isDirectory(url.path())) {
-            // A file in a folder that may not be searched cannot even be looked at.
-            if (!FileOps::entryExists(url.path())) {
-                unreadable.push_back(url.path());
-                continue;
-            }
             candidates.urls.push_back(url);
             candidates.listed.push_back(std::nullopt);
             continue;

@@ -11,7 +11,7 @@ struct Collected {
     std::vector<RenameFile> files; // new files, in collection order, each dated (unless skipped)
     bool truncated = false;        // the limit left at least one further new file out
     qsizetype leftOut = 0;         // how many new files the limit left out
-    // The given folders that could not be listed and files that could not be reached.
+    // The given folders that could not be listed.
     std::vector<QString> unreadable;
     // The listings of the added folders, for the checks of the new names to adopt.
     std::vector<FolderListings::Reading> listings;

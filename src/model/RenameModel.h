@@ -52,8 +52,7 @@ public:
     // Returns at once; the files are collected on a worker thread and merged later.
     void add(const std::vector<FileUrl>& urls);
     // What the last add that was merged could not take: the folders it could not list
-    // and files it could not reach (each named in the message too), and how many new
-    // files the limit left out.
+    // (each named in the message too), and how many new files the limit left out.
     struct AddReport {
         std::vector<QString> unreadable;
         qsizetype leftOut = 0;

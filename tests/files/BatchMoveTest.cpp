@@ -238,7 +238,10 @@ TEST(BatchMove, SevenStrandedFilesAreCountedAndTheFirstFiveListed)
 
     ASSERT_FALSE(result.ok());
     ASSERT_EQ(result.error->stranded.size(), 7u);
-    QStringList expected = {QStringLiteral("injected failure moving ") + result.error->stranded[0].url.path(),
+    // The failed move is told by the file's old name, not its temporary one.
+    const FileUrl first =
+        result.error->stranded[0].url.deletingLastPathComponent().appendingPathComponent(names[0]);
+    QStringList expected = {QStringLiteral("injected failure moving ") + first.path(),
                             QStringLiteral("7 file chưa trả về được tên cũ:")};
     for (int i = 0; i < 5; ++i)
         expected << result.error->stranded[size_t(i)].url.path() + u" (tên tạm, tên cũ là "_s + names[i] +

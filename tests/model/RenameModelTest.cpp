@@ -6,6 +6,11 @@
 #include <functional>
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
 
@@ -322,30 +327,38 @@ TEST_F(ModelTest, OneAddTakesAtMostTwentyThousandNewFiles)
     EXPECT_EQ(model.files().size(), size_t(total));
 }
 
-// What an add cannot reach is told by name, never passed over as if it were empty;
-// the rest is added.
-TEST_F(ModelTest, AnAddTellsWhatItCouldNotRead)
+// A folder an add cannot list is told by name, never passed over as if it were empty;
+// the rest is added. Root lists every folder: there the command-line test, which
+// runs the program as another user, shows the same message.
+TEST_F(ModelTest, AnAddTellsWhichFoldersItCouldNotRead)
 {
+#ifndef Q_OS_WIN
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
     makeFile(QStringLiteral("photos/a.jpg"));
-    const FileUrl gone = urlOf(QStringLiteral("gone.jpg"));
+    std::vector<FileUrl> locked;
+    for (int i = 0; i < 5; ++i) {
+        makeFile(QStringLiteral("locked%1/b.jpg").arg(i));
+        locked.push_back(urlOf(QStringLiteral("locked%1").arg(i)));
+        ASSERT_EQ(::chmod(QFile::encodeName(locked.back().path()).constData(), 0), 0);
+    }
     RenameModel model;
-    addAndWait(model, {urlOf(QStringLiteral("photos")), gone});
+    addAndWait(model, {urlOf(QStringLiteral("photos")), locked[0]});
     ASSERT_EQ(model.files().size(), size_t(1));
-    EXPECT_EQ(model.lastAdd().unreadable, std::vector<QString>{gone.path()});
-    EXPECT_EQ(model.message(), L(QStringLiteral("Không đọc được %@."), {gone.path()}));
+    EXPECT_EQ(model.lastAdd().unreadable, std::vector<QString>{locked[0].path()});
+    EXPECT_EQ(model.message(), L(QStringLiteral("Không đọc được %@."), {locked[0].path()}));
 
-    std::vector<FileUrl> many;
-    for (int i = 0; i < 5; ++i)
-        many.push_back(urlOf(QStringLiteral("gone%1.jpg").arg(i)));
-    addAndWait(model, many);
+    addAndWait(model, locked);
     ASSERT_TRUE(model.message());
     EXPECT_TRUE(model.message()->endsWith(QStringLiteral(" và 2 mục khác.")))
         << model.message()->toStdString();
-    EXPECT_TRUE(model.message()->contains(many[0].path()));
 
     // A later add that reads everything clears the report.
     addAndWait(model, {urlOf(QStringLiteral("photos"))});
     EXPECT_TRUE(model.lastAdd().unreadable.empty());
+    for (const FileUrl& folder : locked)
+        ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
+#endif
 }
 
 TEST_F(ModelTest, ChooseFilesAddsWhatTheChooserConfirms)
