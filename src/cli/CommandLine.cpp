@@ -2,6 +2,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/RuleValues.h"
+#include "core/RenameEngine.h"
 #include "language/Lang.h"
 
 #include <functional>
@@ -133,7 +134,38 @@ private:
                 m_assignments.push_back([v = *order](RulesFile& r) { r.order = v; });
             return problem;
         }
+        if (a.name == QLatin1String("recursive"))
+            return switchOn(m_result.recursive);
+        if (a.name == QLatin1String("extension"))
+            return extensionOption(a);
+        if (a.name == QLatin1String("at"))
+            return atOption(a);
+        if (a.name == QLatin1String("insert") || a.name == QLatin1String("delete"))
+            m_lastEdit = a.name;
         return ruleOption(a);
+    }
+
+    // --extension TEXT gives the files that extension; an empty TEXT removes it.
+    std::optional<QString> extensionOption(const Argument& a)
+    {
+        std::optional<QString> text = valueOf(a);
+        if (!text)
+            return L(QStringLiteral("--%@ cần một giá trị"), {a.name});
+        m_assignments.push_back([v = *text](RulesFile& r) {
+            r.rules.newExtension = v;
+            r.rules.removeExtension = v.isEmpty();
+        });
+        return std::nullopt;
+    }
+
+    // --at POS is the position of the --insert or --delete just before it, so that
+    // "--insert X --at 2 --delete 1 --at end" reads as it is written.
+    std::optional<QString> atOption(const Argument& a)
+    {
+        if (m_lastEdit.isEmpty())
+            return L(QStringLiteral("--at phải đứng ngay sau --insert hoặc --delete"));
+        const Argument paired{std::exchange(m_lastEdit, QString()) + QStringLiteral("-at"), a.attached};
+        return ruleOption(paired);
     }
 
     // An option of a rule field, found through the field table.
@@ -203,6 +235,9 @@ private:
         // The options are laid over the file, wherever they stand on the line.
         for (const Assignment& assign : m_assignments)
             assign(m_result.settings);
+        if (const std::optional<RenameEngine::RulesProblem> problem =
+                RenameEngine::checkRules(m_result.settings.rules))
+            return RenameEngine::text(*problem);
         return m_result;
     }
 
@@ -211,6 +246,7 @@ private:
     CommandLine m_result;
     std::optional<QString> m_rulesPath;
     std::vector<Assignment> m_assignments;
+    QString m_lastEdit; // "insert" or "delete" while an --at may follow it
 };
 
 } // namespace
@@ -237,37 +273,63 @@ std::variant<CommandLine, QString> parseCommandLine(const QStringList& args)
 QString usageText()
 {
     return L(QStringLiteral(
-        "Cách dùng: nomira-cli [TUỲ CHỌN] FILE_HOẶC_THƯ_MỤC...\n"
-        "           nomira-cli --undo\n"
-        "Xem trước tên mới của các file (với thư mục: mọi file ngay bên trong), rồi đổi tên khi có --apply.\n"
+               "Cách dùng: nomira-cli [TUỲ CHỌN] FILE_HOẶC_THƯ_MỤC...\n"
+               "           nomira-cli --undo\n"
+               "Xem trước tên mới của các file (với thư mục: mọi file ngay bên trong), rồi đổi tên khi có "
+               "--apply.\n"
+               "\n"
+               "Quy tắc:\n"
+               "  --rules FILE           đọc quy tắc từ một file JSON; các tuỳ chọn dưới đây đè lên nó\n"
+               "  --find TEXT            tìm TEXT trong tên\n"
+               "  --replace TEXT         thay chỗ tìm được bằng TEXT\n"
+               "  --match-case           phân biệt chữ hoa, chữ thường khi tìm\n"
+               "  --prefix TEXT          thêm TEXT vào trước tên\n"
+               "  --suffix TEXT          thêm TEXT vào sau tên\n"
+               "  --date[=FORMAT]        đặt tên theo ngày chụp / tạo (mặc định yyyy-MM-dd HH.mm.ss)\n"
+               "  --number[=START]       đánh số, bắt đầu từ START (mặc định 1)\n"
+               "  --digits N             số chữ số tối thiểu (mặc định 2)\n"
+               "  --position WHERE       after, before, replace (mặc định after)\n"
+               "  --separator TEXT       giữa số và tên (mặc định một dấu cách)\n"
+               "  --case STYLE           keep, lower, upper, title\n"
+               "  --remove-accents       bỏ dấu tiếng Việt\n"
+               "  --spaces STYLE         keep, dash, underscore\n"
+               "  --lowercase-extension  đuôi file thành chữ thường\n"
+               "  --order ORDER          added, name, date (mặc định added)\n"
+               "  --position, --case, --spaces và --order cũng nhận nhãn tiếng Việt, ví dụ \"CHỮ HOA\".\n"
+               "\n"
+               "Chạy:\n"
+               "  --apply                đổi tên (không có nó thì chỉ xem trước)\n"
+               "  --undo                 hoàn tác lần đổi tên gần nhất của nomira-cli\n"
+               "  --json                 mỗi file một dòng JSON, rồi một dòng tổng kết\n"
+               "  --lang vi|en           ngôn ngữ của thông báo\n"
+               "  --version, --help\n"
+               "\n"
+               "Mã thoát: 0 xong hoặc không có gì để làm; 1 có tên cần sửa, không file nào được đổi;\n"
+               "2 tuỳ chọn hoặc file quy tắc sai; 3 đổi tên lỗi, mọi file đã về tên cũ; 4 có file chưa về "
+               "được tên "
+               "cũ.\n")) +
+           moreUsageText();
+}
+
+QString moreUsageText()
+{
+    return L(QStringLiteral(
         "\n"
-        "Quy tắc:\n"
-        "  --rules FILE           đọc quy tắc từ một file JSON; các tuỳ chọn dưới đây đè lên nó\n"
-        "  --find TEXT            tìm TEXT trong tên\n"
-        "  --replace TEXT         thay chỗ tìm được bằng TEXT\n"
-        "  --match-case           phân biệt chữ hoa, chữ thường khi tìm\n"
-        "  --prefix TEXT          thêm TEXT vào trước tên\n"
-        "  --suffix TEXT          thêm TEXT vào sau tên\n"
-        "  --date[=FORMAT]        đặt tên theo ngày chụp / tạo (mặc định yyyy-MM-dd HH.mm.ss)\n"
-        "  --number[=START]       đánh số, bắt đầu từ START (mặc định 1)\n"
-        "  --digits N             số chữ số tối thiểu (mặc định 2)\n"
-        "  --position WHERE       after, before, replace (mặc định after)\n"
-        "  --separator TEXT       giữa số và tên (mặc định một dấu cách)\n"
-        "  --case STYLE           keep, lower, upper, title\n"
-        "  --remove-accents       bỏ dấu tiếng Việt\n"
-        "  --spaces STYLE         keep, dash, underscore\n"
-        "  --lowercase-extension  đuôi file thành chữ thường\n"
-        "  --order ORDER          added, name, date (mặc định added)\n"
-        "  --position, --case, --spaces và --order cũng nhận nhãn tiếng Việt, ví dụ \"CHỮ HOA\".\n"
+        "Quy tắc khác:\n"
+        "  --regex                --find là biểu thức chính quy (ICU); --replace nhận $0…$9, $$ là một dấu "
+        "$\n"
+        "  --scope PHẦN           phần để tìm và thay: name (tên, mặc định), extension (đuôi), both (cả "
+        "hai)\n"
+        "  --extension TEXT       đổi đuôi file thành TEXT; --extension '' (hoặc --remove-extension) bỏ "
+        "đuôi\n"
+        "  --insert TEXT --at POS chèn TEXT vào vị trí POS của tên\n"
+        "  --delete N --at POS    xoá N ký tự từ vị trí POS của tên\n"
+        "                         POS: N tính từ đầu, -N tính từ cuối, hoặc end; --at đi với --insert hoặc\n"
+        "                         --delete ngay trước nó (cũng viết được --insert-at, --delete-at)\n"
+        "  --number-step N        mỗi file cách nhau N số (mặc định 1)\n"
+        "  --number-per-folder    mỗi thư mục đánh số lại từ đầu\n"
+        "  --recursive            lấy cả file trong các thư mục con (bỏ qua thư mục ẩn và liên kết)\n"
         "\n"
-        "Chạy:\n"
-        "  --apply                đổi tên (không có nó thì chỉ xem trước)\n"
-        "  --undo                 hoàn tác lần đổi tên gần nhất của nomira-cli\n"
-        "  --json                 mỗi file một dòng JSON, rồi một dòng tổng kết\n"
-        "  --lang vi|en           ngôn ngữ của thông báo\n"
-        "  --version, --help\n"
-        "\n"
-        "Mã thoát: 0 xong hoặc không có gì để làm; 1 có tên cần sửa, không file nào được đổi;\n"
-        "2 tuỳ chọn hoặc file quy tắc sai; 3 đổi tên lỗi, mọi file đã về tên cũ; 4 có file chưa về được tên "
-        "cũ.\n"));
+        "Thứ tự áp dụng: tên (hoặc ngày), tìm và thay, sửa theo vị trí, đánh số, thêm trước / sau,\n"
+        "chữ hoa / thường, bỏ dấu, khoảng trắng, đuôi file.\n"));
 }

@@ -19,6 +19,7 @@ struct CommandLine {
     bool undo = false;
     bool json = false;
     bool time = false;
+    bool recursive = false; // folders give the files of their sub-folders too
 };
 
 // The exit statuses of the program.
@@ -41,3 +42,5 @@ std::variant<CommandLine, QString> parseCommandLine(const QStringList& args);
 
 // The --help text, in the interface language.
 QString usageText();
+// The part of the --help text about the rules beyond the plain ones, and their order.
+QString moreUsageText();

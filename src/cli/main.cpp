@@ -256,6 +256,7 @@ int main(int argc, char** argv)
     const RenameRules& rules = command.settings.rules;
     const bool readsDates = rules.useDateName || command.settings.order == SortOrder::date;
     model.setReadsDates(readsDates);
+    model.setIncludesSubFolders(command.recursive);
     if (readsDates)
         initializeImageMetadata(); // on this thread, before collection reads any photo
     addAndWait(model, urls);
