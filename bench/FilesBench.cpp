@@ -161,6 +161,34 @@ void collectPlainFiles(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// The same 20,000 files spread over 1,000 folders of 20, added with their sub-folders:
+// to be set beside collect/plain-files, the flat add of as many files.
+void collectTreeOfFiles(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const int folders = 1000;
+    QTemporaryDir dir;
+    for (int i = 0; i < count; ++i) {
+        const QString folder =
+            dir.filePath(QStringLiteral("d%1/e%2").arg(i % 10).arg(i % folders, 4, 10, QLatin1Char('0')));
+        if (i < folders)
+            QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/note %1.txt").arg(i, 6, 10, QLatin1Char('0')));
+        file.open(QIODevice::WriteOnly);
+        file.write("Shopping list: milk, eggs, bread.\n");
+    }
+    const std::vector<FileUrl> input{FileUrl::fromPath(dir.path())};
+    collectFiles(input, {}, 20000, Dating::read, SubFolders::include);
+    size_t taken = 0;
+    for (auto _ : state) {
+        Collected result = collectFiles(input, {}, 20000, Dating::read, SubFolders::include);
+        taken = result.files.size();
+        benchmark::DoNotOptimize(result.files.data());
+    }
+    state.counters["files"] = double(taken);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 // Bytes this process has had fetched from the storage layer so far.
 qint64 bytesReadFromDisk()
 {
@@ -272,6 +300,12 @@ BENCHMARK(collectPhotos)
     ->UseRealTime();
 BENCHMARK(collectPlainFiles)
     ->Name("collect/plain-files")
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(collectTreeOfFiles)
+    ->Name("collect/plain-files-in-1000-folders")
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)

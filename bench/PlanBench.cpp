@@ -85,6 +85,16 @@ RenameRules editedRules()
     return rules;
 }
 
+// A regular expression with two groups that reorders every name of the fixture.
+RenameRules regexRules()
+{
+    RenameRules rules;
+    rules.useRegex = true;
+    rules.find = QStringLiteral("^(\\w+?)_(\\d+)");
+    rules.replace = QStringLiteral("$2 $1");
+    return rules;
+}
+
 RenameRules dateRules()
 {
     RenameRules rules;
@@ -171,7 +181,8 @@ void registerAll()
         const char* name;
         RenameRules (*rules)();
     };
-    const Variant variants[] = {{"default", defaultRules}, {"edited", editedRules}, {"date", dateRules}};
+    const Variant variants[] = {
+        {"default", defaultRules}, {"edited", editedRules}, {"date", dateRules}, {"regex", regexRules}};
     const std::pair<const char*, SortOrder> orders[] = {
         {"added", SortOrder::added}, {"name", SortOrder::name}, {"date", SortOrder::date}};
     auto add = [](const std::string& name, RenameRules (*rules)(), SortOrder order, bool localDates) {

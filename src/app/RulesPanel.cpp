@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/RulesPanel.h"
 
+#include "core/RenameEngine.h"
 #include "language/Lang.h"
 #include "model/RenameModel.h"
 
@@ -19,6 +20,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -135,6 +137,7 @@ RulesPanel::RulesPanel(RenameModel& model, QWidget* parent) : QScrollArea(parent
     build();
     connect(&m_model, &RenameModel::rulesChanged, this, &RulesPanel::sync);
     connect(&m_model, &RenameModel::orderChanged, this, &RulesPanel::sync);
+    connect(&m_model, &RenameModel::includesSubFoldersChanged, this, &RulesPanel::sync);
     connect(&Lang::shared(), &Lang::changed, this, [this] {
         // The switch finishes installing its table after the notice: look in a later turn.
         if (m_languageCheckPending)
@@ -278,6 +281,7 @@ void RulesPanel::buildFindCard(QVBoxLayout* form)
     row(card, L(QStringLiteral("Thay bằng")), m_replace);
     m_matchCase = toggle(QStringLiteral("matchCaseToggle"), L(QStringLiteral("Phân biệt chữ hoa, thường")));
     addToCard(card, m_matchCase);
+    buildMoreFind(card);
 
     RenameModel& model = m_model;
     connect(m_find, &QLineEdit::textChanged, this,
@@ -295,6 +299,7 @@ void RulesPanel::buildAddedTextCard(QVBoxLayout* form)
     row(card, L(QStringLiteral("Thêm vào trước")), m_prefix);
     m_suffix = textField(QStringLiteral("suffixField"));
     row(card, L(QStringLiteral("Thêm vào sau")), m_suffix);
+    buildMoreAddedText(card);
 
     RenameModel& model = m_model;
     connect(m_prefix, &QLineEdit::textChanged, this,
@@ -355,6 +360,7 @@ void RulesPanel::buildNumberingCard(QVBoxLayout* form)
     m_separator->addItem(QStringLiteral("_"), QStringLiteral("_"));
     m_separator->addItem(L(QStringLiteral("Không có")), QString(QLatin1String("")));
     m_separatorRow = row(card, L(QStringLiteral("Nối bằng")), m_separator);
+    buildMoreNumbering(card);
 
     RenameModel& model = m_model;
     connect(m_numbering, &QCheckBox::toggled, this,
@@ -387,6 +393,7 @@ void RulesPanel::buildCaseCard(QVBoxLayout* form)
     m_lowercaseExtension = toggle(QStringLiteral("lowercaseExtensionToggle"),
                                   L(QStringLiteral("Đuôi file viết thường (.JPG → .jpg)")));
     addToCard(card, m_lowercaseExtension);
+    buildMoreCase(card);
 
     RenameModel& model = m_model;
     connect(m_caseStyle, &QComboBox::activated, this, [&model, box = m_caseStyle](int i) {
@@ -409,6 +416,9 @@ void RulesPanel::buildOrderCard(QVBoxLayout* form)
     m_order = picker(QStringLiteral("orderPicker"));
     fillOptions<SortOrder>(m_order);
     row(card, L(QStringLiteral("Sắp xếp")), m_order);
+    m_subFolders =
+        toggle(QStringLiteral("subFoldersToggle"), L(QStringLiteral("Thêm cả file trong thư mục con")));
+    addToCard(card, m_subFolders);
     m_reset = new QPushButton(L(QStringLiteral("Đặt lại các quy tắc")));
     m_reset->setObjectName(QStringLiteral("resetButton"));
     addToCard(card, m_reset);
@@ -419,6 +429,7 @@ void RulesPanel::buildOrderCard(QVBoxLayout* form)
             model.setOrder(*v);
     });
     connect(m_reset, &QPushButton::clicked, this, [&model] { model.resetRules(); });
+    connect(m_subFolders, &QCheckBox::toggled, this, [&model](bool on) { model.setIncludesSubFolders(on); });
 }
 
 void RulesPanel::sync()
@@ -437,12 +448,14 @@ void RulesPanel::syncFindCard(const RenameRules& r)
     setText(m_find, r.find);
     setText(m_replace, r.replace);
     setChecked(m_matchCase, r.matchCase);
+    syncMoreFind(r);
 }
 
 void RulesPanel::syncAddedTextCard(const RenameRules& r)
 {
     setText(m_prefix, r.prefix);
     setText(m_suffix, r.suffix);
+    syncMoreAddedText(r);
 }
 
 // Conditional rows are absent, not disabled, while their condition does not hold.
@@ -470,6 +483,7 @@ void RulesPanel::syncNumberingCard(const RenameRules& r)
     m_startRow.setVisible(r.numbering);
     m_digitsRow.setVisible(r.numbering);
     m_separatorRow.setVisible(r.numbering && r.numberPosition != NumberPosition::replace);
+    syncMoreNumbering(r);
 }
 
 void RulesPanel::syncCaseCard(const RenameRules& r)
@@ -478,9 +492,234 @@ void RulesPanel::syncCaseCard(const RenameRules& r)
     setChecked(m_removeAccents, r.removeAccents);
     select(m_spaces, rawValue(r.spaces));
     setChecked(m_lowercaseExtension, r.lowercaseExtension);
+    syncMoreCase(r);
 }
 
 void RulesPanel::syncOrderCard()
 {
     select(m_order, rawValue(m_model.order()));
+    setChecked(m_subFolders, m_model.includesSubFolders());
+}
+
+// ---- The rules beyond the plain ones, each card's behind its own "More" ----
+
+namespace
+{
+
+// The rows a disclosure shows, kept on the button itself.
+const char* const kRowsProperty = "disclosedRows";
+
+void setDisclosed(QToolButton* button, bool open)
+{
+    const QSignalBlocker block(button);
+    button->setChecked(open);
+    button->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    const auto rows = button->property(kRowsProperty).value<QList<QWidget*>>();
+    for (QWidget* w : rows)
+        w->setVisible(open);
+}
+
+void disclose(QToolButton* button, const QList<QWidget*>& rows)
+{
+    button->setProperty(kRowsProperty, QVariant::fromValue(rows));
+    setDisclosed(button, false);
+}
+
+TextPosition positionOf(const QSpinBox* offset, const QComboBox* from)
+{
+    return {offset->value(), from->currentIndex() == 1};
+}
+
+void showPosition(QSpinBox* offset, QComboBox* from, const TextPosition& at)
+{
+    const QSignalBlocker blockOffset(offset);
+    const QSignalBlocker blockFrom(from);
+    offset->setValue(int(std::clamp<qint64>(at.offset, 0, offset->maximum())));
+    from->setCurrentIndex(at.fromEnd ? 1 : 0);
+}
+
+} // namespace
+
+QToolButton* RulesPanel::moreButton(QWidget* card, const QString& name)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setText(L(QStringLiteral("Thêm tuỳ chọn")));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setCheckable(true);
+    addToCard(card, button);
+    connect(button, &QToolButton::toggled, this, [button](bool open) { setDisclosed(button, open); });
+    return button;
+}
+
+QWidget* RulesPanel::positionControl(const QString& name, QSpinBox*& offset, QComboBox*& from)
+{
+    auto* box = new QWidget;
+    box->setObjectName(name);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    offset = new QSpinBox;
+    offset->setObjectName(name + QStringLiteral("Offset"));
+    offset->setRange(0, 999);
+    offset->setAlignment(Qt::AlignRight);
+    from = picker(name + QStringLiteral("From"));
+    from->addItem(L(QStringLiteral("từ đầu")));
+    from->addItem(L(QStringLiteral("từ cuối")));
+    h->addWidget(offset);
+    h->addWidget(from, 1);
+    return box;
+}
+
+void RulesPanel::buildMoreFind(QWidget* card)
+{
+    m_regex = toggle(QStringLiteral("regexToggle"), L(QStringLiteral("Biểu thức chính quy")));
+    addToCard(card, m_regex);
+    m_findProblem = new QLabel;
+    m_findProblem->setObjectName(QStringLiteral("findProblemLabel"));
+    m_findProblem->setWordWrap(true);
+    m_findProblem->setForegroundRole(QPalette::BrightText);
+    {
+        QPalette p = m_findProblem->palette();
+        p.setColor(QPalette::BrightText, QColor(0xC0, 0x1C, 0x28));
+        m_findProblem->setPalette(p);
+    }
+    {
+        // Under the find field's card rows, where the eye is while typing the pattern.
+        auto* grid = static_cast<QGridLayout*>(card->layout());
+        m_findProblem->setParent(card);
+        grid->addWidget(m_findProblem, grid->rowCount(), 0, 1, 2);
+    }
+    m_moreFind = moreButton(card, QStringLiteral("moreFindButton"));
+    m_scope = picker(QStringLiteral("findScopePicker"));
+    for (FindScope scope : Option<FindScope>::allCases)
+        m_scope->addItem(title(scope), optionId(scope));
+    m_scopeRow = row(card, L(QStringLiteral("Tìm trong")), m_scope);
+    disclose(m_moreFind, {m_scopeRow.label, m_scopeRow.control});
+
+    RenameModel& model = m_model;
+    connect(m_regex, &QCheckBox::toggled, this,
+            [&model](bool on) { editRules(model, [&](RenameRules& r) { r.useRegex = on; }); });
+    connect(m_scope, &QComboBox::activated, this, [&model](int i) {
+        editRules(model, [&](RenameRules& r) { r.findScope = Option<FindScope>::allCases[size_t(i)]; });
+    });
+}
+
+void RulesPanel::buildMoreAddedText(QWidget* card)
+{
+    m_moreAddedText = moreButton(card, QStringLiteral("moreAddedTextButton"));
+    m_insert = textField(QStringLiteral("insertField"));
+    m_insertRow = row(card, L(QStringLiteral("Chèn chữ")), m_insert);
+    m_insertAtRow = row(card, L(QStringLiteral("Ở vị trí")),
+                        positionControl(QStringLiteral("insertAt"), m_insertAt, m_insertFrom));
+    m_deleteCount = new QSpinBox;
+    m_deleteCount->setObjectName(QStringLiteral("deleteCountStepper"));
+    m_deleteCount->setRange(0, 9999);
+    m_deleteCount->setAlignment(Qt::AlignRight);
+    m_deleteRow = row(card, L(QStringLiteral("Xoá số ký tự")), m_deleteCount);
+    m_deleteAtRow = row(card, L(QStringLiteral("Từ vị trí")),
+                        positionControl(QStringLiteral("deleteAt"), m_deleteAt, m_deleteFrom));
+    disclose(m_moreAddedText,
+             {m_insertRow.label, m_insertRow.control, m_insertAtRow.label, m_insertAtRow.control,
+              m_deleteRow.label, m_deleteRow.control, m_deleteAtRow.label, m_deleteAtRow.control});
+
+    RenameModel& model = m_model;
+    connect(m_insert, &QLineEdit::textChanged, this,
+            [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.insertText = t; }); });
+    auto insertAt = [this, &model] {
+        const TextPosition at = positionOf(m_insertAt, m_insertFrom);
+        editRules(model, [&](RenameRules& r) { r.insertAt = at; });
+    };
+    connect(m_insertAt, &QSpinBox::valueChanged, this, insertAt);
+    connect(m_insertFrom, &QComboBox::activated, this, insertAt);
+    connect(m_deleteCount, &QSpinBox::valueChanged, this,
+            [&model](int n) { editRules(model, [&](RenameRules& r) { r.deleteCount = n; }); });
+    auto deleteAt = [this, &model] {
+        const TextPosition at = positionOf(m_deleteAt, m_deleteFrom);
+        editRules(model, [&](RenameRules& r) { r.deleteAt = at; });
+    };
+    connect(m_deleteAt, &QSpinBox::valueChanged, this, deleteAt);
+    connect(m_deleteFrom, &QComboBox::activated, this, deleteAt);
+}
+
+void RulesPanel::buildMoreNumbering(QWidget* card)
+{
+    m_step = new QSpinBox;
+    m_step->setObjectName(QStringLiteral("numberStepStepper"));
+    m_step->setRange(-9999, 9999);
+    m_step->setAlignment(Qt::AlignRight);
+    m_stepRow = row(card, L(QStringLiteral("Bước nhảy")), m_step);
+    m_perFolder =
+        toggle(QStringLiteral("numberPerFolderToggle"), L(QStringLiteral("Đánh số lại trong mỗi thư mục")));
+    addToCard(card, m_perFolder);
+
+    RenameModel& model = m_model;
+    connect(m_step, &QSpinBox::valueChanged, this,
+            [&model](int n) { editRules(model, [&](RenameRules& r) { r.numberStep = n; }); });
+    connect(m_perFolder, &QCheckBox::toggled, this,
+            [&model](bool on) { editRules(model, [&](RenameRules& r) { r.numberPerFolder = on; }); });
+}
+
+void RulesPanel::buildMoreCase(QWidget* card)
+{
+    m_moreCase = moreButton(card, QStringLiteral("moreCaseButton"));
+    m_newExtension = textField(QStringLiteral("newExtensionField"));
+    m_newExtension->setPlaceholderText(L(QStringLiteral("giữ nguyên")));
+    m_extensionRow = row(card, L(QStringLiteral("Đuôi mới")), m_newExtension);
+    m_removeExtension = toggle(QStringLiteral("removeExtensionToggle"), L(QStringLiteral("Bỏ đuôi file")));
+    addToCard(card, m_removeExtension);
+    disclose(m_moreCase, {m_extensionRow.label, m_extensionRow.control, m_removeExtension});
+
+    RenameModel& model = m_model;
+    connect(m_newExtension, &QLineEdit::textChanged, this,
+            [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.newExtension = t; }); });
+    connect(m_removeExtension, &QCheckBox::toggled, this,
+            [&model](bool on) { editRules(model, [&](RenameRules& r) { r.removeExtension = on; }); });
+}
+
+void RulesPanel::syncMoreFind(const RenameRules& r)
+{
+    setChecked(m_regex, r.useRegex);
+    const std::optional<RenameEngine::RulesProblem> problem = RenameEngine::checkRules(r);
+    m_findProblem->setText(problem ? RenameEngine::text(*problem) : QString());
+    m_findProblem->setVisible(problem.has_value());
+    select(m_scope, optionId(r.findScope));
+    if (r.findScope != RenameRules().findScope)
+        setDisclosed(m_moreFind, true);
+}
+
+void RulesPanel::syncMoreAddedText(const RenameRules& r)
+{
+    setText(m_insert, r.insertText);
+    showPosition(m_insertAt, m_insertFrom, r.insertAt);
+    {
+        const QSignalBlocker block(m_deleteCount);
+        m_deleteCount->setValue(int(std::clamp<qint64>(r.deleteCount, 0, m_deleteCount->maximum())));
+    }
+    showPosition(m_deleteAt, m_deleteFrom, r.deleteAt);
+    const RenameRules defaults;
+    if (!r.insertText.isEmpty() || r.deleteCount != defaults.deleteCount ||
+        !(r.insertAt == defaults.insertAt) || !(r.deleteAt == defaults.deleteAt))
+        setDisclosed(m_moreAddedText, true);
+}
+
+void RulesPanel::syncMoreNumbering(const RenameRules& r)
+{
+    {
+        const QSignalBlocker block(m_step);
+        m_step->setValue(int(std::clamp<qint64>(r.numberStep, m_step->minimum(), m_step->maximum())));
+    }
+    setChecked(m_perFolder, r.numberPerFolder);
+    m_stepRow.setVisible(r.numbering);
+    m_perFolder->setVisible(r.numbering);
+}
+
+void RulesPanel::syncMoreCase(const RenameRules& r)
+{
+    setText(m_newExtension, r.newExtension);
+    setChecked(m_removeExtension, r.removeExtension);
+    m_newExtension->setEnabled(!r.removeExtension);
+    if (!r.newExtension.isEmpty() || r.removeExtension)
+        setDisclosed(m_moreCase, true);
 }

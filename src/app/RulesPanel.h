@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QToolButton;
 class QVBoxLayout;
 class RenameModel;
 
@@ -56,6 +57,18 @@ private:
     QWidget* section(QVBoxLayout* form, const QString& header);
     FormRow row(QWidget* card, const QString& text, QWidget* control);
     void addToCard(QWidget* card, QWidget* control);
+    // A "More" disclosure at the foot of a card: the rows given are shown only while
+    // it is open, and it opens by itself when one of them holds a value of its own.
+    QToolButton* moreButton(QWidget* card, const QString& name);
+    QWidget* positionControl(const QString& name, QSpinBox*& offset, QComboBox*& from);
+    void buildMoreFind(QWidget* card);
+    void buildMoreAddedText(QWidget* card);
+    void buildMoreNumbering(QWidget* card);
+    void buildMoreCase(QWidget* card);
+    void syncMoreFind(const RenameRules& r);
+    void syncMoreAddedText(const RenameRules& r);
+    void syncMoreNumbering(const RenameRules& r);
+    void syncMoreCase(const RenameRules& r);
 
     // One function per card: each builds its controls and wires them to the model,
     // and each mirrors the model into its own controls.
@@ -101,4 +114,27 @@ private:
     QCheckBox* m_lowercaseExtension = nullptr;
     QComboBox* m_order = nullptr;
     QPushButton* m_reset = nullptr;
+
+    // The rules beyond the plain ones.
+    QCheckBox* m_regex = nullptr;
+    QLabel* m_findProblem = nullptr;
+    QToolButton* m_moreFind = nullptr;
+    FormRow m_scopeRow{};
+    QComboBox* m_scope = nullptr;
+    QToolButton* m_moreAddedText = nullptr;
+    FormRow m_insertRow{}, m_insertAtRow{}, m_deleteRow{}, m_deleteAtRow{};
+    QLineEdit* m_insert = nullptr;
+    QSpinBox* m_insertAt = nullptr;
+    QComboBox* m_insertFrom = nullptr;
+    QSpinBox* m_deleteCount = nullptr;
+    QSpinBox* m_deleteAt = nullptr;
+    QComboBox* m_deleteFrom = nullptr;
+    FormRow m_stepRow{};
+    QSpinBox* m_step = nullptr;
+    QCheckBox* m_perFolder = nullptr;
+    QToolButton* m_moreCase = nullptr;
+    FormRow m_extensionRow{};
+    QLineEdit* m_newExtension = nullptr;
+    QCheckBox* m_removeExtension = nullptr;
+    QCheckBox* m_subFolders = nullptr;
 };

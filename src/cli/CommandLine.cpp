@@ -2,6 +2,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/RuleValues.h"
+#include "core/RenameEngine.h"
 #include "language/Lang.h"
 
 #include <QSet>
@@ -137,7 +138,38 @@ private:
                 m_assignments.push_back([v = *order](RulesFile& r) { r.order = v; });
             return problem;
         }
+        if (a.name == QLatin1String("recursive"))
+            return switchOn(m_result.recursive);
+        if (a.name == QLatin1String("extension"))
+            return extensionOption(a);
+        if (a.name == QLatin1String("at"))
+            return atOption(a);
+        if (a.name == QLatin1String("insert") || a.name == QLatin1String("delete"))
+            m_lastEdit = a.name;
         return ruleOption(a);
+    }
+
+    // --extension TEXT gives the files that extension; an empty TEXT removes it.
+    std::optional<QString> extensionOption(const Argument& a)
+    {
+        std::optional<QString> text = valueOf(a);
+        if (!text)
+            return L(QStringLiteral("--%@ cần một giá trị"), {a.name});
+        m_assignments.push_back([v = *text](RulesFile& r) {
+            r.rules.newExtension = v;
+            r.rules.removeExtension = v.isEmpty();
+        });
+        return std::nullopt;
+    }
+
+    // --at POS is the position of the --insert or --delete just before it, so that
+    // "--insert X --at 2 --delete 1 --at end" reads as it is written.
+    std::optional<QString> atOption(const Argument& a)
+    {
+        if (m_lastEdit.isEmpty())
+            return L(QStringLiteral("--at phải đứng ngay sau --insert hoặc --delete"));
+        const Argument paired{std::exchange(m_lastEdit, QString()) + QStringLiteral("-at"), a.attached};
+        return ruleOption(paired);
     }
 
     // An option of a rule field, found through the field table.
@@ -208,6 +240,9 @@ private:
         // The options are laid over the file, wherever they stand on the line.
         for (const Assignment& assign : m_assignments)
             assign(m_result.settings);
+        if (const std::optional<RenameEngine::RulesProblem> problem =
+                RenameEngine::checkRules(m_result.settings.rules))
+            return RenameEngine::text(*problem);
         warnAboutOptionsWithoutEffect();
         return m_result;
     }
@@ -250,6 +285,7 @@ private:
     std::optional<QString> m_rulesPath;
     std::vector<Assignment> m_assignments;
     QSet<QString> m_given; // the names of the rule options on the line
+    QString m_lastEdit;    // "insert" or "delete" while an --at may follow it
 };
 
 } // namespace
@@ -322,5 +358,29 @@ QString usageText()
         "     đọc được; nhật ký hoàn tác không dùng được; hơn 20000 file với --apply mà không có "
         "--accept-partial\n"
         "  3  đổi tên lỗi, mọi file đã về tên cũ (hoặc một lần đổi tên bị gián đoạn vừa được đưa về)\n"
-        "  4  có file chưa về được tên cũ\n"));
+        "  4  có file chưa về được tên cũ\n")) +
+           moreUsageText();
+}
+
+QString moreUsageText()
+{
+    return L(QStringLiteral(
+        "\n"
+        "Quy tắc khác:\n"
+        "  --regex                --find là biểu thức chính quy (ICU); --replace nhận $0…$9, $$ là một dấu "
+        "$\n"
+        "  --scope PHẦN           phần để tìm và thay: name (tên, mặc định), extension (đuôi), both (cả "
+        "hai)\n"
+        "  --extension TEXT       đổi đuôi file thành TEXT; --extension '' (hoặc --remove-extension) bỏ "
+        "đuôi\n"
+        "  --insert TEXT --at POS chèn TEXT vào vị trí POS của tên\n"
+        "  --delete N --at POS    xoá N ký tự từ vị trí POS của tên\n"
+        "                         POS: N tính từ đầu, -N tính từ cuối, hoặc end; --at đi với --insert hoặc\n"
+        "                         --delete ngay trước nó (cũng viết được --insert-at, --delete-at)\n"
+        "  --number-step N        mỗi file cách nhau N số (mặc định 1)\n"
+        "  --number-per-folder    mỗi thư mục đánh số lại từ đầu\n"
+        "  --recursive            lấy cả file trong các thư mục con (bỏ qua thư mục ẩn và liên kết)\n"
+        "\n"
+        "Thứ tự áp dụng: tên (hoặc ngày), tìm và thay, sửa theo vị trí, đánh số, thêm trước / sau,\n"
+        "chữ hoa / thường, bỏ dấu, khoảng trắng, đuôi file.\n"));
 }

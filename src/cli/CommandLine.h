@@ -23,6 +23,7 @@ struct CommandLine {
     // Options given that have no effect under the other rules, each a sentence for
     // stderr; the run goes on.
     QStringList warnings;
+    bool recursive = false; // folders give the files of their sub-folders too
 };
 
 // The exit statuses of the program.
@@ -46,3 +47,5 @@ std::variant<CommandLine, QString> parseCommandLine(const QStringList& args);
 
 // The --help text, in the interface language.
 QString usageText();
+// The part of the --help text about the rules beyond the plain ones, and their order.
+QString moreUsageText();

@@ -4,6 +4,7 @@
 #include "language/Lang.h"
 
 #include <cmath>
+#include <limits>
 
 namespace RuleValues
 {
@@ -93,6 +94,59 @@ QString englishName(SortOrder v)
         return QStringLiteral("date");
     }
     return {};
+}
+
+QString englishName(FindScope v)
+{
+    return optionId(v);
+}
+
+std::optional<FindScope> fromJson(const QJsonValue& v, const FindScope*)
+{
+    for (FindScope scope : Option<FindScope>::allCases)
+        if (v.isString() && v.toString() == optionId(scope))
+            return scope;
+    return std::nullopt;
+}
+
+QString describeJson(const FindScope*)
+{
+    QStringList names;
+    for (FindScope scope : Option<FindScope>::allCases)
+        names << QLatin1Char('"') + optionId(scope) + QLatin1Char('"');
+    return describeChoices(names);
+}
+
+std::optional<TextPosition> fromText(const QString& v, const TextPosition*)
+{
+    if (v == QLatin1String("end"))
+        return TextPosition{0, true};
+    const std::optional<qint64> n = fromText(v, static_cast<const qint64*>(nullptr));
+    if (!n)
+        return std::nullopt;
+    if (v.startsWith(u'-'))
+        return TextPosition{
+            *n == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : -*n, true};
+    return TextPosition{*n, false};
+}
+
+std::optional<TextPosition> fromJson(const QJsonValue& v, const TextPosition*)
+{
+    if (v.isString())
+        return fromText(v.toString(), static_cast<const TextPosition*>(nullptr));
+    if (std::optional<qint64> n = fromJson(v, static_cast<const qint64*>(nullptr)))
+        return *n < 0 ? TextPosition{-*n, true} : TextPosition{*n, false};
+    return std::nullopt;
+}
+
+QString describeText(const TextPosition*)
+{
+    return L(QStringLiteral("N, -N hoặc end"));
+}
+
+QString describeJson(const TextPosition*)
+{
+    return L(QStringLiteral("một số nguyên hoặc \"end\""));
 }
 
 QString describeChoices(const QStringList& names)

@@ -24,6 +24,16 @@ template <typename E> std::optional<E> fromJson(const QJsonValue& v, const E*)
 
 std::optional<QString> fromText(const QString& v, const QString*);
 std::optional<qint64> fromText(const QString& v, const qint64*);
+
+// The scope by its ASCII id ("name", "extension", "both"), in rules files too.
+std::optional<FindScope> fromJson(const QJsonValue& v, const FindScope*);
+QString describeJson(const FindScope*);
+// A position: N characters from the start, -N from the end, or "end"; a rules file may
+// give the number as a JSON number.
+std::optional<TextPosition> fromText(const QString& v, const TextPosition*);
+std::optional<TextPosition> fromJson(const QJsonValue& v, const TextPosition*);
+QString describeText(const TextPosition*);
+QString describeJson(const TextPosition*);
 // An option by its raw value or by its short English name ("upper", "dash").
 template <typename E> std::optional<E> fromText(const QString& v, const E*);
 
@@ -32,6 +42,7 @@ QString englishName(CaseStyle);
 QString englishName(SpaceStyle);
 QString englishName(NumberPosition);
 QString englishName(SortOrder);
+QString englishName(FindScope);
 
 QString describeChoices(const QStringList& names);
 

@@ -201,6 +201,7 @@ int run(RenameModel& model, const CommandLine& command, const std::vector<FileUr
     const RenameRules& rules = command.settings.rules;
     const bool readsDates = rules.useDateName || command.settings.order == SortOrder::date;
     model.setReadsDates(readsDates);
+    model.setIncludesSubFolders(command.recursive);
     if (readsDates)
         initializeImageMetadata(); // on this thread, before collection reads any photo
     addAndWait(model, urls);

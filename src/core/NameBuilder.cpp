@@ -3,6 +3,7 @@
 
 #include "core/RenameEngine.h"
 #include "platform/DateFormat.h"
+#include "platform/Regex.h"
 #include "platform/Text.h"
 
 #include <QStringBuilder>
@@ -18,26 +19,29 @@ NameBuilder::NameBuilder(const RenameRules& rules)
     }
     if (rules.caseStyle == CaseStyle::title)
         m_titles = std::make_unique<TitleCaser>("vi_VN");
+    // Names are composed before they are searched, so the pattern is too: typed
+    // composed or not, it finds a name stored either way.
+    if (rules.useRegex && !rules.find.isEmpty())
+        m_regex = std::make_unique<Regex>(m_find, !rules.matchCase, m_replace);
+    if (!rules.insertText.isEmpty() || rules.deleteCount > 0) {
+        m_characters = std::make_unique<CharacterBreaks>();
+        m_insert = Text::nfc(rules.insertText);
+    }
+    m_newExtension = Text::nfc(rules.newExtension);
+    if (m_newExtension.startsWith(u'.'))
+        m_newExtension.remove(0, 1);
 }
 
 NameBuilder::~NameBuilder() = default;
 
-QString NameBuilder::numberText(qint64 start, qint64 position, qint64 digits)
+QString NameBuilder::numberText(qint64 start, qint64 position, qint64 digits, qint64 step)
 {
-    // Sign and magnitude in 64 unsigned bits hold every start + position exactly:
-    // |start| <= 2^63 and 0 <= position < 2^63.
-    const quint64 offset = quint64(std::max<qint64>(position, 0));
-    bool negative = false;
-    quint64 magnitude;
-    if (start >= 0) {
-        magnitude = quint64(start) + offset;
-    } else {
-        const quint64 below = quint64(0) - quint64(start);
-        negative = offset < below;
-        magnitude = negative ? below - offset : offset - below;
-    }
+    // 128 bits hold every start + step * position exactly: |step * position| < 2^126.
+    const __int128 value = __int128(start) + __int128(step) * __int128(std::max<qint64>(position, 0));
+    const bool negative = value < 0;
+    unsigned __int128 magnitude = negative ? (unsigned __int128)(-value) : (unsigned __int128)value;
 
-    char digitsBuffer[24];
+    char digitsBuffer[48];
     int length = 0;
     do {
         digitsBuffer[length++] = char('0' + magnitude % 10);
@@ -59,17 +63,68 @@ QString NameBuilder::numberText(qint64 start, qint64 position, qint64 digits)
 QString NameBuilder::baseName(const RenameFile& file, QStringView stem) const
 {
     QString base = m_dates ? m_dates->format(file.date) : stem.toString();
-    base = Text::nfc(base);
-    if (!m_rules.find.isEmpty())
-        base = Text::replacingOccurrences(base, m_find, m_replace, !m_rules.matchCase);
-    return base;
+    return Text::nfc(base);
+}
+
+QString NameBuilder::replaced(const QString& text) const
+{
+    if (m_rules.find.isEmpty())
+        return text;
+    if (m_rules.useRegex)
+        return m_regex->replaceAll(text);
+    return Text::replacingOccurrences(text, m_find, m_replace, !m_rules.matchCase);
+}
+
+namespace
+{
+
+// The character boundary a position names, clamped to the name.
+qsizetype boundaryAt(const TextPosition& at, qsizetype characters)
+{
+    const qint64 n = characters;
+    const qint64 offset = std::clamp<qint64>(at.offset, -n, n);
+    return qsizetype(std::clamp<qint64>(at.fromEnd ? n - offset : offset, 0, n));
+}
+
+} // namespace
+
+// Deletion first, then insertion, so that what is inserted is never what is deleted.
+QString NameBuilder::positionEdited(const QString& name) const
+{
+    if (!m_characters)
+        return name;
+    QString out = name;
+    if (m_rules.deleteCount > 0) {
+        const std::vector<qsizetype> starts = m_characters->boundaries(out);
+        const qsizetype characters = qsizetype(starts.size()) - 1;
+        const qsizetype from = boundaryAt(m_rules.deleteAt, characters);
+        const qsizetype to = qsizetype(std::min<qint64>(qint64(from) + m_rules.deleteCount, characters));
+        out.remove(starts[size_t(from)], starts[size_t(to)] - starts[size_t(from)]);
+    }
+    if (!m_insert.isEmpty()) {
+        const std::vector<qsizetype> starts = m_characters->boundaries(out);
+        const qsizetype at = boundaryAt(m_rules.insertAt, qsizetype(starts.size()) - 1);
+        out.insert(starts[size_t(at)], m_insert);
+    }
+    return out;
+}
+
+QString NameBuilder::extension(QStringView current) const
+{
+    if (m_rules.removeExtension)
+        return {};
+    QString ext = m_newExtension.isEmpty() ? current.toString() : m_newExtension;
+    if (m_rules.lowercaseExtension)
+        ext = Text::lowercased(ext);
+    return ext;
 }
 
 QString NameBuilder::withNumber(const QString& base, qint64 position) const
 {
     if (!m_rules.numbering)
         return base;
-    const QString number = numberText(m_rules.numberStart, position, m_rules.numberDigits);
+    const QString number =
+        numberText(m_rules.numberStart, position, m_rules.numberDigits, m_rules.numberStep);
     switch (m_rules.numberPosition) {
     case NumberPosition::after:
         return base % m_rules.numberSeparator % number;
@@ -99,7 +154,29 @@ QString NameBuilder::cased(const QString& name) const
 QString NameBuilder::newName(const RenameFile& file, qint64 position) const
 {
     const QStringView current = file.url.lastPathComponentView();
-    QString name = withNumber(baseName(file, FileUrl::stemView(current)), position);
+    QString base = baseName(file, FileUrl::stemView(current));
+    QStringView ext = FileUrl::extensionView(current);
+    QString changedExt; // holds the extension that find and replace made
+    switch (m_rules.findScope) {
+    case FindScope::name:
+        base = replaced(base);
+        break;
+    case FindScope::extension:
+        changedExt = replaced(Text::nfc(ext.toString()));
+        ext = changedExt;
+        break;
+    case FindScope::both: {
+        // The whole name is searched, then split again where its last dot now is.
+        const QString whole = !m_dates        ? Text::nfc(current.toString())
+                              : ext.isEmpty() ? base
+                                              : QString(base % u'.' % ext);
+        changedExt = replaced(whole);
+        base = FileUrl::stemView(changedExt).toString();
+        ext = FileUrl::extensionView(changedExt);
+        break;
+    }
+    }
+    QString name = withNumber(positionEdited(base), position);
     if (!m_rules.prefix.isEmpty() || !m_rules.suffix.isEmpty())
         name = m_rules.prefix % name % m_rules.suffix;
     name = cased(name);
@@ -109,14 +186,13 @@ QString NameBuilder::newName(const RenameFile& file, qint64 position) const
         name.replace(u' ', m_rules.spaces == SpaceStyle::dash ? u'-' : u'_');
     name = Text::trimmedWhitespaces(name);
 
-    const QStringView ext = FileUrl::extensionView(current);
-    if (ext.isEmpty())
+    if (ext.isEmpty() && m_newExtension.isEmpty())
         return name;
-    name.reserve(name.size() + 1 + ext.size());
+    const QString extText = extension(ext);
+    if (extText.isEmpty())
+        return name;
+    name.reserve(name.size() + 1 + extText.size());
     name += u'.';
-    if (m_rules.lowercaseExtension)
-        name += Text::lowercased(ext.toString());
-    else
-        name += ext;
+    name += extText;
     return name;
 }

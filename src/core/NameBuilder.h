@@ -6,7 +6,9 @@
 
 #include <memory>
 
+class CharacterBreaks;
 class DateFormatter;
+class Regex;
 class TitleCaser;
 
 // The first pass of the plan: the new name of one file from the rules alone. One
@@ -20,15 +22,20 @@ public:
     NameBuilder(const NameBuilder&) = delete;
     NameBuilder& operator=(const NameBuilder&) = delete;
 
-    // The complete new last path component of the file at `position` in the list.
+    // The complete new last path component of the file at `position` in the list;
+    // numbering counts `position` steps from the start (see numberPositions).
     QString newName(const RenameFile& file, qint64 position) const;
 
-    // printf's "%0<digits>d" of start + position, computed without overflow for any
-    // start, so that the number after 9223372036854775807 is written 9223372036854775808.
-    static QString numberText(qint64 start, qint64 position, qint64 digits);
+    // printf's "%0<digits>d" of start + step * position, computed without overflow
+    // for any start and step, so that the number after 9223372036854775807 is written
+    // 9223372036854775808.
+    static QString numberText(qint64 start, qint64 position, qint64 digits, qint64 step = 1);
 
 private:
     QString baseName(const RenameFile& file, QStringView stem) const;
+    QString replaced(const QString& text) const;
+    QString positionEdited(const QString& name) const;
+    QString extension(QStringView current) const;
     QString withNumber(const QString& base, qint64 position) const;
     QString cased(const QString& name) const;
 
@@ -37,4 +44,8 @@ private:
     QString m_replace; // composed
     std::unique_ptr<DateFormatter> m_dates;
     std::unique_ptr<TitleCaser> m_titles;
+    std::unique_ptr<Regex> m_regex;
+    std::unique_ptr<CharacterBreaks> m_characters;
+    QString m_insert;       // composed
+    QString m_newExtension; // composed, without a leading dot
 };

@@ -495,6 +495,8 @@ std::optional<QString> text(Problem problem)
         return L(QStringLiteral("Trùng tên với file khác trong danh sách"));
     case Problem::takenOnDisk:
         return L(QStringLiteral("Đã có file tên này trong thư mục"));
+    case Problem::invalidRules:
+        return L(QStringLiteral("Quy tắc tìm không hợp lệ"));
     }
     return std::nullopt;
 }

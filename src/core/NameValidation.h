@@ -20,10 +20,20 @@
 //   5. the folder holds an entry under that name, or under a canonically equivalent
 //      one, that is neither the file itself (same device and inode) nor a file of the
 //      list that the two-phase move clears out of the way first (taken on disk).
+// Rules that cannot be carried out (invalid rules) block every file; the plan sets
+// that problem, not these checks.
 namespace NameValidation
 {
 
-enum class Problem : quint8 { none, empty, forbiddenCharacter, tooLong, duplicateInList, takenOnDisk };
+enum class Problem : quint8 {
+    none,
+    empty,
+    forbiddenCharacter,
+    tooLong,
+    duplicateInList,
+    takenOnDisk,
+    invalidRules
+};
 
 // The user-visible text of a problem in the interface language of the moment.
 std::optional<QString> text(Problem problem);

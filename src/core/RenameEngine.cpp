@@ -4,9 +4,13 @@
 #include "core/NameBuilder.h"
 #include "core/NameValidation.h"
 #include "core/Parallel.h"
+#include "language/Lang.h"
 #include "platform/Collator.h"
 #include "platform/FileUrl.h"
+#include "platform/Regex.h"
 #include "platform/Text.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
@@ -19,15 +23,29 @@ namespace
 constexpr qsizetype kNamesPerThread = 1500;
 constexpr qsizetype kKeysPerThread = 2000;
 
+// Where each file stands in the count of its numbering: its place in the list, or
+// in its folder's share of the list when each folder counts from the start.
+std::vector<qint64> numberPositions(const std::vector<RenameFile>& files)
+{
+    std::vector<qint64> positions(files.size());
+    QHash<QStringView, qint64> counts;
+    for (size_t i = 0; i < files.size(); ++i)
+        positions[i] = counts[files[i].url.folderPathView()]++;
+    return positions;
+}
+
 std::vector<QString> buildNames(const std::vector<RenameFile>& files, const RenameRules& rules)
 {
     std::vector<QString> names(files.size());
+    const std::vector<qint64> perFolder =
+        rules.numbering && rules.numberPerFolder ? numberPositions(files) : std::vector<qint64>();
     const qsizetype count = qsizetype(files.size());
     Parallel::forEachSlice(count, Parallel::threadsFor(count, kNamesPerThread),
                            [&](qsizetype begin, qsizetype end, int) {
                                NameBuilder builder(rules);
                                for (qsizetype i = begin; i < end; ++i) {
-                                   QString name = builder.newName(files[size_t(i)], i);
+                                   const qint64 position = perFolder.empty() ? i : perFolder[size_t(i)];
+                                   QString name = builder.newName(files[size_t(i)], position);
                                    // Bytes of a name that is not UTF-8 may join into a
                                    // letter once rules cut what lay between them: the
                                    // plan shows the name the disk will hold.
@@ -84,11 +102,16 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
                 std::make_shared<const KeptPlan>(KeptPlan{rules, names, problems, std::move(basis)});
     }
 
+    // Rules that cannot be carried out block every file, whatever else they would do.
+    using NameValidation::Problem;
+    if (checkRules(rules))
+        std::fill(problems.begin(), problems.end(), Problem::invalidRules);
+
     // The texts are looked up once, on this thread, so that every item of one plan
     // speaks the same language.
-    using NameValidation::Problem;
-    const Problem kinds[] = {Problem::none,    Problem::empty,           Problem::forbiddenCharacter,
-                             Problem::tooLong, Problem::duplicateInList, Problem::takenOnDisk};
+    const Problem kinds[] = {Problem::none,        Problem::empty,           Problem::forbiddenCharacter,
+                             Problem::tooLong,     Problem::duplicateInList, Problem::takenOnDisk,
+                             Problem::invalidRules};
     std::optional<QString> texts[std::size(kinds)];
     for (size_t k = 0; k < std::size(kinds); ++k)
         texts[k] = NameValidation::text(kinds[k]);
@@ -107,6 +130,50 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
                                }
                            });
     return result;
+}
+
+std::optional<RulesProblem> checkRules(const RenameRules& rules)
+{
+    if (!rules.useRegex || rules.find.isEmpty())
+        return std::nullopt;
+    const QString pattern = Text::nfc(rules.find);
+    const std::optional<Regex::Error> error = Regex::check(pattern);
+    if (!error)
+        return std::nullopt;
+    // ICU tells where it stood when it saw the fault, just past the character that
+    // showed it: that character is the one named, counted from 1 in what was typed.
+    const qsizetype typed = std::min(error->offset, rules.find.size());
+    const qsizetype at = std::max<qsizetype>(1, QStringView(rules.find).first(typed).toUcs4().size());
+    return RulesProblem{RulesProblem::Code::invalidPattern, error->kind, at};
+}
+
+QString text(const RulesProblem& problem)
+{
+    QString reason;
+    switch (problem.reason) {
+    case Regex::ErrorKind::syntax:
+        reason = L(QStringLiteral("cú pháp không hợp lệ"));
+        break;
+    case Regex::ErrorKind::parenthesis:
+        reason = L(QStringLiteral("dấu ngoặc ( ) không khớp nhau"));
+        break;
+    case Regex::ErrorKind::set:
+        reason = L(QStringLiteral("thiếu dấu ] đóng tập ký tự"));
+        break;
+    case Regex::ErrorKind::escape:
+        reason = L(QStringLiteral("ký tự thoát không hợp lệ"));
+        break;
+    case Regex::ErrorKind::repetition:
+        reason = L(QStringLiteral("số lần lặp không hợp lệ"));
+        break;
+    case Regex::ErrorKind::range:
+        reason = L(QStringLiteral("khoảng ký tự không hợp lệ"));
+        break;
+    case Regex::ErrorKind::lookBehind:
+        reason = L(QStringLiteral("phần nhìn lại phía trước phải có độ dài giới hạn"));
+        break;
+    }
+    return L(QStringLiteral("Biểu thức chính quy sai ở ký tự %d: %@"), {problem.position, reason});
 }
 
 std::vector<RenameFile> sorted(const std::vector<RenameFile>& files, SortOrder order)

@@ -60,6 +60,32 @@ QString rawValue(SortOrder v)
     return {};
 }
 
+QString rawValue(FindScope v)
+{
+    switch (v) {
+    case FindScope::name:
+        return TR_KEY("Tên");
+    case FindScope::extension:
+        return TR_KEY("Đuôi file");
+    case FindScope::both:
+        return TR_KEY("Cả tên và đuôi");
+    }
+    return {};
+}
+
+QString optionId(FindScope v)
+{
+    switch (v) {
+    case FindScope::name:
+        return QStringLiteral("name");
+    case FindScope::extension:
+        return QStringLiteral("extension");
+    case FindScope::both:
+        return QStringLiteral("both");
+    }
+    return {};
+}
+
 template <typename E> QString title(E value)
 {
     return L(rawValue(value));
@@ -68,6 +94,7 @@ template QString title(CaseStyle);
 template QString title(SpaceStyle);
 template QString title(NumberPosition);
 template QString title(SortOrder);
+template QString title(FindScope);
 
 bool operator==(const RenameRules& a, const RenameRules& b)
 {

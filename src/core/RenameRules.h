@@ -12,6 +12,17 @@ enum class CaseStyle { keep, lower, upper, title };
 enum class SpaceStyle { keep, dash, underscore };
 enum class NumberPosition { after, before, replace };
 enum class SortOrder { added, name, date };
+// What find and replace look at: the name without its extension, the extension, or
+// the whole file name.
+enum class FindScope { name, extension, both };
+
+// A place between the characters of a name: `offset` characters after its start, or
+// before its end when `fromEnd` ("end" is 0 from the end).
+struct TextPosition {
+    qint64 offset = 0;
+    bool fromEnd = false;
+    friend bool operator==(const TextPosition&, const TextPosition&) = default;
+};
 
 // The options' raw values are their Vietnamese labels; the label in the interface
 // language is title(), looked up at the moment it is read.
@@ -31,16 +42,22 @@ template <> struct Option<NumberPosition> {
 template <> struct Option<SortOrder> {
     static constexpr std::array allCases{SortOrder::added, SortOrder::name, SortOrder::date};
 };
+template <> struct Option<FindScope> {
+    static constexpr std::array allCases{FindScope::name, FindScope::extension, FindScope::both};
+};
 
 QString rawValue(CaseStyle);
 QString rawValue(SpaceStyle);
 QString rawValue(NumberPosition);
 QString rawValue(SortOrder);
+QString rawValue(FindScope);
 
 template <typename E> QString optionId(E value)
 {
     return rawValue(value);
 }
+// The scope's ids are ASCII ("name", "extension", "both"); its raw value is its label.
+QString optionId(FindScope value);
 
 template <typename E> QString title(E value); // L(rawValue(value)); defined for the four option types
 
@@ -72,6 +89,17 @@ struct RenameRules {
     bool removeAccents = false;
     SpaceStyle spaces = SpaceStyle::keep;
     bool lowercaseExtension = false;
+    // Find is a regular expression (ICU syntax); replace may name its groups ($1).
+    bool useRegex = false;
+    FindScope findScope = FindScope::name;
+    QString newExtension; // empty: the extension stays
+    bool removeExtension = false;
+    QString insertText;
+    TextPosition insertAt;
+    qint64 deleteCount = 0;
+    TextPosition deleteAt;
+    qint64 numberStep = 1;
+    bool numberPerFolder = false; // each folder's files count from numberStart
 
     // Texts compare under canonical equivalence (a composed é equals e + U+0301).
     friend bool operator==(const RenameRules& a, const RenameRules& b);
@@ -106,7 +134,7 @@ template <typename T> struct RuleField {
     OptionForm form;
 };
 
-// The sixteen fields in their order. Equality, the rules-file reader, the command-line
+// The fields in their order. Equality, the rules-file reader, the command-line
 // options and the tests walk this table, so that a field cannot be forgotten by one of
 // them; a field added to the record and not here stops the build.
 inline constexpr std::tuple ruleFields{
@@ -136,6 +164,25 @@ inline constexpr std::tuple ruleFields{
     RuleField<SpaceStyle>{"spaces", &RenameRules::spaces, FieldCompare::exact, "spaces", OptionForm::value},
     RuleField<bool>{"lowercaseExtension", &RenameRules::lowercaseExtension, FieldCompare::exact,
                     "lowercase-extension", OptionForm::flag},
+    RuleField<bool>{"useRegex", &RenameRules::useRegex, FieldCompare::exact, "regex", OptionForm::flag},
+    RuleField<FindScope>{"findScope", &RenameRules::findScope, FieldCompare::exact, "scope",
+                         OptionForm::value},
+    RuleField<QString>{"newExtension", &RenameRules::newExtension, FieldCompare::canonical, "extension",
+                       OptionForm::value},
+    RuleField<bool>{"removeExtension", &RenameRules::removeExtension, FieldCompare::exact, "remove-extension",
+                    OptionForm::flag},
+    RuleField<QString>{"insertText", &RenameRules::insertText, FieldCompare::canonical, "insert",
+                       OptionForm::value},
+    RuleField<TextPosition>{"insertAt", &RenameRules::insertAt, FieldCompare::exact, "insert-at",
+                            OptionForm::value},
+    RuleField<qint64>{"deleteCount", &RenameRules::deleteCount, FieldCompare::exact, "delete",
+                      OptionForm::value},
+    RuleField<TextPosition>{"deleteAt", &RenameRules::deleteAt, FieldCompare::exact, "delete-at",
+                            OptionForm::value},
+    RuleField<qint64>{"numberStep", &RenameRules::numberStep, FieldCompare::exact, "number-step",
+                      OptionForm::value},
+    RuleField<bool>{"numberPerFolder", &RenameRules::numberPerFolder, FieldCompare::exact,
+                    "number-per-folder", OptionForm::flag},
 };
 
 inline constexpr std::size_t ruleFieldCount = std::tuple_size_v<decltype(ruleFields)>;

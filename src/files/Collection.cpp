@@ -27,7 +27,7 @@ struct Candidates {
 // Entries whose kind cannot be read stay, as files. Where no date is read, the
 // identities come from the listing when it can tell them.
 bool appendFolder(const FileUrl& folder, Candidates& candidates, const NameCollator& collator, Dating dating,
-                  std::vector<FolderListings::Reading>& listings)
+                  std::vector<FolderListings::Reading>& listings, std::vector<QString>* subFolders = nullptr)
 {
     // The one reading of the folder also lists it for the checks of the new names,
     // under the folder path that its files give.
@@ -47,8 +47,11 @@ bool appendFolder(const FileUrl& folder, Candidates& candidates, const NameColla
     names.reserve(entries->size());
     inodes.reserve(entries->size());
     for (FileOps::DirEntry& entry : *entries) {
-        if (entry.isDirectory.value_or(false))
+        if (entry.isDirectory.value_or(false)) {
+            if (subFolders)
+                subFolders->push_back(entry.name);
             continue;
+        }
         // A link to a folder is a sub-folder for the user, and renaming it is not
         // what adding the outer folder asked for.
         if (entry.isSymbolicLink && isDirectory(folder.appendingPathComponent(entry.name).path()))
@@ -125,6 +128,44 @@ bool appendFolder(const FileUrl& folder, Candidates& candidates, const NameColla
     return true;
 }
 
+// A folder's files, then its sub-folders' in name order, depth first. A listing's
+// folders are real folders, never links to them, and a folder met again (a bind mount
+// of one of its parents) is not walked again, so no walk loops. The walk ends once it
+// holds `enough` candidates; true when folders were left unwalked.
+bool appendTree(const FileUrl& top, Candidates& candidates, const NameCollator& collator, Dating dating,
+                std::vector<FolderListings::Reading>& listings, size_t enough, std::vector<QString>& unreadable)
+{
+    std::vector<FileUrl> pending{top};
+    QSet<FileIdentity> walked;
+    while (!pending.empty()) {
+        if (candidates.urls.size() > enough)
+            return true;
+        const FileUrl folder = std::move(pending.back());
+        pending.pop_back();
+        if (const std::optional<FileIdentity> id = entryIdentity(folder.path())) {
+            if (walked.contains(*id))
+                continue;
+            walked.insert(*id);
+        }
+        std::vector<QString> names;
+        if (!appendFolder(folder, candidates, collator, dating, listings, &names))
+            unreadable.push_back(folder.path());
+        std::vector<std::pair<QByteArray, QString>> keyed;
+        keyed.reserve(names.size());
+        for (QString& name : names) {
+            QByteArray key;
+            collator.appendSortKey(name, key);
+            keyed.emplace_back(std::move(key), std::move(name));
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Last pushed, first walked: the first name goes on top.
+        for (auto it = keyed.rbegin(); it != keyed.rend(); ++it)
+            pending.push_back(folder.appendingPathComponent(it->second));
+    }
+    return false;
+}
+
 // Opening every file for its date is the cost of a collection. In the page cache it
 // is work for the cores; from a cold disk it is waiting, and the disk answers best
 // with several reads in flight: more readers than cores. Each reader writes only its
@@ -185,13 +226,14 @@ std::vector<RenameEngine::DatedEntry> dateAll(const FileUrl* urls, const std::op
 } // namespace
 
 Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit,
-                       Dating dating)
+                       Dating dating, SubFolders subFolders)
 {
     // Stage 1: each folder gives its direct entries in its place among the inputs.
     std::vector<FolderListings::Reading> listings;
     Candidates candidates;
     std::optional<NameCollator> collator;
     std::vector<QString> unreadable;
+    bool walkCut = false;
     for (const FileUrl& url : urls) {
         if (!isDirectory(url.path())) {
             candidates.urls.push_back(url);
@@ -200,8 +242,14 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
         }
         if (!collator)
             collator.emplace();
-        if (!appendFolder(url, candidates, *collator, dating, listings))
+        if (subFolders == SubFolders::include) {
+            // A tree may hold far more than an add takes: the walk stops a little past
+            // what could still be new, and what it left is told as the limit is.
+            const size_t enough = size_t(std::max<qsizetype>(limit, 0)) + size_t(excluding.size());
+            walkCut = appendTree(url, candidates, *collator, dating, listings, enough, unreadable) || walkCut;
+        } else if (!appendFolder(url, candidates, *collator, dating, listings)) {
             unreadable.push_back(url.path());
+        }
     }
 
     // Stage 2: only new files count towards the limit. A file reached under another
@@ -270,5 +318,7 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
         }
         next += count;
     }
+    if (walkCut)
+        result.truncated = true;
     return result;
 }

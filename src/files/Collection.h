@@ -25,5 +25,9 @@ struct Collected {
 // `Dating::skip` leaves every date invalid and opens no file: for a caller whose rules
 // and order will never look at a date (a one-shot command), reading them is waste.
 enum class Dating { read, skip };
+// `SubFolders::include` takes each folder's files and then, depth first in name order,
+// those of its sub-folders: hidden folders and links to folders are left out as hidden
+// files are, no folder is walked twice, and each file keeps its own folder.
+enum class SubFolders { skip, include };
 Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit,
-                       Dating dating = Dating::read);
+                       Dating dating = Dating::read, SubFolders subFolders = SubFolders::skip);

@@ -168,9 +168,9 @@ void RenameModel::resetRules()
 }
 
 Collected RenameModel::collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding,
-                               Dating dating)
+                               Dating dating, SubFolders subFolders)
 {
-    return collectFiles(urls, excluding, maxFilesPerAdd, dating);
+    return collectFiles(urls, excluding, maxFilesPerAdd, dating, subFolders);
 }
 
 void RenameModel::add(const std::vector<FileUrl>& urls)
@@ -184,8 +184,9 @@ void RenameModel::add(const std::vector<FileUrl>& urls)
     // has gone.
     QPointer<RenameModel> self(this);
     const Dating dating = m_readsDates ? Dating::read : Dating::skip;
-    collectionPool().start([self, urls, excluding = std::move(excluding), dating]() mutable {
-        Collected collected = collect(urls, excluding, dating);
+    const SubFolders subFolders = m_includesSubFolders ? SubFolders::include : SubFolders::skip;
+    collectionPool().start([self, urls, excluding = std::move(excluding), dating, subFolders]() mutable {
+        Collected collected = collect(urls, excluding, dating, subFolders);
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return;
@@ -197,6 +198,12 @@ void RenameModel::add(const std::vector<FileUrl>& urls)
             },
             Qt::QueuedConnection);
     });
+}
+
+void RenameModel::setIncludesSubFolders(bool include)
+{
+    m_includesSubFolders = include;
+    emit includesSubFoldersChanged();
 }
 
 void RenameModel::waitForCollections()

@@ -92,7 +92,11 @@ public:
     static void waitForCollections();
 
     static Collected collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding,
-                             Dating dating = Dating::read);
+                             Dating dating = Dating::read, SubFolders subFolders = SubFolders::skip);
+    // Whether folders added from now on give the files of their sub-folders too (off
+    // by default: a folder gives its own files only).
+    bool includesSubFolders() const { return m_includesSubFolders; }
+    void setIncludesSubFolders(bool include);
     // Whether adding reads the files' dates (by default it does). A caller that sets
     // rules and order once, neither naming nor ordering by date (the command-line
     // program), spares the reads; the dates of files added meanwhile stay invalid.
@@ -112,6 +116,7 @@ signals:
     void undoLogChanged();
     void loadingChanged();
     void batchRunningChanged();
+    void includesSubFoldersChanged();
 
 private:
     void mergeCollected(Collected collected);
@@ -129,6 +134,7 @@ private:
     bool m_loading = false;
     AddReport m_lastAdd;
     bool m_readsDates = true;
+    bool m_includesSubFolders = false;
     std::chrono::milliseconds m_batchLockWait{0};
     bool m_batchRunning = false;
     std::thread m_batchThread;

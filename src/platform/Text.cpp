@@ -534,3 +534,50 @@ QString TitleCaser::operator()(const QString& text) const
                             status);
     });
 }
+
+struct CharacterBreaks::Impl {
+    UBreakIterator* characters = nullptr;
+};
+
+CharacterBreaks::CharacterBreaks() : d(std::make_unique<Impl>())
+{
+    UErrorCode status = U_ZERO_ERROR;
+    d->characters = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    if (U_FAILURE(status))
+        d->characters = nullptr;
+}
+
+CharacterBreaks::~CharacterBreaks()
+{
+    if (d->characters)
+        ubrk_close(d->characters);
+}
+
+std::vector<qsizetype> CharacterBreaks::boundaries(const QString& text) const
+{
+    std::vector<qsizetype> out;
+    out.reserve(size_t(text.size()) + 1);
+    // Printable ASCII is one character a unit; only CR LF would join two.
+    if (Text::isAscii(text) && !text.contains(u'\r')) {
+        for (qsizetype i = 0; i <= text.size(); ++i)
+            out.push_back(i);
+        return out;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    if (d->characters)
+        ubrk_setText(d->characters, chars(text), int32_t(text.size()), &status);
+    if (!d->characters || U_FAILURE(status)) {
+        // No iterator to be had: whole code points, never half a surrogate pair.
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (!text[i].isLowSurrogate() || i == 0 || !text[i - 1].isHighSurrogate())
+                out.push_back(i);
+        out.push_back(text.size());
+        return out;
+    }
+    for (int32_t at = ubrk_first(d->characters); at != UBRK_DONE; at = ubrk_next(d->characters))
+        out.push_back(at);
+    ubrk_setText(d->characters, u"", 0, &status);
+    if (out.empty() || out.back() != text.size())
+        out.push_back(text.size());
+    return out;
+}

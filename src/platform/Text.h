@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <vector>
 
 // Unicode text services, all locale-independent unless they say otherwise. Every one
 // of them returns its input shared (no copy) when there is nothing to change, so that
@@ -76,6 +77,26 @@ public:
     TitleCaser& operator=(const TitleCaser&) = delete;
 
     QString operator()(const QString& text) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Where the user-perceived characters (extended grapheme clusters) of a text begin:
+// "ệ" written as e and two combining marks is one character. Finding them needs a
+// break iterator, made once and reused. Not thread-safe: one per thread.
+class CharacterBreaks
+{
+public:
+    CharacterBreaks();
+    ~CharacterBreaks();
+    CharacterBreaks(const CharacterBreaks&) = delete;
+    CharacterBreaks& operator=(const CharacterBreaks&) = delete;
+
+    // The offset (in UTF-16 units) of every character's start, then the text's size:
+    // one more entry than the text has characters.
+    std::vector<qsizetype> boundaries(const QString& text) const;
 
 private:
     struct Impl;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 
 namespace
 {
@@ -161,6 +162,90 @@ TEST_F(RulesPanelTest, LanguageSwitchRebuildsTheForm)
     EXPECT_NE(Mnemonics::plain(find<QCheckBox>("numberingToggle")->text()), QStringLiteral("Thêm số thứ tự"));
     EXPECT_EQ(find<QComboBox>("dateFormatPicker")->itemText(2), QStringLiteral("20-11-2026"));
     Lang::shared().setChoice(before);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(RulesPanelTest, TheMoreRulesOpenAndNothingClipsAtTheMinimumSizeInEitherLanguage)
+{
+    const AppLanguage before = Lang::shared().choice();
+    for (AppLanguage language : {AppLanguage::vi, AppLanguage::en}) {
+        Lang::shared().setChoice(language);
+        settle();
+        QCoreApplication::processEvents();
+        window->resize(window->minimumSize());
+        toggle("numberingToggle");
+        for (const char* more : {"moreFindButton", "moreAddedTextButton", "moreCaseButton"})
+            find<QToolButton>(more)->click();
+        settle();
+        EXPECT_TRUE(find<QWidget>("findScopePicker")->isVisible());
+        EXPECT_TRUE(find<QWidget>("insertField")->isVisible());
+        EXPECT_TRUE(find<QWidget>("numberStepStepper")->isVisible());
+        EXPECT_TRUE(find<QWidget>("newExtensionField")->isVisible());
+        QWidget* form = find<QWidget>("rulesForm");
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                                     qobject_cast<QComboBox*>(w)))
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap())
+                continue;
+            EXPECT_GE(w->width(), w->minimumSizeHint().width())
+                << w->objectName().toStdString() << " " << int(language);
+        }
+        model->resetRules();
+        for (const char* more : {"moreFindButton", "moreAddedTextButton", "moreCaseButton"})
+            find<QToolButton>(more)->click();
+        settle();
+    }
+    Lang::shared().setChoice(before);
+}
+
+TEST_F(RulesPanelTest, NewRuleControlsWriteTheModelAndAnInvalidPatternIsShownUnderTheField)
+{
+    toggle("regexToggle");
+    EXPECT_TRUE(model->rules().useRegex);
+    find<QLineEdit>("findField")->setText(QStringLiteral("(a"));
+    settle();
+    auto* problem = find<QLabel>("findProblemLabel");
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->text().contains(QStringLiteral("2")));
+    find<QLineEdit>("findField")->setText(QStringLiteral("(a)"));
+    settle();
+    EXPECT_FALSE(problem->isVisible());
+
+    find<QToolButton>("moreFindButton")->click();
+    choose("findScopePicker", title(FindScope::both));
+    EXPECT_EQ(model->rules().findScope, FindScope::both);
+
+    find<QToolButton>("moreAddedTextButton")->click();
+    find<QLineEdit>("insertField")->setText(QStringLiteral("X"));
+    find<QSpinBox>("insertAtOffset")->setValue(2);
+    choose("insertAtFrom", L(QStringLiteral("từ cuối")));
+    EXPECT_EQ(model->rules().insertText, QStringLiteral("X"));
+    EXPECT_TRUE((model->rules().insertAt == TextPosition{2, true}));
+    find<QSpinBox>("deleteCountStepper")->setValue(3);
+    EXPECT_EQ(model->rules().deleteCount, 3);
+
+    find<QToolButton>("moreCaseButton")->click();
+    find<QLineEdit>("newExtensionField")->setText(QStringLiteral("png"));
+    EXPECT_EQ(model->rules().newExtension, QStringLiteral("png"));
+    toggle("removeExtensionToggle");
+    EXPECT_TRUE(model->rules().removeExtension);
+
+    toggle("numberingToggle");
+    find<QSpinBox>("numberStepStepper")->setValue(5);
+    toggle("numberPerFolderToggle");
+    EXPECT_EQ(model->rules().numberStep, 5);
+    EXPECT_TRUE(model->rules().numberPerFolder);
+
+    toggle("subFoldersToggle");
+    EXPECT_TRUE(model->includesSubFolders());
+    model->resetRules();
+    EXPECT_TRUE(model->rules() == RenameRules{});
+    model->setIncludesSubFolders(false);
 }
 
 } // namespace

@@ -33,6 +33,15 @@ template <typename E> QJsonValue jsonOf(E v)
 {
     return rawValue(v);
 }
+QJsonValue jsonOf(FindScope v)
+{
+    return optionId(v);
+}
+QJsonValue jsonOf(TextPosition v)
+{
+    return v.fromEnd && v.offset == 0 ? QJsonValue(u"end"_s)
+                                      : QJsonValue(double(v.fromEnd ? -v.offset : v.offset));
+}
 
 QString textOf(const QString& v)
 {
@@ -45,6 +54,10 @@ QString textOf(qint64 v)
 template <typename E> QString textOf(E v)
 {
     return RuleValues::englishName(v);
+}
+QString textOf(TextPosition v)
+{
+    return v.fromEnd && v.offset == 0 ? u"end"_s : QString::number(v.fromEnd ? -v.offset : v.offset);
 }
 
 RenameRules fromFile(const QJsonObject& json)
@@ -146,6 +159,19 @@ TEST(CommandLine, OptionsEqualTheSameRulesFile)
         {"a 64-bit start",
          {u"--number=9223372036854775807"_s},
          R"({"numbering": true, "numberStart": 9007199254740992})"},
+        {"regex, scope and a new extension",
+         {u"--regex"_s, u"--find"_s, u"(a)"_s, u"--scope"_s, u"both"_s, u"--extension"_s, u".png"_s},
+         R"j({"useRegex": true, "find": "(a)", "findScope": "both", "newExtension": ".png"})j"},
+        {"an empty extension removes it", {u"--extension"_s, QString()}, R"({"removeExtension": true})"},
+        {"each --at goes with the edit just before it",
+         {u"--insert"_s, u"X"_s, u"--at"_s, u"end"_s, u"--delete"_s, u"2"_s, u"--at=-3"_s},
+         R"({"insertText": "X", "insertAt": "end", "deleteCount": 2, "deleteAt": -3})"},
+        {"positions by options of their own",
+         {u"--delete-at=4"_s, u"--delete"_s, u"1"_s, u"--insert-at"_s, u"0"_s},
+         R"({"deleteAt": "4", "deleteCount": 1, "insertAt": 0})"},
+        {"a number step, per folder",
+         {u"--number"_s, u"--number-step"_s, u"-5"_s, u"--number-per-folder"_s},
+         R"({"numbering": true, "numberStep": -5, "numberPerFolder": true})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +231,11 @@ TEST(CommandLine, BadOptionsAreRefusedWithAReason)
         {"undo with rules", {u"--undo"_s, u"--prefix"_s, u"x"_s}},
         {"two rules files", {u"--rules"_s, u"a.json"_s, u"--rules"_s, u"b.json"_s}},
         {"missing rules file", {u"--rules"_s, u"/nonexistent/rules.json"_s}},
+        {"--at without an edit before it", {u"--at"_s, u"1"_s}},
+        {"a second --at for one edit", {u"--insert"_s, u"x"_s, u"--at"_s, u"1"_s, u"--at"_s, u"2"_s}},
+        {"a position that is none", {u"--insert-at"_s, u"middle"_s}},
+        {"an unknown scope", {u"--scope"_s, u"all"_s}},
+        {"a value of --recursive", {u"--recursive=1"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +243,17 @@ TEST(CommandLine, BadOptionsAreRefusedWithAReason)
         ASSERT_TRUE(std::holds_alternative<QString>(parsed));
         EXPECT_FALSE(std::get<QString>(parsed).isEmpty());
     }
+}
+
+TEST(CommandLine, AnInvalidPatternIsRefusedWithWhereAndWhy)
+{
+    auto parsed = parseCommandLine({u"--regex"_s, u"--find"_s, u"ab(c"_s, u"x.txt"_s});
+    ASSERT_TRUE(std::holds_alternative<QString>(parsed));
+    EXPECT_TRUE(std::get<QString>(parsed).contains(u"4"_s)) << std::get<QString>(parsed).toStdString();
+    // The same text is a plain find without --regex.
+    EXPECT_TRUE(std::holds_alternative<CommandLine>(parseCommandLine({u"--find"_s, u"ab(c"_s})));
+    EXPECT_TRUE(fromOptions({u"--recursive"_s, u"d"_s}).recursive);
+    EXPECT_FALSE(fromOptions({u"d"_s}).recursive);
 }
 
 } // namespace

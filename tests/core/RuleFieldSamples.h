@@ -23,6 +23,10 @@ inline qint64 otherValue(qint64 v)
 {
     return v + 7;
 }
+inline TextPosition otherValue(const TextPosition& v)
+{
+    return {v.offset + 3, !v.fromEnd};
+}
 template <typename E> E otherValue(E v)
 {
     const auto& all = Option<E>::allCases;

@@ -13,10 +13,13 @@ namespace
 
 TEST(RenameRules, TheFieldTableListsEveryFieldInOrder)
 {
-    const char* const expected[] = {"find",           "replace",       "matchCase",    "prefix",
-                                    "suffix",         "useDateName",   "dateFormat",   "numbering",
-                                    "numberPosition", "numberStart",   "numberDigits", "numberSeparator",
-                                    "caseStyle",      "removeAccents", "spaces",       "lowercaseExtension"};
+    const char* const expected[] = {"find",           "replace",        "matchCase",    "prefix",
+                                    "suffix",         "useDateName",    "dateFormat",   "numbering",
+                                    "numberPosition", "numberStart",    "numberDigits", "numberSeparator",
+                                    "caseStyle",      "removeAccents",  "spaces",       "lowercaseExtension",
+                                    "useRegex",       "findScope",      "newExtension", "removeExtension",
+                                    "insertText",     "insertAt",       "deleteCount",  "deleteAt",
+                                    "numberStep",     "numberPerFolder"};
     static_assert(std::size(expected) == ruleFieldCount);
     size_t at = 0;
     forEachRuleField([&](const auto& field) {
@@ -74,6 +77,11 @@ TEST(RenameRules, OptionsByRawValue)
     // With Vietnamese in force the label is the raw value itself.
     EXPECT_EQ(title(CaseStyle::upper), u"CHỮ HOA"_s);
     EXPECT_EQ(optionId(SortOrder::date), u"Theo ngày chụp / tạo"_s);
+    // The scope is known by ASCII ids, in the order the panel lists it.
+    QStringList ids;
+    for (FindScope scope : Option<FindScope>::allCases)
+        ids << optionId(scope);
+    EXPECT_EQ(ids, QStringList({u"name"_s, u"extension"_s, u"both"_s}));
 }
 
 TEST(RenameFile, NameAndExtensionSplit)

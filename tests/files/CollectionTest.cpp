@@ -237,3 +237,74 @@ TEST(Collection, TheSameFileUnderAnotherPathIsAddedOnce)
         EXPECT_TRUE(truncated);
     }
 }
+
+namespace
+{
+
+// The paths, relative to the drop, that a collection with sub-folders gives.
+Names collectTree(const Drop& drop, const QStringList& inputs, qsizetype limit = 20000,
+                  bool* truncated = nullptr, const QStringList& excluding = {})
+{
+    std::vector<FileUrl> urls;
+    for (const QString& input : inputs)
+        urls.push_back(drop.url(input));
+    QSet<FileUrl> excluded;
+    for (const QString& name : excluding)
+        excluded.insert(drop.url(name));
+    const Collected result = collectFiles(urls, excluded, limit, Dating::skip, SubFolders::include);
+    if (truncated)
+        *truncated = result.truncated;
+    const qsizetype base = drop.path(u"x"_s).size() - 1;
+    Names names;
+    for (const RenameFile& file : result.files)
+        names.push_back(file.url.path().mid(base));
+    return names;
+}
+
+} // namespace
+
+TEST(Collection, SubFoldersGiveTheirFilesDepthFirstInNameOrder)
+{
+    Drop drop;
+    drop.files({u"d/b.jpg"_s, u"d/A.jpg"_s, u"d/sub10/y.jpg"_s, u"d/sub2/x.jpg"_s, u"d/sub2/deep/z.jpg"_s,
+                u"d/.hidden/h.jpg"_s, u"d/sub2/.h.jpg"_s, u"other/o.jpg"_s});
+    drop.folder(u"d/empty"_s);
+    drop.link(u"d/link-to-sub"_s, drop.path(u"d/sub2"_s));
+    drop.link(u"d/sub2/deep/up"_s, drop.path(u"d"_s)); // would loop if followed
+    drop.link(u"d/elsewhere"_s, drop.path(u"other"_s));
+
+    const Names tree{u"d/A.jpg"_s, u"d/b.jpg"_s, u"d/sub2/x.jpg"_s, u"d/sub2/deep/z.jpg"_s,
+                     u"d/sub10/y.jpg"_s};
+    bool truncated = true;
+    EXPECT_EQ(collectTree(drop, {u"d"_s}, 20000, &truncated), tree)
+        << "hidden folders and files, and links to folders, are left out";
+    EXPECT_FALSE(truncated);
+    // A folder given too, or a file already in the list, is not taken twice.
+    EXPECT_EQ(collectTree(drop, {u"d/sub2"_s, u"d"_s}, 20000, nullptr, {u"d/b.jpg"_s}),
+              (Names{u"d/sub2/x.jpg"_s, u"d/sub2/deep/z.jpg"_s, u"d/A.jpg"_s, u"d/sub10/y.jpg"_s}));
+    // A link to a folder given directly is a folder, walked like any other.
+    EXPECT_EQ(collectTree(drop, {u"d/link-to-sub"_s}),
+              (Names{u"d/link-to-sub/x.jpg"_s, u"d/link-to-sub/deep/z.jpg"_s}));
+}
+
+TEST(Collection, SubFoldersCountTowardsTheLimit)
+{
+    Drop drop;
+    QStringList files;
+    for (int folder = 0; folder < 5; ++folder)
+        for (int file = 0; file < 3; ++file)
+            files << QStringLiteral("t/f%1/%2.txt").arg(folder).arg(file);
+    drop.files(files);
+    struct Row {
+        qsizetype limit;
+        size_t taken;
+        bool truncated;
+    } rows[] = {{15, 15, false}, {14, 14, true}, {4, 4, true}, {1, 1, true}};
+    for (const Row& row : rows) {
+        bool truncated = !row.truncated;
+        const Names got = collectTree(drop, {u"t"_s}, row.limit, &truncated);
+        ASSERT_EQ(got.size(), row.taken) << "limit " << row.limit;
+        EXPECT_EQ(truncated, row.truncated) << "limit " << row.limit;
+        EXPECT_EQ(got.front(), u"t/f0/0.txt"_s) << "the first files in collection order";
+    }
+}
