@@ -133,7 +133,8 @@ bool appendFolder(const FileUrl& folder, Candidates& candidates, const NameColla
 // of one of its parents) is not walked again, so no walk loops. The walk ends once it
 // holds `enough` candidates; true when folders were left unwalked.
 bool appendTree(const FileUrl& top, Candidates& candidates, const NameCollator& collator, Dating dating,
-                std::vector<FolderListings::Reading>& listings, size_t enough, std::vector<QString>& unreadable)
+                std::vector<FolderListings::Reading>& listings, size_t enough,
+                std::vector<QString>& unreadable)
 {
     std::vector<FileUrl> pending{top};
     QSet<FileIdentity> walked;
