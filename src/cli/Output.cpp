@@ -51,7 +51,12 @@ QByteArray jsonPlan(const RenamePlan& plan)
         out += ", \"new\": ";
         appendJsonString(out, item.newName);
         out += ", \"problem\": ";
-        appendOptionalString(out, item.problem);
+        appendOptionalString(out, Problems::text(item.problem));
+        out += ", \"code\": ";
+        if (item.hasProblem())
+            appendJsonString(out, QString(Problems::id(item.problem)));
+        else
+            out += "null";
         out += ", \"changed\": ";
         out += item.changed() ? "true" : "false";
         out += ", \"path\": ";
@@ -104,11 +109,11 @@ QByteArray readablePlan(const RenamePlan& plan)
         }
         appendPrintable(out, item.newName);
         out += QLatin1Char('\n');
-        if (item.problem) {
+        if (const std::optional<QString> problem = Problems::text(item.problem)) {
             out += QLatin1String("  ");
             out.resize(out.size() + column, QLatin1Char(' '));
             out += QLatin1String("  ! ");
-            out += *item.problem;
+            out += *problem;
             out += QLatin1Char('\n');
         }
     }

@@ -11,7 +11,9 @@
 namespace Output
 {
 
-// One JSON object per plan item ("current", "new", "problem", "changed", "path"),
+// One JSON object per plan item ("current", "new", "problem", "code", "changed", "path"):
+// "problem" is the text in the language of the run, "code" its ASCII id, the same in
+// every language ("empty", "forbidden", "tooLong", "duplicate", "taken", or null);
 // then {"canApply": …, "problemCount": …}. Scripts rely on these fields.
 QByteArray jsonPlan(const RenamePlan& plan);
 // {"message": …}, the outcome of an apply or an undo.

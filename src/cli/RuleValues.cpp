@@ -41,60 +41,6 @@ std::optional<qint64> fromText(const QString& v, const qint64*)
     return ok ? std::optional(n) : std::nullopt;
 }
 
-QString englishName(CaseStyle v)
-{
-    switch (v) {
-    case CaseStyle::keep:
-        return QStringLiteral("keep");
-    case CaseStyle::lower:
-        return QStringLiteral("lower");
-    case CaseStyle::upper:
-        return QStringLiteral("upper");
-    case CaseStyle::title:
-        return QStringLiteral("title");
-    }
-    return {};
-}
-
-QString englishName(SpaceStyle v)
-{
-    switch (v) {
-    case SpaceStyle::keep:
-        return QStringLiteral("keep");
-    case SpaceStyle::dash:
-        return QStringLiteral("dash");
-    case SpaceStyle::underscore:
-        return QStringLiteral("underscore");
-    }
-    return {};
-}
-
-QString englishName(NumberPosition v)
-{
-    switch (v) {
-    case NumberPosition::after:
-        return QStringLiteral("after");
-    case NumberPosition::before:
-        return QStringLiteral("before");
-    case NumberPosition::replace:
-        return QStringLiteral("replace");
-    }
-    return {};
-}
-
-QString englishName(SortOrder v)
-{
-    switch (v) {
-    case SortOrder::added:
-        return QStringLiteral("added");
-    case SortOrder::name:
-        return QStringLiteral("name");
-    case SortOrder::date:
-        return QStringLiteral("date");
-    }
-    return {};
-}
-
 QString describeChoices(const QStringList& names)
 {
     return L(QStringLiteral("một trong %@"), {names.join(QStringLiteral(", "))});

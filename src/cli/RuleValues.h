@@ -19,19 +19,16 @@ std::optional<bool> fromJson(const QJsonValue& v, const bool*);
 std::optional<qint64> fromJson(const QJsonValue& v, const qint64*);
 template <typename E> std::optional<E> fromJson(const QJsonValue& v, const E*)
 {
-    return v.isString() ? fromRawValue<E>(v.toString()) : std::nullopt;
+    return v.isString() ? optionFromText<E>(v.toString()) : std::nullopt;
 }
 
 std::optional<QString> fromText(const QString& v, const QString*);
 std::optional<qint64> fromText(const QString& v, const qint64*);
-// An option by its raw value or by its short English name ("upper", "dash").
-template <typename E> std::optional<E> fromText(const QString& v, const E*);
-
-// The short English name of an option value: the name the code gives the case.
-QString englishName(CaseStyle);
-QString englishName(SpaceStyle);
-QString englishName(NumberPosition);
-QString englishName(SortOrder);
+// An option by its id in any letter case ("upper", "Dash") or its Vietnamese label.
+template <typename E> std::optional<E> fromText(const QString& v, const E*)
+{
+    return optionFromText<E>(v);
+}
 
 QString describeChoices(const QStringList& names);
 
@@ -43,7 +40,7 @@ template <typename E> QString describeJson(const E*)
 {
     QStringList names;
     for (E value : Option<E>::allCases)
-        names << QLatin1Char('"') + rawValue(value) + QLatin1Char('"');
+        names << QLatin1Char('"') + optionId(value) + QLatin1Char('"');
     return describeChoices(names);
 }
 
@@ -54,16 +51,8 @@ template <typename E> QString describeText(const E*)
 {
     QStringList names;
     for (E value : Option<E>::allCases)
-        names << englishName(value);
+        names << QString(optionId(value));
     return describeChoices(names);
-}
-
-template <typename E> std::optional<E> fromText(const QString& v, const E*)
-{
-    for (E value : Option<E>::allCases)
-        if (v == englishName(value) || v == rawValue(value))
-            return value;
-    return std::nullopt;
 }
 
 } // namespace RuleValues

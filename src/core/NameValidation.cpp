@@ -2,7 +2,6 @@
 #include "core/NameValidation.h"
 
 #include "core/Parallel.h"
-#include "language/Lang.h"
 #include "platform/FileQuery.h"
 #include "platform/Text.h"
 
@@ -302,7 +301,7 @@ Answer emptyName(const ItemContext& item)
 Answer forbiddenCharacter(const ItemContext& item)
 {
     if (item.newName.contains(u'/') || item.newName.contains(u':'))
-        return Problem::forbiddenCharacter;
+        return Problem::forbidden;
     return std::nullopt;
 }
 
@@ -320,7 +319,7 @@ Answer tooLong(const ItemContext& item)
 Answer duplicateInList(const ItemContext& item)
 {
     if (item.targetIndex.count(item.targets[item.index]) > 1)
-        return Problem::duplicateInList;
+        return Problem::duplicate;
     return std::nullopt;
 }
 
@@ -471,7 +470,7 @@ void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int thread
                                        continue;
                                    askedDisk.store(true, std::memory_order_relaxed);
                                    if (takenInFolder(c, disk, *folder, i, clearing))
-                                       out[i] = Problem::takenOnDisk;
+                                       out[i] = Problem::taken;
                                }
                            });
     if (basis && askedDisk.load())
@@ -479,25 +478,6 @@ void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int thread
 }
 
 } // namespace
-
-std::optional<QString> text(Problem problem)
-{
-    switch (problem) {
-    case Problem::none:
-        return std::nullopt;
-    case Problem::empty:
-        return L(QStringLiteral("Tên trống"));
-    case Problem::forbiddenCharacter:
-        return L(QStringLiteral("Tên không được có dấu / hoặc :"));
-    case Problem::tooLong:
-        return L(QStringLiteral("Tên quá dài"));
-    case Problem::duplicateInList:
-        return L(QStringLiteral("Trùng tên với file khác trong danh sách"));
-    case Problem::takenOnDisk:
-        return L(QStringLiteral("Đã có file tên này trong thư mục"));
-    }
-    return std::nullopt;
-}
 
 std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames,
                            PlanCache* cache, DiskBasis* basis)

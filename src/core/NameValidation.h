@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/PlanCache.h"
+#include "core/Problem.h"
 #include "core/RenameFile.h"
 
 #include <optional>
@@ -22,11 +23,6 @@
 //      list that the two-phase move clears out of the way first (taken on disk).
 namespace NameValidation
 {
-
-enum class Problem : quint8 { none, empty, forbiddenCharacter, tooLong, duplicateInList, takenOnDisk };
-
-// The user-visible text of a problem in the interface language of the moment.
-std::optional<QString> text(Problem problem);
 
 // One problem per file of the list, in list order, for the new names built for them
 // (same length, same order). Long lists are checked on several threads; the disk is

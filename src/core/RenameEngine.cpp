@@ -49,7 +49,7 @@ namespace RenameEngine
 struct KeptPlan {
     RenameRules rules;
     std::vector<QString> names; // sharing their texts with the plan's items
-    std::vector<NameValidation::Problem> problems;
+    std::vector<Problem> problems;
     DiskBasis basis; // with the keys of the list, which hold the list itself
 
     bool holdsFor(const std::vector<RenameFile>& list, const RenameRules& now, FolderListings& folders) const
@@ -71,7 +71,7 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
         return result;
 
     std::vector<QString> names;
-    std::vector<NameValidation::Problem> problems;
+    std::vector<Problem> problems;
     if (cache && cache->lastPlan && cache->lastPlan->holdsFor(files, rules, cache->folders)) {
         names = cache->lastPlan->names;
         problems = cache->lastPlan->problems;
@@ -84,15 +84,6 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
                 std::make_shared<const KeptPlan>(KeptPlan{rules, names, problems, std::move(basis)});
     }
 
-    // The texts are looked up once, on this thread, so that every item of one plan
-    // speaks the same language.
-    using NameValidation::Problem;
-    const Problem kinds[] = {Problem::none,    Problem::empty,           Problem::forbiddenCharacter,
-                             Problem::tooLong, Problem::duplicateInList, Problem::takenOnDisk};
-    std::optional<QString> texts[std::size(kinds)];
-    for (size_t k = 0; k < std::size(kinds); ++k)
-        texts[k] = NameValidation::text(kinds[k]);
-
     result.items.resize(files.size());
     const qsizetype count = qsizetype(files.size());
     Parallel::forEachSlice(count, Parallel::threadsFor(count, 4 * kNamesPerThread),
@@ -102,8 +93,7 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
                                    RenamePlan::Item& item = result.items[i];
                                    item.file = files[i];
                                    item.newName = std::move(names[i]);
-                                   if (problems[i] != Problem::none)
-                                       item.problem = texts[size_t(problems[i])];
+                                   item.problem = problems[i];
                                }
                            });
     return result;

@@ -22,11 +22,11 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-const QString kEmpty = QStringLiteral("Tên trống");
-const QString kForbidden = QStringLiteral("Tên không được có dấu / hoặc :");
-const QString kTooLong = QStringLiteral("Tên quá dài");
-const QString kDuplicate = QStringLiteral("Trùng tên với file khác trong danh sách");
-const QString kTaken = QStringLiteral("Đã có file tên này trong thư mục");
+const QString kEmpty = QStringLiteral("empty");
+const QString kForbidden = QStringLiteral("forbidden");
+const QString kTooLong = QStringLiteral("tooLong");
+const QString kDuplicate = QStringLiteral("duplicate");
+const QString kTaken = QStringLiteral("taken");
 
 struct Row {
     QString what;
@@ -190,8 +190,8 @@ TEST(NameValidation, ProblemsInTheirOrder)
         const std::vector<QString> renamed(row.renamed.begin(), row.renamed.end());
 
         QStringList got;
-        for (NameValidation::Problem problem : NameValidation::check(files, renamed))
-            got << NameValidation::text(problem).value_or(QString());
+        for (Problem problem : NameValidation::check(files, renamed))
+            got << QString(Problems::id(problem));
         EXPECT_EQ(got, row.expected) << row.what.toStdString();
     }
 }
@@ -204,7 +204,7 @@ TEST(NameValidation, PlanCarriesTheProblemsAndItsDerivedMembers)
     rules.find = QStringLiteral("x");
     rules.replace = QStringLiteral("taken");
     const RenamePlan plan = RenameEngine::plan(folder.files(list({"x.jpg", "y.jpg"})), rules);
-    EXPECT_EQ(problems(plan), list({"Đã có file tên này trong thư mục", ""}));
+    EXPECT_EQ(problems(plan), list({"taken", ""}));
     EXPECT_EQ(plan.problemCount(), 1);
     EXPECT_FALSE(plan.canApply()); // a problem anywhere blocks the batch
 
@@ -234,7 +234,7 @@ TEST(NameValidation, NamesBuiltFromBytesThatAreNotUtf8KeepThoseBytes)
     RenamePlan plan = RenameEngine::plan(folder.files({latin1}), rules);
     ASSERT_EQ(plan.items.size(), 1u);
     EXPECT_EQ(NativePath::encode(plan.items[0].newName), QByteArray("CAF\xe9-CR\xe8ME.txt"));
-    EXPECT_FALSE(plan.items[0].problem);
+    EXPECT_FALSE(plan.items[0].hasProblem());
 
     // Rules that cut what lay between two escaped bytes show the letter they spell.
     const QString split = NativePath::decode("a\xc3x\xa9.txt");
@@ -255,10 +255,9 @@ TEST(NameValidation, DuplicatesAcrossThreadSlicesAreFound)
     std::vector<QString> renamed(names.begin(), names.end());
     renamed[10] = QStringLiteral("same.jpg");
     renamed[5990] = QStringLiteral("SAME.jpg");
-    const std::vector<NameValidation::Problem> got = NameValidation::check(folder.files(names), renamed);
+    const std::vector<Problem> got = NameValidation::check(folder.files(names), renamed);
     for (size_t i = 0; i < got.size(); ++i) {
-        const auto expected =
-            (i == 10 || i == 5990) ? NameValidation::Problem::duplicateInList : NameValidation::Problem::none;
+        const auto expected = (i == 10 || i == 5990) ? Problem::duplicate : Problem::none;
         ASSERT_EQ(got[i], expected) << i;
     }
 }
@@ -269,16 +268,16 @@ TEST(NameValidation, OneListCheckedAgainWithOtherNames)
     // into the next: the same list, checked as the rules change under typing.
     Folder folder;
     const std::vector<RenameFile> files = folder.files(list({"Ảnh.jpg", "b.jpg", "c.jpg"}));
-    using P = NameValidation::Problem;
+    using P = Problem;
     struct Row {
         std::vector<QString> renamed;
         std::vector<P> expected;
     } rows[] = {
-        {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicateInList, P::duplicateInList, P::none}},
+        {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicate, P::duplicate, P::none}},
         {{u"ảnh.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}, {P::none, P::none, P::none}}, // letter case only
-        {{u"Ảnh.jpg"_s, u"ẢNH.JPG"_s, u"c.jpg"_s}, {P::none, P::duplicateInList, P::none}},
+        {{u"Ảnh.jpg"_s, u"ẢNH.JPG"_s, u"c.jpg"_s}, {P::none, P::duplicate, P::none}},
         {{u"c.jpg"_s, u"Ảnh.jpg"_s, u"b.jpg"_s}, {P::none, P::none, P::none}}, // a rotation
-        {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicateInList, P::duplicateInList, P::none}},
+        {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicate, P::duplicate, P::none}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(NameValidation::check(files, row.renamed), row.expected) << row.renamed[0].toStdString();
@@ -291,7 +290,7 @@ TEST(NameValidation, AKeptCacheAnswersAsNoCacheDoes)
     // One cache through a run of checks: lists of one length whose files differ, the
     // same list in other buffers, and a disk that changes between checks. Each answer
     // must be the one of a check that keeps nothing.
-    using P = NameValidation::Problem;
+    using P = Problem;
     Folder folder;
     QStringList names;
     for (int i = 0; i < 100; ++i) {
@@ -329,8 +328,8 @@ TEST(NameValidation, AKeptCacheAnswersAsNoCacheDoes)
         EXPECT_EQ(NameValidation::check(files, step.renamed, &cache), afresh);
         EXPECT_FALSE(cache.isEmpty());
     }
-    EXPECT_EQ(NameValidation::check(folder.files(withG), rotated, &cache)[98], P::takenOnDisk);
-    EXPECT_EQ(NameValidation::check(folder.files(names), fresh, &cache)[42], P::takenOnDisk);
+    EXPECT_EQ(NameValidation::check(folder.files(withG), rotated, &cache)[98], P::taken);
+    EXPECT_EQ(NameValidation::check(folder.files(names), fresh, &cache)[42], P::taken);
     cache.clear();
     EXPECT_TRUE(cache.isEmpty());
 }
@@ -424,13 +423,13 @@ TEST(NameValidation, ManyTargetsInOneFolderAreCheckedAgainstTheDiskAsOne)
     ASSERT_TRUE(
         QFile::link(folder.path(QStringLiteral("gone")), folder.path(QStringLiteral("Đà Lạt 13.jpg"))));
 
-    const std::vector<NameValidation::Problem> got = NameValidation::check(folder.files(names), renamed);
+    const std::vector<Problem> got = NameValidation::check(folder.files(names), renamed);
     for (size_t i = 0; i < got.size(); ++i) {
-        NameValidation::Problem expected = NameValidation::Problem::none;
+        Problem expected = Problem::none;
         if (i == 7 || i == 8 || i == 9 || i == 12 || i == 13)
-            expected = NameValidation::Problem::takenOnDisk;
+            expected = Problem::taken;
         if (i == 10)
-            expected = NameValidation::Problem::empty;
+            expected = Problem::empty;
         ASSERT_EQ(got[i], expected) << i;
     }
 }
@@ -521,8 +520,8 @@ TEST(NameValidation, FoldersThatIgnoreCaseFindTheFileItself)
             folder.create(entry);
         QStringList got;
         const std::vector<QString> renamed(c.renamed.begin(), c.renamed.end());
-        for (NameValidation::Problem problem : NameValidation::check(folder.files(c.current), renamed))
-            got << NameValidation::text(problem).value_or(QString());
+        for (Problem problem : NameValidation::check(folder.files(c.current), renamed))
+            got << QString(Problems::id(problem));
         EXPECT_EQ(got, c.expected) << c.what;
     }
 }

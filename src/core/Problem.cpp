@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/Problem.h"
+
+#include "language/Lang.h"
+
+namespace Problems
+{
+
+QLatin1StringView id(Problem problem)
+{
+    switch (problem) {
+    case Problem::none:
+        break;
+    case Problem::empty:
+        return QLatin1StringView("empty");
+    case Problem::forbidden:
+        return QLatin1StringView("forbidden");
+    case Problem::tooLong:
+        return QLatin1StringView("tooLong");
+    case Problem::duplicate:
+        return QLatin1StringView("duplicate");
+    case Problem::taken:
+        return QLatin1StringView("taken");
+    }
+    return {};
+}
+
+std::optional<QString> text(Problem problem)
+{
+    switch (problem) {
+    case Problem::none:
+        return std::nullopt;
+    case Problem::empty:
+        return L(QStringLiteral("Tên trống"));
+    case Problem::forbidden:
+        return L(QStringLiteral("Tên không được có dấu / hoặc :"));
+    case Problem::tooLong:
+        return L(QStringLiteral("Tên quá dài"));
+    case Problem::duplicate:
+        return L(QStringLiteral("Trùng tên với file khác trong danh sách"));
+    case Problem::taken:
+        return L(QStringLiteral("Đã có file tên này trong thư mục"));
+    }
+    return std::nullopt;
+}
+
+} // namespace Problems
