@@ -77,7 +77,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
         return {};
     const RenamePlan::Item& item = m_plan.items[static_cast<size_t>(index.row())];
     // Looked up as the row is shown, in the language of the moment.
-    const std::optional<QString> problem = Problems::text(item.problem);
+    const std::optional<QString> problem = Problems::text(item.problem, item.refusedBy);
     switch (role) {
     case ChangedRole:
         return item.changed();

@@ -51,7 +51,7 @@ QByteArray jsonPlan(const RenamePlan& plan)
         out += ", \"new\": ";
         appendJsonString(out, item.newName);
         out += ", \"problem\": ";
-        appendOptionalString(out, Problems::text(item.problem));
+        appendOptionalString(out, Problems::text(item.problem, item.refusedBy));
         out += ", \"code\": ";
         if (item.hasProblem())
             appendJsonString(out, QString(Problems::id(item.problem)));
@@ -109,7 +109,7 @@ QByteArray readablePlan(const RenamePlan& plan)
         }
         appendPrintable(out, item.newName);
         out += QLatin1Char('\n');
-        if (const std::optional<QString> problem = Problems::text(item.problem)) {
+        if (const std::optional<QString> problem = Problems::text(item.problem, item.refusedBy)) {
             out += QLatin1String("  ");
             out.resize(out.size() + column, QLatin1Char(' '));
             out += QLatin1String("  ! ");

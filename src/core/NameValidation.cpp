@@ -271,6 +271,7 @@ bool clearedByExactName(const ListKeys& list, const std::vector<Key>& targets,
 struct ItemContext {
     size_t index;
     const QString& newName;
+    FileSystemFamily fileSystem; // of the folder the file stays in
     const ListKeys& list;
     const std::vector<Key>& targets;
     const KeyIndex& targetIndex;
@@ -298,9 +299,30 @@ Answer emptyName(const ItemContext& item)
     return std::nullopt;
 }
 
+// "/" and ":" everywhere, so that names stay fit for macOS volumes as well.
+bool hasSlashOrColon(const QString& name)
+{
+    return name.contains(u'/') || name.contains(u':');
+}
+
+// What FAT, exFAT, NTFS and SMB cannot store: \ * ? " < > |, control characters,
+// and a dot or a space at the end.
+bool refusedByWindowsFileSystems(const QString& name)
+{
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == u'\\' || u == u'*' || u == u'?' || u == u'"' || u == u'<' || u == u'>' ||
+            u == u'|')
+            return true;
+    }
+    return name.endsWith(u'.') || name.endsWith(u' ');
+}
+
 Answer forbiddenCharacter(const ItemContext& item)
 {
-    if (item.newName.contains(u'/') || item.newName.contains(u':'))
+    if (hasSlashOrColon(item.newName))
+        return Problem::forbidden;
+    if (item.fileSystem != FileSystemFamily::other && refusedByWindowsFileSystems(item.newName))
         return Problem::forbidden;
     return std::nullopt;
 }
@@ -479,12 +501,36 @@ void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int thread
 
 } // namespace
 
+namespace
+{
+
+// The file system of every folder that a changed name stays in, asked once per folder.
+std::unordered_map<const Folder*, FileSystemFamily> fileSystemsOf(const ListKeys& list,
+                                                                  const std::vector<Candidate>& candidates)
+{
+    std::unordered_map<const Folder*, FileSystemFamily> families;
+    const Folder* last = nullptr;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const Folder* folder = list.folderOf[i];
+        if (!candidates[i].changed || folder == last)
+            continue;
+        last = folder;
+        if (!families.count(folder))
+            families.emplace(folder, fileSystemFamily(folder->path));
+    }
+    return families;
+}
+
+} // namespace
+
 std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames,
-                           PlanCache* cache, DiskBasis* basis)
+                           PlanCache* cache, DiskBasis* basis, std::vector<FileSystemFamily>* refusedBy)
 {
     const qsizetype count = qsizetype(std::min(files.size(), newNames.size()));
     // Unchanged names never have a problem: typing a find text that matches nothing
     // costs no checks at all.
+    if (refusedBy)
+        refusedBy->assign(size_t(count), FileSystemFamily::other);
     if (!anyChanged(files, newNames, count))
         return std::vector<Problem>(size_t(count), Problem::none);
     const int threads = Parallel::threadsFor(count, kFilesPerThread);
@@ -513,13 +559,22 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
         }
     });
     const KeyIndex targetIndex(targets);
+    const std::unordered_map<const Folder*, FileSystemFamily> fileSystems = fileSystemsOf(*list, candidates);
 
     std::vector<Problem> out(size_t(count), Problem::none);
     std::vector<char> unsettled(size_t(count), 0);
     Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
+        const Folder* folder = nullptr;
+        FileSystemFamily fileSystem = FileSystemFamily::other;
         for (qsizetype k = begin; k < end; ++k) {
             const size_t i = size_t(k);
-            const ItemContext item{i, newNames[i], *list, targets, targetIndex, newNames, candidates};
+            if (list->folderOf[i] != folder) {
+                folder = list->folderOf[i];
+                const auto found = fileSystems.find(folder);
+                fileSystem = found != fileSystems.end() ? found->second : FileSystemFamily::other;
+            }
+            const ItemContext item{i,       newNames[i], fileSystem, *list,
+                                   targets, targetIndex, newNames,   candidates};
             Answer answer;
             for (const auto check : kChecks)
                 if ((answer = check(item)))
@@ -528,6 +583,8 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
                 out[i] = *answer;
             else
                 unsettled[i] = 1;
+            if (refusedBy && answer == Problem::forbidden && !hasSlashOrColon(newNames[i]))
+                (*refusedBy)[i] = fileSystem;
         }
     });
     std::vector<size_t> asking;

@@ -25,8 +25,29 @@ QLatin1StringView id(Problem problem)
     return {};
 }
 
-std::optional<QString> text(Problem problem)
+QString fileSystemName(FileSystemFamily family)
 {
+    switch (family) {
+    case FileSystemFamily::other:
+        break;
+    case FileSystemFamily::fat:
+        return QStringLiteral("FAT");
+    case FileSystemFamily::exfat:
+        return QStringLiteral("exFAT");
+    case FileSystemFamily::ntfs:
+        return QStringLiteral("NTFS");
+    case FileSystemFamily::smb:
+        return QStringLiteral("SMB");
+    }
+    return {};
+}
+
+std::optional<QString> text(Problem problem, FileSystemFamily refusedBy)
+{
+    if (problem == Problem::forbidden && refusedBy != FileSystemFamily::other)
+        return L(QStringLiteral("%@ không lưu được tên có %@, ký tự điều khiển, hay dấu chấm hoặc "
+                                "khoảng trắng ở cuối"),
+                 {fileSystemName(refusedBy), QStringLiteral("\\ * ? \" < > |")});
     switch (problem) {
     case Problem::none:
         return std::nullopt;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileQuery.h"
+
 #include <QLatin1StringView>
 #include <QString>
 #include <QtGlobal>
@@ -27,7 +29,11 @@ namespace Problems
 QLatin1StringView id(Problem problem);
 
 // The user-visible text of a problem in the interface language of the moment;
-// nothing for none.
-std::optional<QString> text(Problem problem);
+// nothing for none. A name forbidden by its folder's file system alone says which
+// file system refuses it.
+std::optional<QString> text(Problem problem, FileSystemFamily refusedBy = FileSystemFamily::other);
+
+// The name of a file system family as users know it ("FAT", "exFAT", "NTFS", "SMB").
+QString fileSystemName(FileSystemFamily family);
 
 } // namespace Problems

@@ -50,6 +50,7 @@ struct KeptPlan {
     RenameRules rules;
     std::vector<QString> names; // sharing their texts with the plan's items
     std::vector<Problem> problems;
+    std::vector<FileSystemFamily> refusedBy;
     DiskBasis basis; // with the keys of the list, which hold the list itself
 
     bool holdsFor(const std::vector<RenameFile>& list, const RenameRules& now, FolderListings& folders) const
@@ -72,16 +73,18 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
 
     std::vector<QString> names;
     std::vector<Problem> problems;
+    std::vector<FileSystemFamily> refusedBy;
     if (cache && cache->lastPlan && cache->lastPlan->holdsFor(files, rules, cache->folders)) {
         names = cache->lastPlan->names;
         problems = cache->lastPlan->problems;
+        refusedBy = cache->lastPlan->refusedBy;
     } else {
         names = buildNames(files, rules);
         DiskBasis basis;
-        problems = NameValidation::check(files, names, cache, cache ? &basis : nullptr);
+        problems = NameValidation::check(files, names, cache, cache ? &basis : nullptr, &refusedBy);
         if (cache)
-            cache->lastPlan =
-                std::make_shared<const KeptPlan>(KeptPlan{rules, names, problems, std::move(basis)});
+            cache->lastPlan = std::make_shared<const KeptPlan>(
+                KeptPlan{rules, names, problems, refusedBy, std::move(basis)});
     }
 
     result.items.resize(files.size());
@@ -94,6 +97,7 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
                                    item.file = files[i];
                                    item.newName = std::move(names[i]);
                                    item.problem = problems[i];
+                                   item.refusedBy = refusedBy[i];
                                }
                            });
     return result;

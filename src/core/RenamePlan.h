@@ -13,6 +13,8 @@ struct RenamePlan {
         RenameFile file;
         QString newName;
         Problem problem = Problem::none;
+        // For a name forbidden by its folder's file system alone: which one.
+        FileSystemFamily refusedBy = FileSystemFamily::other;
 
         bool hasProblem() const { return problem != Problem::none; }
 

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CoreTestSupport.h"
+#include "TestSupport.h"
 
 #include "core/NameValidation.h"
+#include "core/RenameEngine.h"
 
 #include "platform/FileOps.h"
 #include "platform/FileQuery.h"
 #include "platform/FileUrl.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <functional>
 
@@ -524,6 +529,71 @@ TEST(NameValidation, FoldersThatIgnoreCaseFindTheFileItself)
             got << QString(Problems::id(problem));
         EXPECT_EQ(got, c.expected) << c.what;
     }
+}
+
+// A folder pretended to lie on a file system of the Windows family.
+class FileSystemOfEveryFolder
+{
+public:
+    explicit FileSystemOfEveryFolder(FileSystemFamily family)
+    {
+        setFileSystemHookForTesting([family](const QString&) { return std::optional(family); });
+    }
+    ~FileSystemOfEveryFolder() { setFileSystemHookForTesting({}); }
+};
+
+TEST(NameValidation, CharactersForbiddenByTheFileSystem)
+{
+    struct Case {
+        const char* what;
+        QString renamed;
+        Problem onLinux, onFat;
+    } cases[] = {
+        {"a slash", u"a/b.txt"_s, Problem::forbidden, Problem::forbidden},
+        {"a colon", u"a:b.txt"_s, Problem::forbidden, Problem::forbidden},
+        {"a backslash", u"a\\b.txt"_s, Problem::none, Problem::forbidden},
+        {"a star", u"a*.txt"_s, Problem::none, Problem::forbidden},
+        {"a question mark", u"what?.txt"_s, Problem::none, Problem::forbidden},
+        {"a double quote", u"say \"hi\".txt"_s, Problem::none, Problem::forbidden},
+        {"angle brackets", u"<b>.txt"_s, Problem::none, Problem::forbidden},
+        {"a pipe", u"a|b.txt"_s, Problem::none, Problem::forbidden},
+        {"a tab", u"a\tb.txt"_s, Problem::none, Problem::forbidden},
+        {"a trailing dot", u"notes."_s, Problem::none, Problem::forbidden},
+        {"a trailing space", u"notes.txt "_s, Problem::none, Problem::forbidden},
+        {"dots and spaces inside", u"a. b .txt"_s, Problem::none, Problem::none},
+        {"Vietnamese letters", u"Đà Lạt.txt"_s, Problem::none, Problem::none},
+    };
+    for (FileSystemFamily family : {FileSystemFamily::other, FileSystemFamily::fat, FileSystemFamily::exfat,
+                                    FileSystemFamily::ntfs, FileSystemFamily::smb}) {
+        const FileSystemOfEveryFolder pretending(family);
+        for (const Case& c : cases) {
+            Folder folder;
+            std::vector<FileSystemFamily> refusedBy;
+            const std::vector<Problem> got =
+                NameValidation::check(folder.files({u"x.txt"_s}), {c.renamed}, nullptr, nullptr, &refusedBy);
+            const Problem expected = family == FileSystemFamily::other ? c.onLinux : c.onFat;
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0], expected) << c.what << " on " << Problems::fileSystemName(family).toStdString();
+            // Only a name that just its file system refuses names that file system.
+            const bool byFileSystem = expected == Problem::forbidden && c.onLinux == Problem::none;
+            EXPECT_EQ(refusedBy[0], byFileSystem ? family : FileSystemFamily::other) << c.what;
+        }
+    }
+}
+
+TEST(NameValidation, PlanTellsWhichFileSystemRefusesAName)
+{
+    const FileSystemOfEveryFolder onFat(FileSystemFamily::fat);
+    Folder folder;
+    RenameRules rules;
+    rules.suffix = u"?"_s;
+    const RenamePlan plan = RenameEngine::plan(folder.files({u"a.txt"_s}), rules);
+    ASSERT_EQ(plan.items.size(), 1u);
+    EXPECT_EQ(plan.items[0].problem, Problem::forbidden);
+    EXPECT_EQ(plan.items[0].refusedBy, FileSystemFamily::fat);
+    const std::optional<QString> text = Problems::text(plan.items[0].problem, plan.items[0].refusedBy);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains(u"FAT"_s)) << text->toStdString();
 }
 
 } // namespace
