@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 
@@ -452,9 +453,18 @@ void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int thread
              std::vector<Problem>& out, DiskBasis* basis)
 {
     constexpr qsizetype kListingFrom = 64;
+    // A target that looks like the name of a file of the list (the file itself with
+    // another letter case, or one that moves away) is settled by a listing too,
+    // however few files ask: a folder that ignores case finds that file under the
+    // target, and not every such folder tells it by the same inode (FUSE file systems
+    // such as those of memory cards number every name they are asked for), so
+    // identities alone would call the file taken by itself.
+    constexpr qsizetype kLookAlike = std::numeric_limits<qsizetype>::max() / 2;
     std::unordered_map<const Folder*, qsizetype> perFolder;
-    for (size_t i : asking)
-        ++perFolder[c.targets[i].folder];
+    for (size_t i : asking) {
+        qsizetype& n = perFolder[c.targets[i].folder];
+        n = c.list.ownIndex->count(c.targets[i]) > 0 ? kLookAlike : n + 1;
+    }
     std::unordered_map<const Folder*, std::shared_ptr<const FolderListing>> listings;
     for (const auto& [folder, n] : perFolder) {
         if (n < kListingFrom)

@@ -476,20 +476,29 @@ TEST(NameValidation, FolderListingRulesOutOnlyWhatCannotExist)
 
 // A folder that ignores letter case, as vfat, exfat and casefolded ext4 folders do,
 // played through the seam of the entry query: a name finds the entry whose name is
-// the same once lower-cased.
+// the same once lower-cased. FUSE file systems (the FAT and exFAT of many memory
+// cards) give every name they are asked for a number of its own, so the file found
+// under another letter case shows another inode than under its own name.
 class CaseInsensitiveFolders
 {
 public:
-    CaseInsensitiveFolders()
+    enum class Numbering { byFile, byName };
+    explicit CaseInsensitiveFolders(Numbering numbering)
     {
         FolderQuery::setEntryHookForTesting(
-            [](const QString& folderPath, const QString& name) -> std::optional<std::optional<FileIdentity>> {
+            [numbering](const QString& folderPath,
+                        const QString& name) -> std::optional<std::optional<FileIdentity>> {
                 const auto entries = FileOps::listDirectory(folderPath);
                 if (!entries)
                     return std::optional<FileIdentity>();
-                for (const FileOps::DirEntry& entry : *entries)
-                    if (entry.name.toLower() == name.toLower())
-                        return entryIdentity(folderPath + u'/' + entry.name);
+                for (const FileOps::DirEntry& entry : *entries) {
+                    if (entry.name.toLower() != name.toLower())
+                        continue;
+                    std::optional<FileIdentity> id = entryIdentity(folderPath + u'/' + entry.name);
+                    if (id && numbering == Numbering::byName && entry.name != name)
+                        id->inode = 1'000'000'000 + qHash(name);
+                    return id;
+                }
                 return std::optional<FileIdentity>();
             });
     }
@@ -498,7 +507,6 @@ public:
 
 TEST(NameValidation, FoldersThatIgnoreCaseFindTheFileItself)
 {
-    const CaseInsensitiveFolders ignoringCase;
     struct Case {
         const char* what;
         QStringList current, renamed, expected, onDisk;
@@ -518,16 +526,26 @@ TEST(NameValidation, FoldersThatIgnoreCaseFindTheFileItself)
          {u"x.txt"_s, u"A.txt"_s},
          {u""_s, u""_s},
          {u"a.txt"_s, u"y.txt"_s}},
+        {"the extension lower-cased, as on a camera card",
+         {u"IMG_1.JPG"_s, u"IMG_2.JPG"_s},
+         {u"IMG_1.jpg"_s, u"IMG_2.jpg"_s},
+         {u""_s, u""_s},
+         {u"IMG_1.JPG"_s, u"IMG_2.JPG"_s}},
     };
-    for (const Case& c : cases) {
-        Folder folder;
-        for (const QString& entry : c.onDisk)
-            folder.create(entry);
-        QStringList got;
-        const std::vector<QString> renamed(c.renamed.begin(), c.renamed.end());
-        for (Problem problem : NameValidation::check(folder.files(c.current), renamed))
-            got << QString(Problems::id(problem));
-        EXPECT_EQ(got, c.expected) << c.what;
+    using Numbering = CaseInsensitiveFolders::Numbering;
+    for (Numbering numbering : {Numbering::byFile, Numbering::byName}) {
+        const CaseInsensitiveFolders ignoringCase(numbering);
+        for (const Case& c : cases) {
+            Folder folder;
+            for (const QString& entry : c.onDisk)
+                folder.create(entry);
+            QStringList got;
+            const std::vector<QString> renamed(c.renamed.begin(), c.renamed.end());
+            for (Problem problem : NameValidation::check(folder.files(c.current), renamed))
+                got << QString(Problems::id(problem));
+            EXPECT_EQ(got, c.expected)
+                << c.what << (numbering == Numbering::byName ? ", numbered by name" : "");
+        }
     }
 }
 
@@ -594,6 +612,67 @@ TEST(NameValidation, PlanTellsWhichFileSystemRefusesAName)
     const std::optional<QString> text = Problems::text(plan.items[0].problem, plan.items[0].refusedBy);
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->contains(u"FAT"_s)) << text->toStdString();
+}
+
+// A real FAT volume where this machine can mount one: the kernel's vfat from a loop
+// device, or fusefat, whose names each get an inode of their own.
+class FatImage
+{
+public:
+    FatImage()
+    {
+        const QString image = m_dir.filePath(u"card.img"_s);
+        m_mount = m_dir.filePath(u"card"_s);
+        QDir().mkpath(m_mount);
+        if (!run(u"truncate"_s, {u"-s"_s, u"8M"_s, image}) || !run(u"mkfs.vfat"_s, {image}))
+            return;
+        if (run(u"mount"_s, {u"-t"_s, u"vfat"_s, u"-o"_s, u"loop"_s, image, m_mount}))
+            m_unmount = {u"umount"_s, {m_mount}};
+        else if (run(u"fusefat"_s, {u"-o"_s, u"rw+"_s, image, m_mount}))
+            m_unmount = {u"fusermount"_s, {u"-u"_s, m_mount}};
+    }
+    ~FatImage()
+    {
+        if (!m_unmount.first.isEmpty())
+            run(m_unmount.first, m_unmount.second);
+    }
+    bool isMounted() const { return !m_unmount.first.isEmpty(); }
+    QString folder() const { return m_mount; }
+
+private:
+    static bool run(const QString& program, const QStringList& args)
+    {
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return false;
+        QProcess process;
+        process.start(program, args);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+    QTemporaryDir m_dir;
+    QString m_mount;
+    std::pair<QString, QStringList> m_unmount;
+};
+
+TEST(NameValidation, CaseOnlyRenameOnARealFatVolume)
+{
+    const FatImage card;
+    if (!card.isMounted())
+        GTEST_SKIP() << "no FAT volume can be mounted here (mkfs.vfat with vfat or fusefat needed)";
+    EXPECT_EQ(fileSystemFamily(card.folder()), FileSystemFamily::fat);
+    for (const char* name : {"IMG_1.JPG", "IMG_2.JPG"})
+        TestSupport::writeFile(card.folder() + u'/' + QLatin1String(name), "jpeg");
+    std::vector<RenameFile> files;
+    for (const char* name : {"IMG_1.JPG", "IMG_2.JPG"})
+        files.push_back(
+            {FileUrl::fromPath(card.folder() + u'/' + QLatin1String(name)), QDateTime::currentDateTime()});
+    RenameRules rules;
+    rules.lowercaseExtension = true;
+    const RenamePlan plan = RenameEngine::plan(files, rules);
+    EXPECT_EQ(problems(plan), list({"", ""}));
+    EXPECT_TRUE(plan.canApply());
+    rules.suffix = u"?"_s;
+    EXPECT_EQ(problems(RenameEngine::plan(files, rules)), list({"forbidden", "forbidden"}));
 }
 
 } // namespace
