@@ -55,7 +55,7 @@ struct BatchFolder {
         const QDateTime now = QDateTime::currentDateTime();
         for (int i = 0; i < count; ++i)
             plan.items.push_back({RenameFile{FileUrl::fromPath(folder + u'/' + fileName(fromStem, i)), now},
-                                  fileName(toStem, i), std::nullopt});
+                                  fileName(toStem, i), Problem::none});
         return plan;
     }
 };

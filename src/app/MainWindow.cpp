@@ -259,7 +259,7 @@ void MainWindow::refresh()
     Footer::State state;
     state.total = static_cast<qsizetype>(plan.items.size());
     for (const RenamePlan::Item& item : plan.items) {
-        if (item.problem)
+        if (item.hasProblem())
             ++state.problems;
         if (item.changed())
             ++state.changed;

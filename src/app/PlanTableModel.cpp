@@ -76,11 +76,13 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const RenamePlan::Item& item = m_plan.items[static_cast<size_t>(index.row())];
+    // Looked up as the row is shown, in the language of the moment.
+    const std::optional<QString> problem = Problems::text(item.problem, item.refusedBy);
     switch (role) {
     case ChangedRole:
         return item.changed();
     case ProblemRole:
-        return item.problem ? QVariant(*item.problem) : QVariant();
+        return problem ? QVariant(*problem) : QVariant();
     case UrlRole:
         return item.file.url.path();
     default:
@@ -102,18 +104,18 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole:
             return NativePath::displayed(item.newName);
         case Qt::ToolTipRole:
-            return item.problem ? *item.problem : NativePath::displayed(item.newName);
+            return problem ? *problem : NativePath::displayed(item.newName);
         // A screen reader hears why a row is blocked with its new name, not only in
         // a tooltip that it never shows.
         case Qt::AccessibleTextRole:
-            return item.problem ? NativePath::displayed(item.newName) + QStringLiteral(" — ") + *item.problem
-                                : NativePath::displayed(item.newName);
+            return problem ? NativePath::displayed(item.newName) + QStringLiteral(" — ") + *problem
+                           : NativePath::displayed(item.newName);
         case Qt::AccessibleDescriptionRole:
-            return item.problem ? QVariant(*item.problem) : QVariant();
+            return problem ? QVariant(*problem) : QVariant();
         case Qt::DecorationRole:
-            return item.problem ? QVariant(Icons::icon(Icons::Symbol::warning)) : QVariant();
+            return problem ? QVariant(Icons::icon(Icons::Symbol::warning)) : QVariant();
         case Qt::ForegroundRole:
-            if (item.problem)
+            if (problem)
                 return Icons::warningColor();
             return item.changed() ? m_text : m_secondary;
         case Qt::FontRole:

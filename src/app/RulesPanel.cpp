@@ -51,10 +51,21 @@ void select(QComboBox* box, const QVariant& value)
     box->setCurrentIndex(box->findData(value));
 }
 
+// A box of options shows their labels and holds the values themselves.
+template <typename E> QVariant valueData(E value)
+{
+    return static_cast<int>(value);
+}
+
+template <typename E> E valueAt(const QComboBox* box, int i)
+{
+    return static_cast<E>(box->itemData(i).toInt());
+}
+
 template <typename E> void fillOptions(QComboBox* box)
 {
     for (E value : Option<E>::allCases)
-        box->addItem(title(value), rawValue(value));
+        box->addItem(title(value), valueData(value));
 }
 
 void setText(QLineEdit* field, const QString& text)
@@ -366,8 +377,7 @@ void RulesPanel::buildNumberingCard(QVBoxLayout* form)
     connect(m_numbering, &QCheckBox::toggled, this,
             [&model](bool on) { editRules(model, [&](RenameRules& r) { r.numbering = on; }); });
     connect(m_position, &QComboBox::activated, this, [&model, box = m_position](int i) {
-        if (auto v = fromRawValue<NumberPosition>(box->itemData(i).toString()))
-            editRules(model, [&](RenameRules& r) { r.numberPosition = *v; });
+        editRules(model, [&](RenameRules& r) { r.numberPosition = valueAt<NumberPosition>(box, i); });
     });
     connect(m_start, &QSpinBox::valueChanged, this,
             [&model](int n) { editRules(model, [&](RenameRules& r) { r.numberStart = n; }); });
@@ -397,14 +407,12 @@ void RulesPanel::buildCaseCard(QVBoxLayout* form)
 
     RenameModel& model = m_model;
     connect(m_caseStyle, &QComboBox::activated, this, [&model, box = m_caseStyle](int i) {
-        if (auto v = fromRawValue<CaseStyle>(box->itemData(i).toString()))
-            editRules(model, [&](RenameRules& r) { r.caseStyle = *v; });
+        editRules(model, [&](RenameRules& r) { r.caseStyle = valueAt<CaseStyle>(box, i); });
     });
     connect(m_removeAccents, &QCheckBox::toggled, this,
             [&model](bool on) { editRules(model, [&](RenameRules& r) { r.removeAccents = on; }); });
     connect(m_spaces, &QComboBox::activated, this, [&model, box = m_spaces](int i) {
-        if (auto v = fromRawValue<SpaceStyle>(box->itemData(i).toString()))
-            editRules(model, [&](RenameRules& r) { r.spaces = *v; });
+        editRules(model, [&](RenameRules& r) { r.spaces = valueAt<SpaceStyle>(box, i); });
     });
     connect(m_lowercaseExtension, &QCheckBox::toggled, this,
             [&model](bool on) { editRules(model, [&](RenameRules& r) { r.lowercaseExtension = on; }); });
@@ -424,10 +432,8 @@ void RulesPanel::buildOrderCard(QVBoxLayout* form)
     addToCard(card, m_reset);
 
     RenameModel& model = m_model;
-    connect(m_order, &QComboBox::activated, this, [&model, box = m_order](int i) {
-        if (auto v = fromRawValue<SortOrder>(box->itemData(i).toString()))
-            model.setOrder(*v);
-    });
+    connect(m_order, &QComboBox::activated, this,
+            [&model, box = m_order](int i) { model.setOrder(valueAt<SortOrder>(box, i)); });
     connect(m_reset, &QPushButton::clicked, this, [&model] { model.resetRules(); });
     connect(m_subFolders, &QCheckBox::toggled, this, [&model](bool on) { model.setIncludesSubFolders(on); });
 }
@@ -469,7 +475,7 @@ void RulesPanel::syncDateCard(const RenameRules& r)
 void RulesPanel::syncNumberingCard(const RenameRules& r)
 {
     setChecked(m_numbering, r.numbering);
-    select(m_position, rawValue(r.numberPosition));
+    select(m_position, valueData(r.numberPosition));
     {
         const QSignalBlocker block(m_start);
         m_start->setValue(static_cast<int>(std::clamp<qint64>(r.numberStart, 0, 99999)));
@@ -488,16 +494,16 @@ void RulesPanel::syncNumberingCard(const RenameRules& r)
 
 void RulesPanel::syncCaseCard(const RenameRules& r)
 {
-    select(m_caseStyle, rawValue(r.caseStyle));
+    select(m_caseStyle, valueData(r.caseStyle));
     setChecked(m_removeAccents, r.removeAccents);
-    select(m_spaces, rawValue(r.spaces));
+    select(m_spaces, valueData(r.spaces));
     setChecked(m_lowercaseExtension, r.lowercaseExtension);
     syncMoreCase(r);
 }
 
 void RulesPanel::syncOrderCard()
 {
-    select(m_order, rawValue(m_model.order()));
+    select(m_order, valueData(m_model.order()));
     setChecked(m_subFolders, m_model.includesSubFolders());
 }
 
@@ -594,7 +600,7 @@ void RulesPanel::buildMoreFind(QWidget* card)
     m_moreFind = moreButton(card, QStringLiteral("moreFindButton"));
     m_scope = picker(QStringLiteral("findScopePicker"));
     for (FindScope scope : Option<FindScope>::allCases)
-        m_scope->addItem(title(scope), optionId(scope));
+        m_scope->addItem(title(scope), valueData(scope));
     m_scopeRow = row(card, L(QStringLiteral("Tìm trong")), m_scope);
     disclose(m_moreFind, {m_scopeRow.label, m_scopeRow.control});
 
@@ -684,7 +690,7 @@ void RulesPanel::syncMoreFind(const RenameRules& r)
     const std::optional<RenameEngine::RulesProblem> problem = RenameEngine::checkRules(r);
     m_findProblem->setText(problem ? RenameEngine::text(*problem) : QString());
     m_findProblem->setVisible(problem.has_value());
-    select(m_scope, optionId(r.findScope));
+    select(m_scope, valueData(r.findScope));
     if (r.findScope != RenameRules().findScope)
         setDisclosed(m_moreFind, true);
 }

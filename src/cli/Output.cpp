@@ -67,7 +67,12 @@ QByteArray jsonPlan(const RenamePlan& plan)
         appendJsonString(out, item.newName);
         appendBytesIfNotUtf8(out, "newBytes", item.newName);
         out += ", \"problem\": ";
-        appendOptionalString(out, item.problem);
+        appendOptionalString(out, Problems::text(item.problem, item.refusedBy));
+        out += ", \"code\": ";
+        if (item.hasProblem())
+            appendJsonString(out, QString(Problems::id(item.problem)));
+        else
+            out += "null";
         out += ", \"changed\": ";
         out += item.changed() ? "true" : "false";
         out += ", \"path\": ";
@@ -121,11 +126,11 @@ QByteArray readablePlan(const RenamePlan& plan)
         }
         appendPrintable(out, item.newName);
         out += QLatin1Char('\n');
-        if (item.problem) {
+        if (const std::optional<QString> problem = Problems::text(item.problem, item.refusedBy)) {
             out += QLatin1String("  ");
             out.resize(out.size() + column, QLatin1Char(' '));
             out += QLatin1String("  ! ");
-            out += *item.problem;
+            out += *problem;
             out += QLatin1Char('\n');
         }
     }

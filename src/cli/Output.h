@@ -11,7 +11,9 @@
 namespace Output
 {
 
-// One JSON object per plan item ("current", "new", "problem", "changed", "path"),
+// One JSON object per plan item ("current", "new", "problem", "code", "changed", "path"):
+// "problem" is the text in the language of the run, "code" its ASCII id, the same in
+// every language ("empty", "forbidden", "tooLong", "duplicate", "taken", or null);
 // then {"canApply": …, "problemCount": …}. Scripts rely on these fields. A path or a
 // new name whose bytes are not UTF-8 also carries them exactly, in base64, as
 // "pathBytes" or "newBytes" (the current name is the last part of the path).

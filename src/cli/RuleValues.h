@@ -19,30 +19,23 @@ std::optional<bool> fromJson(const QJsonValue& v, const bool*);
 std::optional<qint64> fromJson(const QJsonValue& v, const qint64*);
 template <typename E> std::optional<E> fromJson(const QJsonValue& v, const E*)
 {
-    return v.isString() ? fromRawValue<E>(v.toString()) : std::nullopt;
+    return v.isString() ? optionFromText<E>(v.toString()) : std::nullopt;
 }
 
 std::optional<QString> fromText(const QString& v, const QString*);
 std::optional<qint64> fromText(const QString& v, const qint64*);
 
-// The scope by its ASCII id ("name", "extension", "both"), in rules files too.
-std::optional<FindScope> fromJson(const QJsonValue& v, const FindScope*);
-QString describeJson(const FindScope*);
 // A position: N characters from the start, -N from the end, or "end"; a rules file may
 // give the number as a JSON number.
 std::optional<TextPosition> fromText(const QString& v, const TextPosition*);
 std::optional<TextPosition> fromJson(const QJsonValue& v, const TextPosition*);
 QString describeText(const TextPosition*);
 QString describeJson(const TextPosition*);
-// An option by its raw value or by its short English name ("upper", "dash").
-template <typename E> std::optional<E> fromText(const QString& v, const E*);
-
-// The short English name of an option value: the name the code gives the case.
-QString englishName(CaseStyle);
-QString englishName(SpaceStyle);
-QString englishName(NumberPosition);
-QString englishName(SortOrder);
-QString englishName(FindScope);
+// An option by its id in any letter case ("upper", "Dash") or its Vietnamese label.
+template <typename E> std::optional<E> fromText(const QString& v, const E*)
+{
+    return optionFromText<E>(v);
+}
 
 QString describeChoices(const QStringList& names);
 
@@ -54,7 +47,7 @@ template <typename E> QString describeJson(const E*)
 {
     QStringList names;
     for (E value : Option<E>::allCases)
-        names << QLatin1Char('"') + rawValue(value) + QLatin1Char('"');
+        names << QLatin1Char('"') + optionId(value) + QLatin1Char('"');
     return describeChoices(names);
 }
 
@@ -65,16 +58,8 @@ template <typename E> QString describeText(const E*)
 {
     QStringList names;
     for (E value : Option<E>::allCases)
-        names << englishName(value);
+        names << QString(optionId(value));
     return describeChoices(names);
-}
-
-template <typename E> std::optional<E> fromText(const QString& v, const E*)
-{
-    for (E value : Option<E>::allCases)
-        if (v == englishName(value) || v == rawValue(value))
-            return value;
-    return std::nullopt;
 }
 
 } // namespace RuleValues

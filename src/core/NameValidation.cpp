@@ -2,7 +2,6 @@
 #include "core/NameValidation.h"
 
 #include "core/Parallel.h"
-#include "language/Lang.h"
 #include "platform/FileQuery.h"
 #include "platform/Text.h"
 
@@ -12,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 
@@ -272,6 +272,7 @@ bool clearedByExactName(const ListKeys& list, const std::vector<Key>& targets,
 struct ItemContext {
     size_t index;
     const QString& newName;
+    FileSystemFamily fileSystem; // of the folder the file stays in
     const ListKeys& list;
     const std::vector<Key>& targets;
     const KeyIndex& targetIndex;
@@ -299,10 +300,31 @@ Answer emptyName(const ItemContext& item)
     return std::nullopt;
 }
 
+// "/" and ":" everywhere, so that names stay fit for macOS volumes as well.
+bool hasSlashOrColon(const QString& name)
+{
+    return name.contains(u'/') || name.contains(u':');
+}
+
+// What FAT, exFAT, NTFS and SMB cannot store: \ * ? " < > |, control characters,
+// and a dot or a space at the end.
+bool refusedByWindowsFileSystems(const QString& name)
+{
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == u'\\' || u == u'*' || u == u'?' || u == u'"' || u == u'<' || u == u'>' ||
+            u == u'|')
+            return true;
+    }
+    return name.endsWith(u'.') || name.endsWith(u' ');
+}
+
 Answer forbiddenCharacter(const ItemContext& item)
 {
-    if (item.newName.contains(u'/') || item.newName.contains(u':'))
-        return Problem::forbiddenCharacter;
+    if (hasSlashOrColon(item.newName))
+        return Problem::forbidden;
+    if (item.fileSystem != FileSystemFamily::other && refusedByWindowsFileSystems(item.newName))
+        return Problem::forbidden;
     return std::nullopt;
 }
 
@@ -320,7 +342,7 @@ Answer tooLong(const ItemContext& item)
 Answer duplicateInList(const ItemContext& item)
 {
     if (item.targetIndex.count(item.targets[item.index]) > 1)
-        return Problem::duplicateInList;
+        return Problem::duplicate;
     return std::nullopt;
 }
 
@@ -431,9 +453,18 @@ void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int thread
              std::vector<Problem>& out, DiskBasis* basis)
 {
     constexpr qsizetype kListingFrom = 64;
+    // A target that looks like the name of a file of the list (the file itself with
+    // another letter case, or one that moves away) is settled by a listing too,
+    // however few files ask: a folder that ignores case finds that file under the
+    // target, and not every such folder tells it by the same inode (FUSE file systems
+    // such as those of memory cards number every name they are asked for), so
+    // identities alone would call the file taken by itself.
+    constexpr qsizetype kLookAlike = std::numeric_limits<qsizetype>::max() / 2;
     std::unordered_map<const Folder*, qsizetype> perFolder;
-    for (size_t i : asking)
-        ++perFolder[c.targets[i].folder];
+    for (size_t i : asking) {
+        qsizetype& n = perFolder[c.targets[i].folder];
+        n = c.list.ownIndex->count(c.targets[i]) > 0 ? kLookAlike : n + 1;
+    }
     std::unordered_map<const Folder*, std::shared_ptr<const FolderListing>> listings;
     for (const auto& [folder, n] : perFolder) {
         if (n < kListingFrom)
@@ -471,7 +502,7 @@ void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int thread
                                        continue;
                                    askedDisk.store(true, std::memory_order_relaxed);
                                    if (takenInFolder(c, disk, *folder, i, clearing))
-                                       out[i] = Problem::takenOnDisk;
+                                       out[i] = Problem::taken;
                                }
                            });
     if (basis && askedDisk.load())
@@ -480,33 +511,36 @@ void askDisk(const DiskContext& c, const std::vector<size_t>& asking, int thread
 
 } // namespace
 
-std::optional<QString> text(Problem problem)
+namespace
 {
-    switch (problem) {
-    case Problem::none:
-        return std::nullopt;
-    case Problem::empty:
-        return L(QStringLiteral("Tên trống"));
-    case Problem::forbiddenCharacter:
-        return L(QStringLiteral("Tên không được có dấu / hoặc :"));
-    case Problem::tooLong:
-        return L(QStringLiteral("Tên quá dài"));
-    case Problem::duplicateInList:
-        return L(QStringLiteral("Trùng tên với file khác trong danh sách"));
-    case Problem::takenOnDisk:
-        return L(QStringLiteral("Đã có file tên này trong thư mục"));
-    case Problem::invalidRules:
-        return L(QStringLiteral("Quy tắc tìm không hợp lệ"));
+
+// The file system of every folder that a changed name stays in, asked once per folder.
+std::unordered_map<const Folder*, FileSystemFamily> fileSystemsOf(const ListKeys& list,
+                                                                  const std::vector<Candidate>& candidates)
+{
+    std::unordered_map<const Folder*, FileSystemFamily> families;
+    const Folder* last = nullptr;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const Folder* folder = list.folderOf[i];
+        if (!candidates[i].changed || folder == last)
+            continue;
+        last = folder;
+        if (!families.count(folder))
+            families.emplace(folder, fileSystemFamily(folder->path));
     }
-    return std::nullopt;
+    return families;
 }
 
+} // namespace
+
 std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames,
-                           PlanCache* cache, DiskBasis* basis)
+                           PlanCache* cache, DiskBasis* basis, std::vector<FileSystemFamily>* refusedBy)
 {
     const qsizetype count = qsizetype(std::min(files.size(), newNames.size()));
     // Unchanged names never have a problem: typing a find text that matches nothing
     // costs no checks at all.
+    if (refusedBy)
+        refusedBy->assign(size_t(count), FileSystemFamily::other);
     if (!anyChanged(files, newNames, count))
         return std::vector<Problem>(size_t(count), Problem::none);
     const int threads = Parallel::threadsFor(count, kFilesPerThread);
@@ -535,13 +569,22 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
         }
     });
     const KeyIndex targetIndex(targets);
+    const std::unordered_map<const Folder*, FileSystemFamily> fileSystems = fileSystemsOf(*list, candidates);
 
     std::vector<Problem> out(size_t(count), Problem::none);
     std::vector<char> unsettled(size_t(count), 0);
     Parallel::forEachSlice(count, threads, [&](qsizetype begin, qsizetype end, int) {
+        const Folder* folder = nullptr;
+        FileSystemFamily fileSystem = FileSystemFamily::other;
         for (qsizetype k = begin; k < end; ++k) {
             const size_t i = size_t(k);
-            const ItemContext item{i, newNames[i], *list, targets, targetIndex, newNames, candidates};
+            if (list->folderOf[i] != folder) {
+                folder = list->folderOf[i];
+                const auto found = fileSystems.find(folder);
+                fileSystem = found != fileSystems.end() ? found->second : FileSystemFamily::other;
+            }
+            const ItemContext item{i,       newNames[i], fileSystem, *list,
+                                   targets, targetIndex, newNames,   candidates};
             Answer answer;
             for (const auto check : kChecks)
                 if ((answer = check(item)))
@@ -550,6 +593,8 @@ std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vect
                 out[i] = *answer;
             else
                 unsettled[i] = 1;
+            if (refusedBy && answer == Problem::forbidden && !hasSlashOrColon(newNames[i]))
+                (*refusedBy)[i] = fileSystem;
         }
     });
     std::vector<size_t> asking;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/PlanCache.h"
+#include "core/Problem.h"
 #include "core/RenameFile.h"
 
 #include <optional>
@@ -12,7 +13,8 @@
 // and the first that answers gives its problem. In short:
 //   0. an unchanged name never has a problem;
 //   1. empty, or beginning with "." (empty);
-//   2. "/" or ":" anywhere (forbidden character);
+//   2. "/" or ":" anywhere, and where the folder lies on FAT, exFAT, NTFS or SMB also
+//      \ * ? " < > |, control characters and a trailing dot or space (forbidden);
 //   3. more than 255 bytes in UTF-8 (too long);
 //   4. another file of the list gets the same name in the same folder, letter case
 //      ignored, so that a batch stays fit for volumes that ignore case (duplicate in
@@ -25,26 +27,16 @@
 namespace NameValidation
 {
 
-enum class Problem : quint8 {
-    none,
-    empty,
-    forbiddenCharacter,
-    tooLong,
-    duplicateInList,
-    takenOnDisk,
-    invalidRules
-};
-
-// The user-visible text of a problem in the interface language of the moment.
-std::optional<QString> text(Problem problem);
-
 // One problem per file of the list, in list order, for the new names built for them
 // (same length, same order). Long lists are checked on several threads; the disk is
 // asked only for changed names that passed every other check. With a cache, what
 // depends on the list and the disk alone is taken from it and kept in it. `basis`,
-// when given, learns what the answers about the disk rested on.
+// when given, learns what the answers about the disk rested on; `refusedBy`, when
+// given, the file system of each name forbidden by its file system alone (other for
+// every other name).
 std::vector<Problem> check(const std::vector<RenameFile>& files, const std::vector<QString>& newNames,
-                           PlanCache* cache = nullptr, DiskBasis* basis = nullptr);
+                           PlanCache* cache = nullptr, DiskBasis* basis = nullptr,
+                           std::vector<FileSystemFamily>* refusedBy = nullptr);
 
 // Whether the keys were made for exactly this list: the same files, with the same dates.
 bool isListOf(const ListKeys& keys, const std::vector<RenameFile>& files);

@@ -67,7 +67,8 @@ namespace RenameEngine
 struct KeptPlan {
     RenameRules rules;
     std::vector<QString> names; // sharing their texts with the plan's items
-    std::vector<NameValidation::Problem> problems;
+    std::vector<Problem> problems;
+    std::vector<FileSystemFamily> refusedBy;
     DiskBasis basis; // with the keys of the list, which hold the list itself
 
     bool holdsFor(const std::vector<RenameFile>& list, const RenameRules& now, FolderListings& folders) const
@@ -89,32 +90,24 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
         return result;
 
     std::vector<QString> names;
-    std::vector<NameValidation::Problem> problems;
+    std::vector<Problem> problems;
+    std::vector<FileSystemFamily> refusedBy;
     if (cache && cache->lastPlan && cache->lastPlan->holdsFor(files, rules, cache->folders)) {
         names = cache->lastPlan->names;
         problems = cache->lastPlan->problems;
+        refusedBy = cache->lastPlan->refusedBy;
     } else {
         names = buildNames(files, rules);
         DiskBasis basis;
-        problems = NameValidation::check(files, names, cache, cache ? &basis : nullptr);
+        problems = NameValidation::check(files, names, cache, cache ? &basis : nullptr, &refusedBy);
         if (cache)
-            cache->lastPlan =
-                std::make_shared<const KeptPlan>(KeptPlan{rules, names, problems, std::move(basis)});
+            cache->lastPlan = std::make_shared<const KeptPlan>(
+                KeptPlan{rules, names, problems, refusedBy, std::move(basis)});
     }
 
     // Rules that cannot be carried out block every file, whatever else they would do.
-    using NameValidation::Problem;
     if (checkRules(rules))
         std::fill(problems.begin(), problems.end(), Problem::invalidRules);
-
-    // The texts are looked up once, on this thread, so that every item of one plan
-    // speaks the same language.
-    const Problem kinds[] = {Problem::none,        Problem::empty,           Problem::forbiddenCharacter,
-                             Problem::tooLong,     Problem::duplicateInList, Problem::takenOnDisk,
-                             Problem::invalidRules};
-    std::optional<QString> texts[std::size(kinds)];
-    for (size_t k = 0; k < std::size(kinds); ++k)
-        texts[k] = NameValidation::text(kinds[k]);
 
     result.items.resize(files.size());
     const qsizetype count = qsizetype(files.size());
@@ -125,8 +118,8 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
                                    RenamePlan::Item& item = result.items[i];
                                    item.file = files[i];
                                    item.newName = std::move(names[i]);
-                                   if (problems[i] != Problem::none)
-                                       item.problem = texts[size_t(problems[i])];
+                                   item.problem = problems[i];
+                                   item.refusedBy = refusedBy[i];
                                }
                            });
     return result;

@@ -14,7 +14,7 @@ bool RenamePlan::canApply() const
 {
     bool anyChange = false;
     for (const Item& item : items) {
-        if (item.problem)
+        if (item.hasProblem())
             return false;
         anyChange = anyChange || item.changed();
     }
@@ -23,6 +23,5 @@ bool RenamePlan::canApply() const
 
 qsizetype RenamePlan::problemCount() const
 {
-    return std::count_if(items.begin(), items.end(),
-                         [](const Item& item) { return item.problem.has_value(); });
+    return std::count_if(items.begin(), items.end(), [](const Item& item) { return item.hasProblem(); });
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/Problem.h"
 #include "core/RenameFile.h"
 
-#include <optional>
 #include <vector>
 
 // The preview: one item per file, in list order, with the new name and the problem
@@ -12,7 +12,11 @@ struct RenamePlan {
     struct Item {
         RenameFile file;
         QString newName;
-        std::optional<QString> problem;
+        Problem problem = Problem::none;
+        // For a name forbidden by its folder's file system alone: which one.
+        FileSystemFamily refusedBy = FileSystemFamily::other;
+
+        bool hasProblem() const { return problem != Problem::none; }
 
         // newName differs from the current name (canonical equivalence, case-sensitive).
         bool changed() const;

@@ -6,7 +6,61 @@
 
 #include <type_traits>
 
-QString rawValue(CaseStyle v)
+QLatin1StringView optionId(CaseStyle v)
+{
+    switch (v) {
+    case CaseStyle::keep:
+        return QLatin1StringView("keep");
+    case CaseStyle::lower:
+        return QLatin1StringView("lower");
+    case CaseStyle::upper:
+        return QLatin1StringView("upper");
+    case CaseStyle::title:
+        return QLatin1StringView("title");
+    }
+    return {};
+}
+
+QLatin1StringView optionId(SpaceStyle v)
+{
+    switch (v) {
+    case SpaceStyle::keep:
+        return QLatin1StringView("keep");
+    case SpaceStyle::dash:
+        return QLatin1StringView("dash");
+    case SpaceStyle::underscore:
+        return QLatin1StringView("underscore");
+    }
+    return {};
+}
+
+QLatin1StringView optionId(NumberPosition v)
+{
+    switch (v) {
+    case NumberPosition::after:
+        return QLatin1StringView("after");
+    case NumberPosition::before:
+        return QLatin1StringView("before");
+    case NumberPosition::replace:
+        return QLatin1StringView("replace");
+    }
+    return {};
+}
+
+QLatin1StringView optionId(SortOrder v)
+{
+    switch (v) {
+    case SortOrder::added:
+        return QLatin1StringView("added");
+    case SortOrder::name:
+        return QLatin1StringView("name");
+    case SortOrder::date:
+        return QLatin1StringView("date");
+    }
+    return {};
+}
+
+QString optionLabel(CaseStyle v)
 {
     switch (v) {
     case CaseStyle::keep:
@@ -21,7 +75,7 @@ QString rawValue(CaseStyle v)
     return {};
 }
 
-QString rawValue(SpaceStyle v)
+QString optionLabel(SpaceStyle v)
 {
     switch (v) {
     case SpaceStyle::keep:
@@ -34,7 +88,7 @@ QString rawValue(SpaceStyle v)
     return {};
 }
 
-QString rawValue(NumberPosition v)
+QString optionLabel(NumberPosition v)
 {
     switch (v) {
     case NumberPosition::after:
@@ -47,7 +101,7 @@ QString rawValue(NumberPosition v)
     return {};
 }
 
-QString rawValue(SortOrder v)
+QString optionLabel(SortOrder v)
 {
     switch (v) {
     case SortOrder::added:
@@ -60,7 +114,7 @@ QString rawValue(SortOrder v)
     return {};
 }
 
-QString rawValue(FindScope v)
+QString optionLabel(FindScope v)
 {
     switch (v) {
     case FindScope::name:
@@ -73,22 +127,22 @@ QString rawValue(FindScope v)
     return {};
 }
 
-QString optionId(FindScope v)
+QLatin1StringView optionId(FindScope v)
 {
     switch (v) {
     case FindScope::name:
-        return QStringLiteral("name");
+        return QLatin1StringView("name");
     case FindScope::extension:
-        return QStringLiteral("extension");
+        return QLatin1StringView("extension");
     case FindScope::both:
-        return QStringLiteral("both");
+        return QLatin1StringView("both");
     }
     return {};
 }
 
 template <typename E> QString title(E value)
 {
-    return L(rawValue(value));
+    return L(optionLabel(value));
 }
 template QString title(CaseStyle);
 template QString title(SpaceStyle);

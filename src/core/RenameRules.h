@@ -24,8 +24,10 @@ struct TextPosition {
     friend bool operator==(const TextPosition&, const TextPosition&) = default;
 };
 
-// The options' raw values are their Vietnamese labels; the label in the interface
-// language is title(), looked up at the moment it is read.
+// Each option value has an ASCII id, optionId(), which rules files, the command line
+// and scripts use, and a Vietnamese label, optionLabel(), which is the key its text in
+// the interface language, title(), is looked up under. Rules files written with the
+// labels still mean what they said.
 template <typename E> struct Option;
 
 template <> struct Option<CaseStyle> {
@@ -46,26 +48,28 @@ template <> struct Option<FindScope> {
     static constexpr std::array allCases{FindScope::name, FindScope::extension, FindScope::both};
 };
 
-QString rawValue(CaseStyle);
-QString rawValue(SpaceStyle);
-QString rawValue(NumberPosition);
-QString rawValue(SortOrder);
-QString rawValue(FindScope);
+// "keep", "lower", "upper", "title"; "keep", "dash", "underscore"; "after", "before",
+// "replace"; "added", "name", "date"; "name", "extension", "both".
+QLatin1StringView optionId(CaseStyle);
+QLatin1StringView optionId(SpaceStyle);
+QLatin1StringView optionId(NumberPosition);
+QLatin1StringView optionId(SortOrder);
+QLatin1StringView optionId(FindScope);
 
-template <typename E> QString optionId(E value)
-{
-    return rawValue(value);
-}
-// The scope's ids are ASCII ("name", "extension", "both"); its raw value is its label.
-QString optionId(FindScope value);
+QString optionLabel(CaseStyle);
+QString optionLabel(SpaceStyle);
+QString optionLabel(NumberPosition);
+QString optionLabel(SortOrder);
+QString optionLabel(FindScope);
 
-template <typename E> QString title(E value); // L(rawValue(value)); defined for the four option types
+template <typename E> QString title(E value); // L(optionLabel(value)); defined for the option types
 
-// The case whose raw value is exactly `raw` (no trimming, no case folding).
-template <typename E> std::optional<E> fromRawValue(const QString& raw)
+// The value whose id is `text` in any letter case, or whose Vietnamese label is
+// exactly `text`; nothing otherwise (no trimming).
+template <typename E> std::optional<E> optionFromText(const QString& text)
 {
     for (E value : Option<E>::allCases)
-        if (rawValue(value) == raw)
+        if (text.compare(optionId(value), Qt::CaseInsensitive) == 0 || text == optionLabel(value))
             return value;
     return std::nullopt;
 }

@@ -26,6 +26,7 @@
 #include <unistd.h>
 #endif
 #if defined(Q_OS_LINUX)
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #elif defined(Q_OS_MACOS)
 #include <sys/mount.h>
@@ -50,6 +51,8 @@ bool statPath(const QString& path, struct stat* st)
 
 std::mutex g_entryHookLock;
 FolderQuery::EntryHook g_entryHook;
+std::mutex g_fileSystemHookLock;
+FileSystemHook g_fileSystemHook;
 
 #ifdef Q_OS_LINUX
 // What the local file systems we know promise about their folders: times that follow
@@ -116,11 +119,12 @@ QByteArray unescapedMountField(QByteArrayView field)
 
 // Whether some volume is mounted directly inside the folder (on a file or a folder of
 // it), as this process sees the mounts. True when the table cannot be read.
-bool hasMountInside(const QByteArray& resolvedFolder)
+// The mount table as this process sees it; nothing when it cannot be read whole.
+std::optional<QByteArray> mountTable()
 {
     const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return true;
+        return std::nullopt;
     QByteArray table;
     char buffer[16384];
     for (;;) {
@@ -129,13 +133,22 @@ bool hasMountInside(const QByteArray& resolvedFolder)
             continue;
         if (n < 0) {
             ::close(fd);
-            return true;
+            return std::nullopt;
         }
         if (n == 0)
             break;
         table.append(buffer, n);
     }
     ::close(fd);
+    return table;
+}
+
+bool hasMountInside(const QByteArray& resolvedFolder)
+{
+    const std::optional<QByteArray> read = mountTable();
+    if (!read)
+        return true;
+    const QByteArray& table = *read;
     const QByteArray prefix = resolvedFolder.endsWith('/') ? resolvedFolder : resolvedFolder + '/';
     for (qsizetype start = 0; start < table.size();) {
         qsizetype stop = table.indexOf('\n', start);
@@ -189,6 +202,92 @@ std::optional<quint64> deviceOfListedEntries(const QString& folderPath)
     Q_UNUSED(folderPath);
     return std::nullopt;
 #endif
+}
+
+#ifdef Q_OS_LINUX
+namespace
+{
+
+// A FUSE file system tells what it is only by the type the mount table gives it:
+// "fuse.<name>" or "fuseblk[.<name>]". A bare fuseblk is a disk driver in user space,
+// which on Linux desktops is ntfs-3g (exFAT has had a kernel driver for years).
+FileSystemFamily fuseFamily(dev_t device)
+{
+    const std::optional<QByteArray> table = mountTable();
+    if (!table)
+        return FileSystemFamily::other;
+    const QByteArray id = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
+    for (const QByteArray& line : table->split('\n')) {
+        // Fields: mount ID, parent ID, major:minor, ..., then " - " and the type.
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype separator = fields.indexOf(QByteArrayLiteral("-"));
+        if (fields.size() < 3 || fields[2] != id || separator < 0 || separator + 1 >= fields.size())
+            continue;
+        const QByteArray type = fields[separator + 1].toLower();
+        const qsizetype dot = type.indexOf('.');
+        const QByteArray base = dot < 0 ? type : type.left(dot);
+        const QByteArray name = dot < 0 ? QByteArray() : type.mid(dot + 1);
+        if (name.contains("ntfs") || (base == "fuseblk" && name.isEmpty()))
+            return FileSystemFamily::ntfs;
+        if (name.contains("exfat"))
+            return FileSystemFamily::exfat;
+        if (name.contains("fat") || name.contains("msdos"))
+            return FileSystemFamily::fat;
+        if (name.contains("smb") || name.contains("cifs"))
+            return FileSystemFamily::smb;
+        return FileSystemFamily::other;
+    }
+    return FileSystemFamily::other;
+}
+
+} // namespace
+#endif
+
+FileSystemFamily fileSystemFamily(const QString& folderPath)
+{
+    {
+        std::lock_guard guard(g_fileSystemHookLock);
+        if (g_fileSystemHook) {
+            if (const std::optional<FileSystemFamily> answer = g_fileSystemHook(folderPath))
+                return *answer;
+        }
+    }
+#ifdef Q_OS_LINUX
+    const QByteArray native = NativePath::encode(folderPath);
+    struct statfs fs;
+    if (native.isEmpty() || native.contains('\0') || ::statfs(native.constData(), &fs) != 0)
+        return FileSystemFamily::other;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x4D44UL: // msdos, vfat
+        return FileSystemFamily::fat;
+    case 0x2011BAB0UL: // exfat
+        return FileSystemFamily::exfat;
+    case 0x5346544EUL: // ntfs
+    case 0x7366746EUL: // ntfs3
+        return FileSystemFamily::ntfs;
+    case 0x517BUL:     // smb
+    case 0xFE534D42UL: // smb2
+    case 0xFF534D42UL: // cifs
+        return FileSystemFamily::smb;
+    case 0x65735546UL: { // fuse, fuseblk
+        struct stat st;
+        if (::stat(native.constData(), &st) != 0)
+            return FileSystemFamily::other;
+        return fuseFamily(st.st_dev);
+    }
+    default:
+        return FileSystemFamily::other;
+    }
+#else
+    Q_UNUSED(folderPath);
+    return FileSystemFamily::other;
+#endif
+}
+
+void setFileSystemHookForTesting(FileSystemHook hook)
+{
+    std::lock_guard guard(g_fileSystemHookLock);
+    g_fileSystemHook = std::move(hook);
 }
 
 void FolderQuery::setEntryHookForTesting(EntryHook hook)

@@ -39,6 +39,23 @@ std::optional<FileIdentity> entryIdentity(const QString& path);
 // file systems, overlays, a mount on an entry): each entry is then asked itself.
 std::optional<quint64> deviceOfListedEntries(const QString& folderPath);
 
+// The file systems that cannot store some names that Linux and macOS take: the
+// characters \ * ? " < > |, control characters (U+0000-U+001F), and a name that ends
+// in a dot or a space. Memory cards and USB sticks (FAT, exFAT), Windows disks (NTFS)
+// and Windows shares (SMB). All of them ignore letter case too.
+enum class FileSystemFamily : quint8 { other, fat, exfat, ntfs, smb };
+
+// The family of the file system that holds the folder; other when it is none of them
+// or cannot be told. A statfs, and for FUSE a reading of the mount table: ask once per
+// folder and keep the answer.
+FileSystemFamily fileSystemFamily(const QString& folderPath);
+
+// Test-only: when set, the hook answers fileSystemFamily() first (nothing lets the
+// disk answer), so that a test can pretend a folder lies on FAT. An empty function
+// removes it.
+using FileSystemHook = std::function<std::optional<FileSystemFamily>(const QString& folderPath)>;
+void setFileSystemHookForTesting(FileSystemHook hook);
+
 // The same existence question for many names of a few folders: the folder is opened
 // once and each name is looked up inside it, which spares the kernel walking the whole
 // path again for every name. Not thread-safe: one per thread.

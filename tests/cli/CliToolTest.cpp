@@ -155,7 +155,9 @@ TEST_F(CliToolTest, PrintsThePlanInOrderWithProblemsAndTheSummary)
     EXPECT_EQ(r.lines[1][QLatin1String("new")].toString(), QStringLiteral("b-photo.jpg"));
     const QJsonObject& c = r.lines[2];
     EXPECT_EQ(c[QLatin1String("new")].toString(), QStringLiteral("taken.txt"));
-    EXPECT_EQ(c[QLatin1String("problem")].toString(), QStringLiteral("Đã có file tên này trong thư mục"));
+    EXPECT_EQ(c[QLatin1String("code")].toString(), QStringLiteral("taken"));
+    EXPECT_FALSE(c[QLatin1String("problem")].toString().isEmpty());
+    EXPECT_TRUE(a[QLatin1String("code")].isNull());
     EXPECT_EQ(r.lines[3],
               QJsonObject({{QStringLiteral("canApply"), false}, {QStringLiteral("problemCount"), 1}}));
 }
@@ -173,7 +175,7 @@ TEST_F(CliToolTest, BadRulesFileIsAnErrorWithExitCodeTwo)
         {"text given a number", R"({"prefix": 3})"},
         {"flag given a text", R"({"numbering": "true"})"},
         {"fractional number", R"({"numberStart": 1.5})"},
-        {"unknown option value", R"({"caseStyle": "upper"})"},
+        {"unknown option value", R"({"caseStyle": "shout"})"},
         {"unknown order", R"({"order": "Theo tên "})"},
         {"unknown member", R"({"prefx": "x-"})"},
     };
@@ -218,6 +220,34 @@ TEST_F(CliToolTest, ApplyThenUndoPrintsBothMessagesAndLeavesTheFolderAsItWas)
     ToolRun applied2 = run({QStringLiteral("--rules"), rules, QStringLiteral("--apply"), dir.path()});
     ASSERT_EQ(applied2.exitCode, 0);
     EXPECT_EQ(entries(), strings({"IMG_07.txt", "IMG_08.txt"}));
+}
+
+// Scripts match problems on their code: the same in every language, while the text
+// follows --lang.
+TEST_F(CliToolTest, JsonCodesAreTheSameInEveryLanguage)
+{
+    makeFile(QStringLiteral("a.txt"), "a");
+    makeFile(QStringLiteral("b.txt"), "b");
+    makeFile(QStringLiteral("A.txt"), "outside the list");
+    const QString rules = rulesFile(R"({"caseStyle": "upper"})");
+    auto runIn = [&](const char* language) {
+        return run({QStringLiteral("--json"), QStringLiteral("--lang=") + QLatin1String(language),
+                    QStringLiteral("--rules"), rules, path(QStringLiteral("a.txt")),
+                    path(QStringLiteral("b.txt"))});
+    };
+    const ToolRun en = runIn("en");
+    const ToolRun vi = runIn("vi");
+    ASSERT_EQ(en.exitCode, 1) << en.errors.toStdString();
+    ASSERT_EQ(vi.exitCode, 1) << vi.errors.toStdString();
+    ASSERT_EQ(en.lines.size(), 3);
+    ASSERT_EQ(vi.lines.size(), 3);
+    EXPECT_EQ(en.lines[0][QLatin1String("new")].toString(), QStringLiteral("A.txt"));
+    EXPECT_EQ(en.lines[1][QLatin1String("new")].toString(), QStringLiteral("B.txt"));
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(en.lines[row][QLatin1String("code")], vi.lines[row][QLatin1String("code")]) << row;
+    EXPECT_EQ(en.lines[0][QLatin1String("code")].toString(), QStringLiteral("taken"));
+    EXPECT_TRUE(en.lines[1][QLatin1String("code")].isNull());
+    EXPECT_NE(en.lines[0][QLatin1String("problem")], vi.lines[0][QLatin1String("problem")]);
 }
 
 TEST_F(CliToolTest, ReadablePreviewInTheChosenLanguage)

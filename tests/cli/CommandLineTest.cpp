@@ -31,7 +31,7 @@ QJsonValue jsonOf(qint64 v)
 }
 template <typename E> QJsonValue jsonOf(E v)
 {
-    return rawValue(v);
+    return optionLabel(v);
 }
 QJsonValue jsonOf(FindScope v)
 {
@@ -53,7 +53,7 @@ QString textOf(qint64 v)
 }
 template <typename E> QString textOf(E v)
 {
-    return RuleValues::englishName(v);
+    return QString(optionId(v));
 }
 QString textOf(TextPosition v)
 {
@@ -139,10 +139,13 @@ TEST(CommandLine, OptionsEqualTheSameRulesFile)
         QByteArray json;
     };
     const std::vector<Case> cases = {
-        {"option values by English name",
+        {"option values by id, in any letter case",
+         {u"--case"_s, u"UPPER"_s, u"--spaces=Dash"_s, u"--order"_s, u"date"_s},
+         R"({"caseStyle": "upper", "spaces": "DASH", "order": "Date"})"},
+        {"option values by id",
          {u"--case"_s, u"upper"_s, u"--spaces=dash"_s, u"--position"_s, u"before"_s},
          R"({"caseStyle": "CHỮ HOA", "spaces": "Đổi thành -", "numberPosition": "Trước tên"})"},
-        {"option values by raw value",
+        {"option values by Vietnamese label",
          {u"--case"_s, u"Viết Hoa Mỗi Từ"_s, u"--order"_s, u"Theo tên"_s},
          R"({"caseStyle": "Viết Hoa Mỗi Từ", "order": "Theo tên"})"},
         {"date without a format keeps the default", {u"--date"_s}, R"({"useDateName": true})"},
@@ -220,7 +223,7 @@ TEST(CommandLine, BadOptionsAreRefusedWithAReason)
         {"missing value", {u"--find"_s}},
         {"value of a flag", {u"--match-case=yes"_s}},
         {"value of a program switch", {u"--apply=1"_s}},
-        {"option value in the wrong case", {u"--case"_s, u"UPPER"_s}},
+        {"option value padded with a space", {u"--case"_s, u"upper "_s}},
         {"option value with a space", {u"--spaces"_s, u"dash "_s}},
         {"unknown order", {u"--order"_s, u"size"_s}},
         {"fractional digits", {u"--digits"_s, u"1.5"_s}},

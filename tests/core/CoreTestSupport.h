@@ -75,11 +75,12 @@ inline QStringList newNames(const RenamePlan& plan)
     return out;
 }
 
+// The problem of each item by its id ("taken"), empty where there is none.
 inline QStringList problems(const RenamePlan& plan)
 {
     QStringList out;
     for (const RenamePlan::Item& item : plan.items)
-        out << item.problem.value_or(QString());
+        out << QString(Problems::id(item.problem));
     return out;
 }
 

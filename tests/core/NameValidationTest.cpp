@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CoreTestSupport.h"
+#include "TestSupport.h"
 
 #include "core/NameValidation.h"
+#include "core/RenameEngine.h"
 
 #include "platform/FileOps.h"
 #include "platform/FileQuery.h"
 #include "platform/FileUrl.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <functional>
 
@@ -22,11 +27,11 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-const QString kEmpty = QStringLiteral("Tên trống");
-const QString kForbidden = QStringLiteral("Tên không được có dấu / hoặc :");
-const QString kTooLong = QStringLiteral("Tên quá dài");
-const QString kDuplicate = QStringLiteral("Trùng tên với file khác trong danh sách");
-const QString kTaken = QStringLiteral("Đã có file tên này trong thư mục");
+const QString kEmpty = QStringLiteral("empty");
+const QString kForbidden = QStringLiteral("forbidden");
+const QString kTooLong = QStringLiteral("tooLong");
+const QString kDuplicate = QStringLiteral("duplicate");
+const QString kTaken = QStringLiteral("taken");
 
 struct Row {
     QString what;
@@ -190,8 +195,8 @@ TEST(NameValidation, ProblemsInTheirOrder)
         const std::vector<QString> renamed(row.renamed.begin(), row.renamed.end());
 
         QStringList got;
-        for (NameValidation::Problem problem : NameValidation::check(files, renamed))
-            got << NameValidation::text(problem).value_or(QString());
+        for (Problem problem : NameValidation::check(files, renamed))
+            got << QString(Problems::id(problem));
         EXPECT_EQ(got, row.expected) << row.what.toStdString();
     }
 }
@@ -204,7 +209,7 @@ TEST(NameValidation, PlanCarriesTheProblemsAndItsDerivedMembers)
     rules.find = QStringLiteral("x");
     rules.replace = QStringLiteral("taken");
     const RenamePlan plan = RenameEngine::plan(folder.files(list({"x.jpg", "y.jpg"})), rules);
-    EXPECT_EQ(problems(plan), list({"Đã có file tên này trong thư mục", ""}));
+    EXPECT_EQ(problems(plan), list({"taken", ""}));
     EXPECT_EQ(plan.problemCount(), 1);
     EXPECT_FALSE(plan.canApply()); // a problem anywhere blocks the batch
 
@@ -234,7 +239,7 @@ TEST(NameValidation, NamesBuiltFromBytesThatAreNotUtf8KeepThoseBytes)
     RenamePlan plan = RenameEngine::plan(folder.files({latin1}), rules);
     ASSERT_EQ(plan.items.size(), 1u);
     EXPECT_EQ(NativePath::encode(plan.items[0].newName), QByteArray("CAF\xe9-CR\xe8ME.txt"));
-    EXPECT_FALSE(plan.items[0].problem);
+    EXPECT_FALSE(plan.items[0].hasProblem());
 
     // Rules that cut what lay between two escaped bytes show the letter they spell.
     const QString split = NativePath::decode("a\xc3x\xa9.txt");
@@ -255,10 +260,9 @@ TEST(NameValidation, DuplicatesAcrossThreadSlicesAreFound)
     std::vector<QString> renamed(names.begin(), names.end());
     renamed[10] = QStringLiteral("same.jpg");
     renamed[5990] = QStringLiteral("SAME.jpg");
-    const std::vector<NameValidation::Problem> got = NameValidation::check(folder.files(names), renamed);
+    const std::vector<Problem> got = NameValidation::check(folder.files(names), renamed);
     for (size_t i = 0; i < got.size(); ++i) {
-        const auto expected =
-            (i == 10 || i == 5990) ? NameValidation::Problem::duplicateInList : NameValidation::Problem::none;
+        const auto expected = (i == 10 || i == 5990) ? Problem::duplicate : Problem::none;
         ASSERT_EQ(got[i], expected) << i;
     }
 }
@@ -269,16 +273,16 @@ TEST(NameValidation, OneListCheckedAgainWithOtherNames)
     // into the next: the same list, checked as the rules change under typing.
     Folder folder;
     const std::vector<RenameFile> files = folder.files(list({"Ảnh.jpg", "b.jpg", "c.jpg"}));
-    using P = NameValidation::Problem;
+    using P = Problem;
     struct Row {
         std::vector<QString> renamed;
         std::vector<P> expected;
     } rows[] = {
-        {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicateInList, P::duplicateInList, P::none}},
+        {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicate, P::duplicate, P::none}},
         {{u"ảnh.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}, {P::none, P::none, P::none}}, // letter case only
-        {{u"Ảnh.jpg"_s, u"ẢNH.JPG"_s, u"c.jpg"_s}, {P::none, P::duplicateInList, P::none}},
+        {{u"Ảnh.jpg"_s, u"ẢNH.JPG"_s, u"c.jpg"_s}, {P::none, P::duplicate, P::none}},
         {{u"c.jpg"_s, u"Ảnh.jpg"_s, u"b.jpg"_s}, {P::none, P::none, P::none}}, // a rotation
-        {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicateInList, P::duplicateInList, P::none}},
+        {{u"x.jpg"_s, u"X.jpg"_s, u"c.jpg"_s}, {P::duplicate, P::duplicate, P::none}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(NameValidation::check(files, row.renamed), row.expected) << row.renamed[0].toStdString();
@@ -291,7 +295,7 @@ TEST(NameValidation, AKeptCacheAnswersAsNoCacheDoes)
     // One cache through a run of checks: lists of one length whose files differ, the
     // same list in other buffers, and a disk that changes between checks. Each answer
     // must be the one of a check that keeps nothing.
-    using P = NameValidation::Problem;
+    using P = Problem;
     Folder folder;
     QStringList names;
     for (int i = 0; i < 100; ++i) {
@@ -329,8 +333,8 @@ TEST(NameValidation, AKeptCacheAnswersAsNoCacheDoes)
         EXPECT_EQ(NameValidation::check(files, step.renamed, &cache), afresh);
         EXPECT_FALSE(cache.isEmpty());
     }
-    EXPECT_EQ(NameValidation::check(folder.files(withG), rotated, &cache)[98], P::takenOnDisk);
-    EXPECT_EQ(NameValidation::check(folder.files(names), fresh, &cache)[42], P::takenOnDisk);
+    EXPECT_EQ(NameValidation::check(folder.files(withG), rotated, &cache)[98], P::taken);
+    EXPECT_EQ(NameValidation::check(folder.files(names), fresh, &cache)[42], P::taken);
     cache.clear();
     EXPECT_TRUE(cache.isEmpty());
 }
@@ -424,13 +428,13 @@ TEST(NameValidation, ManyTargetsInOneFolderAreCheckedAgainstTheDiskAsOne)
     ASSERT_TRUE(
         QFile::link(folder.path(QStringLiteral("gone")), folder.path(QStringLiteral("Đà Lạt 13.jpg"))));
 
-    const std::vector<NameValidation::Problem> got = NameValidation::check(folder.files(names), renamed);
+    const std::vector<Problem> got = NameValidation::check(folder.files(names), renamed);
     for (size_t i = 0; i < got.size(); ++i) {
-        NameValidation::Problem expected = NameValidation::Problem::none;
+        Problem expected = Problem::none;
         if (i == 7 || i == 8 || i == 9 || i == 12 || i == 13)
-            expected = NameValidation::Problem::takenOnDisk;
+            expected = Problem::taken;
         if (i == 10)
-            expected = NameValidation::Problem::empty;
+            expected = Problem::empty;
         ASSERT_EQ(got[i], expected) << i;
     }
 }
@@ -472,20 +476,29 @@ TEST(NameValidation, FolderListingRulesOutOnlyWhatCannotExist)
 
 // A folder that ignores letter case, as vfat, exfat and casefolded ext4 folders do,
 // played through the seam of the entry query: a name finds the entry whose name is
-// the same once lower-cased.
+// the same once lower-cased. FUSE file systems (the FAT and exFAT of many memory
+// cards) give every name they are asked for a number of its own, so the file found
+// under another letter case shows another inode than under its own name.
 class CaseInsensitiveFolders
 {
 public:
-    CaseInsensitiveFolders()
+    enum class Numbering { byFile, byName };
+    explicit CaseInsensitiveFolders(Numbering numbering)
     {
         FolderQuery::setEntryHookForTesting(
-            [](const QString& folderPath, const QString& name) -> std::optional<std::optional<FileIdentity>> {
+            [numbering](const QString& folderPath,
+                        const QString& name) -> std::optional<std::optional<FileIdentity>> {
                 const auto entries = FileOps::listDirectory(folderPath);
                 if (!entries)
                     return std::optional<FileIdentity>();
-                for (const FileOps::DirEntry& entry : *entries)
-                    if (entry.name.toLower() == name.toLower())
-                        return entryIdentity(folderPath + u'/' + entry.name);
+                for (const FileOps::DirEntry& entry : *entries) {
+                    if (entry.name.toLower() != name.toLower())
+                        continue;
+                    std::optional<FileIdentity> id = entryIdentity(folderPath + u'/' + entry.name);
+                    if (id && numbering == Numbering::byName && entry.name != name)
+                        id->inode = 1'000'000'000 + qHash(name);
+                    return id;
+                }
                 return std::optional<FileIdentity>();
             });
     }
@@ -494,7 +507,6 @@ public:
 
 TEST(NameValidation, FoldersThatIgnoreCaseFindTheFileItself)
 {
-    const CaseInsensitiveFolders ignoringCase;
     struct Case {
         const char* what;
         QStringList current, renamed, expected, onDisk;
@@ -514,17 +526,153 @@ TEST(NameValidation, FoldersThatIgnoreCaseFindTheFileItself)
          {u"x.txt"_s, u"A.txt"_s},
          {u""_s, u""_s},
          {u"a.txt"_s, u"y.txt"_s}},
+        {"the extension lower-cased, as on a camera card",
+         {u"IMG_1.JPG"_s, u"IMG_2.JPG"_s},
+         {u"IMG_1.jpg"_s, u"IMG_2.jpg"_s},
+         {u""_s, u""_s},
+         {u"IMG_1.JPG"_s, u"IMG_2.JPG"_s}},
     };
-    for (const Case& c : cases) {
-        Folder folder;
-        for (const QString& entry : c.onDisk)
-            folder.create(entry);
-        QStringList got;
-        const std::vector<QString> renamed(c.renamed.begin(), c.renamed.end());
-        for (NameValidation::Problem problem : NameValidation::check(folder.files(c.current), renamed))
-            got << NameValidation::text(problem).value_or(QString());
-        EXPECT_EQ(got, c.expected) << c.what;
+    using Numbering = CaseInsensitiveFolders::Numbering;
+    for (Numbering numbering : {Numbering::byFile, Numbering::byName}) {
+        const CaseInsensitiveFolders ignoringCase(numbering);
+        for (const Case& c : cases) {
+            Folder folder;
+            for (const QString& entry : c.onDisk)
+                folder.create(entry);
+            QStringList got;
+            const std::vector<QString> renamed(c.renamed.begin(), c.renamed.end());
+            for (Problem problem : NameValidation::check(folder.files(c.current), renamed))
+                got << QString(Problems::id(problem));
+            EXPECT_EQ(got, c.expected)
+                << c.what << (numbering == Numbering::byName ? ", numbered by name" : "");
+        }
     }
+}
+
+// A folder pretended to lie on a file system of the Windows family.
+class FileSystemOfEveryFolder
+{
+public:
+    explicit FileSystemOfEveryFolder(FileSystemFamily family)
+    {
+        setFileSystemHookForTesting([family](const QString&) { return std::optional(family); });
+    }
+    ~FileSystemOfEveryFolder() { setFileSystemHookForTesting({}); }
+};
+
+TEST(NameValidation, CharactersForbiddenByTheFileSystem)
+{
+    struct Case {
+        const char* what;
+        QString renamed;
+        Problem onLinux, onFat;
+    } cases[] = {
+        {"a slash", u"a/b.txt"_s, Problem::forbidden, Problem::forbidden},
+        {"a colon", u"a:b.txt"_s, Problem::forbidden, Problem::forbidden},
+        {"a backslash", u"a\\b.txt"_s, Problem::none, Problem::forbidden},
+        {"a star", u"a*.txt"_s, Problem::none, Problem::forbidden},
+        {"a question mark", u"what?.txt"_s, Problem::none, Problem::forbidden},
+        {"a double quote", u"say \"hi\".txt"_s, Problem::none, Problem::forbidden},
+        {"angle brackets", u"<b>.txt"_s, Problem::none, Problem::forbidden},
+        {"a pipe", u"a|b.txt"_s, Problem::none, Problem::forbidden},
+        {"a tab", u"a\tb.txt"_s, Problem::none, Problem::forbidden},
+        {"a trailing dot", u"notes."_s, Problem::none, Problem::forbidden},
+        {"a trailing space", u"notes.txt "_s, Problem::none, Problem::forbidden},
+        {"dots and spaces inside", u"a. b .txt"_s, Problem::none, Problem::none},
+        {"Vietnamese letters", u"Đà Lạt.txt"_s, Problem::none, Problem::none},
+    };
+    for (FileSystemFamily family : {FileSystemFamily::other, FileSystemFamily::fat, FileSystemFamily::exfat,
+                                    FileSystemFamily::ntfs, FileSystemFamily::smb}) {
+        const FileSystemOfEveryFolder pretending(family);
+        for (const Case& c : cases) {
+            Folder folder;
+            std::vector<FileSystemFamily> refusedBy;
+            const std::vector<Problem> got =
+                NameValidation::check(folder.files({u"x.txt"_s}), {c.renamed}, nullptr, nullptr, &refusedBy);
+            const Problem expected = family == FileSystemFamily::other ? c.onLinux : c.onFat;
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0], expected) << c.what << " on " << Problems::fileSystemName(family).toStdString();
+            // Only a name that just its file system refuses names that file system.
+            const bool byFileSystem = expected == Problem::forbidden && c.onLinux == Problem::none;
+            EXPECT_EQ(refusedBy[0], byFileSystem ? family : FileSystemFamily::other) << c.what;
+        }
+    }
+}
+
+TEST(NameValidation, PlanTellsWhichFileSystemRefusesAName)
+{
+    const FileSystemOfEveryFolder onFat(FileSystemFamily::fat);
+    Folder folder;
+    RenameRules rules;
+    rules.suffix = u"?"_s;
+    const RenamePlan plan = RenameEngine::plan(folder.files({u"a.txt"_s}), rules);
+    ASSERT_EQ(plan.items.size(), 1u);
+    EXPECT_EQ(plan.items[0].problem, Problem::forbidden);
+    EXPECT_EQ(plan.items[0].refusedBy, FileSystemFamily::fat);
+    const std::optional<QString> text = Problems::text(plan.items[0].problem, plan.items[0].refusedBy);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains(u"FAT"_s)) << text->toStdString();
+}
+
+// A real FAT volume where this machine can mount one: the kernel's vfat from a loop
+// device, or fusefat, whose names each get an inode of their own.
+class FatImage
+{
+public:
+    FatImage()
+    {
+        const QString image = m_dir.filePath(u"card.img"_s);
+        m_mount = m_dir.filePath(u"card"_s);
+        QDir().mkpath(m_mount);
+        if (!run(u"truncate"_s, {u"-s"_s, u"8M"_s, image}) || !run(u"mkfs.vfat"_s, {image}))
+            return;
+        if (run(u"mount"_s, {u"-t"_s, u"vfat"_s, u"-o"_s, u"loop"_s, image, m_mount}))
+            m_unmount = {u"umount"_s, {m_mount}};
+        else if (run(u"fusefat"_s, {u"-o"_s, u"rw+"_s, image, m_mount}))
+            m_unmount = {u"fusermount"_s, {u"-u"_s, m_mount}};
+    }
+    ~FatImage()
+    {
+        if (!m_unmount.first.isEmpty())
+            run(m_unmount.first, m_unmount.second);
+    }
+    bool isMounted() const { return !m_unmount.first.isEmpty(); }
+    QString folder() const { return m_mount; }
+
+private:
+    static bool run(const QString& program, const QStringList& args)
+    {
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return false;
+        QProcess process;
+        process.start(program, args);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+    QTemporaryDir m_dir;
+    QString m_mount;
+    std::pair<QString, QStringList> m_unmount;
+};
+
+TEST(NameValidation, CaseOnlyRenameOnARealFatVolume)
+{
+    const FatImage card;
+    if (!card.isMounted())
+        GTEST_SKIP() << "no FAT volume can be mounted here (mkfs.vfat with vfat or fusefat needed)";
+    EXPECT_EQ(fileSystemFamily(card.folder()), FileSystemFamily::fat);
+    for (const char* name : {"IMG_1.JPG", "IMG_2.JPG"})
+        TestSupport::writeFile(card.folder() + u'/' + QLatin1String(name), "jpeg");
+    std::vector<RenameFile> files;
+    for (const char* name : {"IMG_1.JPG", "IMG_2.JPG"})
+        files.push_back(
+            {FileUrl::fromPath(card.folder() + u'/' + QLatin1String(name)), QDateTime::currentDateTime()});
+    RenameRules rules;
+    rules.lowercaseExtension = true;
+    const RenamePlan plan = RenameEngine::plan(files, rules);
+    EXPECT_EQ(problems(plan), list({"", ""}));
+    EXPECT_TRUE(plan.canApply());
+    rules.suffix = u"?"_s;
+    EXPECT_EQ(problems(RenameEngine::plan(files, rules)), list({"forbidden", "forbidden"}));
 }
 
 } // namespace

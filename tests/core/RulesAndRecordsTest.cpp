@@ -66,21 +66,40 @@ TEST(RenameRules, EveryTextComparesUnderCanonicalEquivalence)
     });
 }
 
-TEST(RenameRules, OptionsByRawValue)
+TEST(RenameRules, OptionsByIdOrLabel)
 {
-    EXPECT_EQ(fromRawValue<SortOrder>(u"Theo tên"_s), SortOrder::name);
-    for (const QString& wrong : {u"theo tên"_s, u"name"_s, QString(), u" Theo tên"_s})
-        EXPECT_EQ(fromRawValue<SortOrder>(wrong), std::nullopt) << wrong.toStdString();
-    EXPECT_EQ(fromRawValue<CaseStyle>(u"Viết Hoa Mỗi Từ"_s), CaseStyle::title);
-    EXPECT_EQ(fromRawValue<SpaceStyle>(u"Đổi thành _"_s), SpaceStyle::underscore);
-    EXPECT_EQ(fromRawValue<NumberPosition>(u"Thay cả tên"_s), NumberPosition::replace);
-    // With Vietnamese in force the label is the raw value itself.
+    EXPECT_EQ(optionFromText<SortOrder>(u"Theo tên"_s), SortOrder::name);
+    EXPECT_EQ(optionFromText<SortOrder>(u"name"_s), SortOrder::name);
+    EXPECT_EQ(optionFromText<SortOrder>(u"NaMe"_s), SortOrder::name);
+    for (const QString& wrong : {u"theo tên"_s, u" name"_s, QString(), u" Theo tên"_s, u"names"_s})
+        EXPECT_EQ(optionFromText<SortOrder>(wrong), std::nullopt) << wrong.toStdString();
+    EXPECT_EQ(optionFromText<CaseStyle>(u"Viết Hoa Mỗi Từ"_s), CaseStyle::title);
+    EXPECT_EQ(optionFromText<CaseStyle>(u"Upper"_s), CaseStyle::upper);
+    EXPECT_EQ(optionFromText<SpaceStyle>(u"Đổi thành _"_s), SpaceStyle::underscore);
+    EXPECT_EQ(optionFromText<SpaceStyle>(u"underscore"_s), SpaceStyle::underscore);
+    EXPECT_EQ(optionFromText<NumberPosition>(u"Thay cả tên"_s), NumberPosition::replace);
+    EXPECT_EQ(optionFromText<NumberPosition>(u"BEFORE"_s), NumberPosition::before);
+    // Ids are ASCII and tell every value of a type apart.
+    auto distinctAsciiIds = [](auto all) {
+        QStringList ids;
+        for (auto value : all) {
+            const QString id = QString(optionId(value));
+            EXPECT_TRUE(!id.isEmpty() && id.toLatin1() == id.toUtf8()) << id.toStdString();
+            EXPECT_FALSE(ids.contains(id, Qt::CaseInsensitive)) << id.toStdString();
+            ids << id;
+        }
+    };
+    distinctAsciiIds(Option<CaseStyle>::allCases);
+    distinctAsciiIds(Option<SpaceStyle>::allCases);
+    distinctAsciiIds(Option<NumberPosition>::allCases);
+    distinctAsciiIds(Option<SortOrder>::allCases);
+    // With Vietnamese in force the title is the label itself.
     EXPECT_EQ(title(CaseStyle::upper), u"CHỮ HOA"_s);
-    EXPECT_EQ(optionId(SortOrder::date), u"Theo ngày chụp / tạo"_s);
+    EXPECT_EQ(optionLabel(SortOrder::date), u"Theo ngày chụp / tạo"_s);
     // The scope is known by ASCII ids, in the order the panel lists it.
     QStringList ids;
     for (FindScope scope : Option<FindScope>::allCases)
-        ids << optionId(scope);
+        ids << QString(optionId(scope));
     EXPECT_EQ(ids, QStringList({u"name"_s, u"extension"_s, u"both"_s}));
 }
 
@@ -105,7 +124,7 @@ TEST(RenamePlan, ChangedIsCanonicalAndCaseSensitive)
 {
     Folder folder;
     auto item = [&](const QString& current, const QString& renamed) {
-        return RenamePlan::Item{folder.file(current), renamed, std::nullopt};
+        return RenamePlan::Item{folder.file(current), renamed, Problem::none};
     };
     EXPECT_FALSE(item(u"Nguy\u1EC5n.jpg"_s, u"Nguye\u0302\u0303n.jpg"_s).changed());
     EXPECT_FALSE(item(u"Nguye\u0302\u0303n.jpg"_s, u"Nguy\u1EC5n.jpg"_s).changed());
@@ -114,7 +133,7 @@ TEST(RenamePlan, ChangedIsCanonicalAndCaseSensitive)
 
     RenamePlan plan{{item(u"a.jpg"_s, u"b.jpg"_s), item(u"c.jpg"_s, u"c.jpg"_s)}};
     EXPECT_TRUE(plan.canApply());
-    plan.items[1].problem = u"x"_s; // even on an unchanged item, a problem blocks
+    plan.items[1].problem = Problem::taken; // even on an unchanged item, a problem blocks
     EXPECT_FALSE(plan.canApply());
     EXPECT_EQ(plan.problemCount(), 1);
 }

@@ -93,7 +93,7 @@ public:
     {
         RenamePlan plan;
         for (const auto& [from, to] : renames)
-            plan.items.push_back({RenameFile{url(from), QDateTime::currentDateTime()}, to, std::nullopt});
+            plan.items.push_back({RenameFile{url(from), QDateTime::currentDateTime()}, to, Problem::none});
         return plan;
     }
 

@@ -228,11 +228,11 @@ TEST_F(ModelTest, AnAddedFolderIsReadOnceForItsFilesAndTheChecksOfTheirNewNames)
     rules.find = QStringLiteral("img");
     rules.replace = QStringLiteral("pic");
     model.setRules(rules);
-    const QString taken = QStringLiteral("Đã có file tên này trong thư mục");
+    const QString taken = QStringLiteral("taken");
     auto problemAt = [&](const RenamePlan& plan, const QString& name) {
         for (const RenamePlan::Item& item : plan.items)
             if (item.newName == name)
-                return item.problem.value_or(QString());
+                return QString(Problems::id(item.problem));
         return QStringLiteral("<none>");
     };
     const RenamePlan first = model.plan();
