@@ -1,2 +1,2 @@
-nomira_add_test(platform_fs SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileOpsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/IsoMediaExifTest.cpp
+nomira_add_test(platform_fs SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileOpsTest.cpp
   LIBS nomira_platform)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ExifTiff.h"
+#include "media/ExifTiff.h"
 
-#include "platform/ByteOrder.h"
+#include "media/ByteOrder.h"
 
 #include <algorithm>
 #include <array>

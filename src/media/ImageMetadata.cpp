@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ImageMetadata.h"
+#include "media/ImageMetadata.h"
 
-#include "platform/ByteOrder.h"
-#include "platform/ExifTiff.h"
+#include "media/ByteOrder.h"
+#include "media/ExifTiff.h"
+#include "media/ImageSignature.h"
+#include "media/IsoMediaExif.h"
+#include "media/VideoMetadata.h"
 #include "platform/FileUrl.h"
-#include "platform/ImageSignature.h"
-#include "platform/IsoMediaExif.h"
 #include "platform/RuntimeLibrary.h"
-#include "platform/VideoMetadata.h"
 
 #include <QFile>
 
