@@ -69,7 +69,7 @@ QString NameBuilder::withNumber(const QString& base, qint64 position) const
 {
     if (!m_rules.numbering)
         return base;
-    const QString number = numberText(m_rules.numberStart, position, m_rules.numberDigits);
+    QString number = numberText(m_rules.numberStart, position, m_rules.numberDigits);
     switch (m_rules.numberPosition) {
     case NumberPosition::after:
         return base % m_rules.numberSeparator % number;
