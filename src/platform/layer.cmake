@@ -5,6 +5,6 @@ target_link_libraries(nomira_platform PUBLIC Qt6::Core
   PRIVATE Qt6::Network ICU::uc ICU::i18n ICU::data PkgConfig::SODIUM
           Threads::Threads ${CMAKE_DL_LIBS})
 if(APPLE)
-  # Settings.cpp reads the system-wide language list through CFPreferences.
+  # Settings_mac.cpp reads the system-wide language list through CFPreferences.
   target_link_libraries(nomira_platform PRIVATE "-framework CoreFoundation")
 endif()
