@@ -23,7 +23,7 @@ constexpr int kMaxDepth = 128;
 
 // Property-list files of ours are a few kilobytes; anything past this is refused
 // rather than read into memory.
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+constexpr qint64 kMaxFileSize = qint64(64) * 1024 * 1024;
 
 QString executableFolder()
 {
