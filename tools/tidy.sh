@@ -31,9 +31,12 @@ if ((${#files[@]} == 0)); then
 fi
 
 echo "tidy: ${#files[@]} files, $jobs at a time"
+# The compiler's own warnings are the build's gate; clang sees one gcc does not:
+# Exiv2 0.27's API hands out std::auto_ptr, deprecated, and no caller can avoid it.
 # clang-tidy counts the warnings it suppressed in Qt's and the system's headers on
 # every file; only findings are worth a line.
 printf '%s\0' "${files[@]}" |
     xargs -0 -n 1 -P "$jobs" "$tidy" -p "$build" --quiet --header-filter="^$root/src/" \
-        --extra-arg=-Wno-unknown-warning-option 2>&1 |
+        --extra-arg=-Wno-unknown-warning-option \
+        --extra-arg=-Wno-deprecated-declarations 2>&1 |
     { grep -v '^[0-9]* warnings\{0,1\} generated\.$' || true; }
