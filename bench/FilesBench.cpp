@@ -6,8 +6,8 @@
 #include "files/BatchJournal.h"
 #include "files/BatchMove.h"
 #include "files/Collection.h"
+#include "media/ImageMetadata.h"
 #include "platform/FileOps.h"
-#include "platform/ImageMetadata.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,7 +13,8 @@
 # Usage: bench/side-by-side.sh [BUILD_DIR]   (default: build)
 # Settings from the environment: NAMES (20000), PHOTOS_COUNT (2000), ROUNDS (5),
 # PHOTOS (a folder of .jpg files; default: the date fixtures of the tests).
-# Needs perl rename (Debian package "rename"), exiv2 and python3.
+# Needs perl rename (Debian package "rename"), exiv2 and python3. Runs with a data
+# folder of its own, so that the user's undo log is left as it was.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
@@ -36,6 +37,11 @@ command -v python3 >/dev/null || { echo "python3 not found" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
+# Nomira keeps its undo log and batch journals in its data folder (the XDG data home):
+# a private one, removed with the rest, so that no log naming the benchmark's files
+# is left in the user's own.
+export XDG_DATA_HOME="$work/data"
+mkdir -p "$XDG_DATA_HOME"
 
 # Templates, copied afresh for every run.
 mkdir -p "$work/plain" "$work/photos"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every gate, in this order: formatting against .clang-format; everything built
+# Every gate, in this order: formatting against .clang-format; clang-tidy over src/
+# with the checks of .clang-tidy (tools/tidy.sh); everything built
 # (application, tests, benchmarks, developer tools; warnings are errors) and every
 # test run; the tests again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/); the tests of threaded code under ThreadSanitizer (build-tsan/).
@@ -31,6 +32,7 @@ build_and_test() {
 }
 
 gate format "$root/tools/format.sh" --check
+gate tidy "$root/tools/tidy.sh"
 gate tests build_and_test "$@"
 if [ "${NOMIRA_QUICK:-}" != 1 ]; then
     gate asan+ubsan "$root/tools/sanitize.sh" address "$@"

@@ -65,7 +65,9 @@ void OpenPanel::accept()
             return;
     }
     m_chosen = selected;
-    QDialog::accept();
+    // Past QFileDialog's own checks on purpose: they would enter the folder rather than
+    // accept it, and cannot find a name shown with U+FFFD.
+    QDialog::accept(); // NOLINT(bugprone-parent-virtual-call)
 }
 
 std::vector<FileUrl> OpenPanel::chosen() const

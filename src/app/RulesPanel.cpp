@@ -110,9 +110,10 @@ public:
 
     static QColor mix(const QColor& a, const QColor& b, qreal t)
     {
-        return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
-                                a.greenF() + (b.greenF() - a.greenF()) * t,
-                                a.blueF() + (b.blueF() - a.blueF()) * t);
+        // Qt 6 keeps the components as float.
+        const auto channel = [t](float from, float to) { return float(from + (to - from) * t); };
+        return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
+                                channel(a.blueF(), b.blueF()));
     }
 
 protected:

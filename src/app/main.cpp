@@ -7,10 +7,10 @@
 #include "app/SingleInstance.h"
 #include "language/Lang.h"
 #include "language/QtTranslations.h"
+#include "media/ImageMetadata.h"
 #include "model/RenameModel.h"
 #include "platform/FileOps.h"
 #include "platform/FileUrl.h"
-#include "platform/ImageMetadata.h"
 #include "update/Updater.h"
 
 #include <QDesktopServices>

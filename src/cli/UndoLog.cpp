@@ -23,7 +23,7 @@ namespace
 constexpr int formatVersion = 1;
 // Far above any log of one batch of 20,000 files, so that a stray file cannot make
 // the program read without end.
-constexpr qint64 maxSize = 64 * 1024 * 1024;
+constexpr qint64 maxSize = qint64(64) * 1024 * 1024;
 
 std::optional<FileUrl> pathMember(const QJsonObject& object, const char* key)
 {
@@ -72,7 +72,7 @@ std::optional<MoveList> decode(const QByteArray& bytes)
         !root.value(QLatin1String("moves")).isArray())
         return std::nullopt;
     MoveList moves;
-    for (const QJsonValue& value : root.value(QLatin1String("moves")).toArray()) {
+    for (const auto& value : root.value(QLatin1String("moves")).toArray()) {
         if (!value.isObject())
             return std::nullopt;
         auto from = pathMember(value.toObject(), "from");

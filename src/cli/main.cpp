@@ -8,10 +8,10 @@
 #include "cli/UndoLog.h"
 
 #include "language/Lang.h"
+#include "media/ImageMetadata.h"
 #include "model/RenameModel.h"
 #include "platform/FileOps.h"
 #include "platform/FileUrl.h"
-#include "platform/ImageMetadata.h"
 
 #include <QCoreApplication>
 #include <QDir>

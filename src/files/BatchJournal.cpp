@@ -491,7 +491,7 @@ std::optional<std::vector<Entry>> decode(const QByteArray& bytes)
     entries.reserve(size_t(array.size()));
     // Every place is named once: two entries sharing a name are no batch of ours.
     QSet<QString> originals, temps, finals;
-    for (const QJsonValue& value : array) {
+    for (const auto& value : array) {
         if (!value.isObject())
             return std::nullopt;
         const QJsonObject object = value.toObject();

@@ -3,10 +3,10 @@
 
 #include "core/Parallel.h"
 #include "files/FileDates.h"
+#include "media/ImageMetadata.h"
 #include "platform/Collator.h"
 #include "platform/FileOps.h"
 #include "platform/FileQuery.h"
-#include "platform/ImageMetadata.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/FileDates.h"
 
+#include "media/ImageMetadata.h"
 #include "platform/DateFormat.h"
 #include "platform/FileOps.h"
-#include "platform/ImageMetadata.h"
 
 namespace RenameEngine
 {

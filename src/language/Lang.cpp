@@ -19,7 +19,7 @@ const QString kPlatformLanguagesKey = QStringLiteral("AppleLanguages");
 
 // A table larger than this is no table of ours; refusing it keeps a broken install
 // from eating memory.
-constexpr qint64 kMaxTableSize = 32 * 1024 * 1024;
+constexpr qint64 kMaxTableSize = qint64(32) * 1024 * 1024;
 
 QString localeFor(const QString& code)
 {

@@ -23,7 +23,7 @@ constexpr int kMaxDepth = 128;
 
 // Property-list files of ours are a few kilobytes; anything past this is refused
 // rather than read into memory.
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+constexpr qint64 kMaxFileSize = qint64(64) * 1024 * 1024;
 
 QString executableFolder()
 {
@@ -70,7 +70,7 @@ std::optional<QVariant> readDict(QXmlStreamReader& xml, int depth)
         auto value = readValue(xml, depth + 1);
         if (!value)
             return std::nullopt;
-        map.insert(key, std::move(*value));
+        map.insert(key, *value);
     }
     if (xml.hasError())
         return std::nullopt;
@@ -149,7 +149,7 @@ QString resourcesPath()
             return resourcesOverride;
     }
     const QString exeFolder = executableFolder();
-    const QString shared = QDir::cleanPath(exeFolder + QStringLiteral("/../share/nomira"));
+    QString shared = QDir::cleanPath(exeFolder + QStringLiteral("/../share/nomira"));
 #ifdef Q_OS_MACOS
     // Inside an application bundle the resources sit in Contents/Resources.
     if (!QFileInfo(shared).isDir()) {

@@ -32,7 +32,7 @@ std::optional<FileUrl> urlForResource(const QString& name, const QString& extens
 
 // An XML property list: string, integer (64-bit), real, true/false, date, data,
 // array and dict. Absent when the document is not a well-formed property list.
-std::optional<QVariant> parsePropertyList(const QByteArray& xml);
+std::optional<QVariant> parsePropertyList(const QByteArray& bytes);
 
 // A property-list file whose root is a dictionary; absent when the file cannot be
 // read or its root is anything else.

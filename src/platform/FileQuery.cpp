@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// What every system shares; the system calls are in FileQuery_posix.cpp (with
+// FileQuery_linux.cpp or FileQuery_mac.cpp) and FileQuery_win.cpp.
 #include "platform/FileQuery.h"
 
+#include "platform/FileQueryDetail.h"
 #include "platform/FileUrl.h"
 
 #include <QHash>
@@ -8,240 +11,42 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <string>
 
-#ifdef Q_OS_WIN
-#include <QFileInfo>
-#else
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-#endif
-#if defined(Q_OS_LINUX)
-#include <sys/sysmacros.h>
-#include <sys/vfs.h>
-#elif defined(Q_OS_MACOS)
-#include <sys/mount.h>
-#include <sys/param.h>
-#endif
-
 namespace
 {
-
-#ifndef Q_OS_WIN
-bool statPath(const QString& path, struct stat* st)
-{
-    if (path.isEmpty())
-        return false;
-    const QByteArray native = NativePath::encode(path);
-    // An embedded NUL would make stat() answer for a different, shorter path.
-    if (native.contains('\0'))
-        return false;
-    return ::stat(native.constData(), st) == 0;
-}
-#endif
 
 std::mutex g_entryHookLock;
 FolderQuery::EntryHook g_entryHook;
 std::mutex g_fileSystemHookLock;
 FileSystemHook g_fileSystemHook;
 
-#ifdef Q_OS_LINUX
-// What the local file systems we know promise about their folders: times that follow
-// every change of an entry, and listings that give each entry its own inode number.
-enum class LocalTrait { changeTimes, listedInodes };
-
-bool isLocalFileSystem(const QByteArray& native, LocalTrait trait)
-{
-    struct statfs fs;
-    if (::statfs(native.constData(), &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53UL:     // ext2, ext3, ext4
-    case 0x9123683EUL: // btrfs
-    case 0x58465342UL: // xfs
-    case 0x01021994UL: // tmpfs
-    case 0xF2F52010UL: // f2fs
-        return true;
-    case 0x2FC12FC1UL: // zfs
-        return trait == LocalTrait::changeTimes;
-    default:
-        return false;
-    }
-}
-#endif
-
 } // namespace
 
-std::optional<FileIdentity> entryIdentity(const QString& path)
+namespace FileQueryDetail
 {
-#ifdef Q_OS_WIN
-    Q_UNUSED(path);
-    return std::nullopt;
-#else
-    const QByteArray native = NativePath::encode(path);
-    struct stat st;
-    if (native.isEmpty() || native.contains('\0') || ::lstat(native.constData(), &st) != 0)
+
+std::optional<std::optional<FileIdentity>> hookedEntry(const QString& folderPath, const QString& name)
+{
+    std::lock_guard guard(g_entryHookLock);
+    if (!g_entryHook)
         return std::nullopt;
-    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
-#endif
+    return g_entryHook(folderPath, name);
 }
 
-#ifdef Q_OS_LINUX
-namespace
+bool isPlainName(const QString& name)
 {
-
-// A field of /proc/self/mountinfo, whose spaces, tabs, newlines and backslashes are
-// written as three octal digits after a backslash.
-QByteArray unescapedMountField(QByteArrayView field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        auto octal = [&](qsizetype k) { return field[k] >= '0' && field[k] <= '7'; };
-        if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-            out += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
+    return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u"..";
 }
 
-// Whether some volume is mounted directly inside the folder (on a file or a folder of
-// it), as this process sees the mounts. True when the table cannot be read.
-// The mount table as this process sees it; nothing when it cannot be read whole.
-std::optional<QByteArray> mountTable()
+QString joined(const QString& folderPath, const QString& name)
 {
-    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray table;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        table.append(buffer, n);
-    }
-    ::close(fd);
-    return table;
+    return folderPath.endsWith(u'/') ? folderPath + name : folderPath + u'/' + name;
 }
 
-bool hasMountInside(const QByteArray& resolvedFolder)
-{
-    const std::optional<QByteArray> read = mountTable();
-    if (!read)
-        return true;
-    const QByteArray& table = *read;
-    const QByteArray prefix = resolvedFolder.endsWith('/') ? resolvedFolder : resolvedFolder + '/';
-    for (qsizetype start = 0; start < table.size();) {
-        qsizetype stop = table.indexOf('\n', start);
-        if (stop < 0)
-            stop = table.size();
-        const QByteArrayView line = QByteArrayView(table).sliced(start, stop - start);
-        start = stop + 1;
-        // Fields: mount ID, parent ID, major:minor, root, mount point, ...
-        qsizetype at = 0;
-        for (int field = 0; field < 4 && at >= 0; ++field) {
-            at = line.indexOf(' ', at);
-            if (at >= 0)
-                ++at;
-        }
-        if (at < 0)
-            continue;
-        qsizetype end = line.indexOf(' ', at);
-        if (end < 0)
-            end = line.size();
-        const QByteArray point = unescapedMountField(line.sliced(at, end - at));
-        if (point.size() > prefix.size() && point.startsWith(prefix) &&
-            !point.sliced(prefix.size()).contains('/'))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-#endif
-
-std::optional<quint64> deviceOfListedEntries(const QString& folderPath)
-{
-#ifdef Q_OS_LINUX
-    const QByteArray native = NativePath::encode(folderPath);
-    if (native.isEmpty() || native.contains('\0'))
-        return std::nullopt;
-    if (!isLocalFileSystem(native, LocalTrait::listedInodes))
-        return std::nullopt;
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return std::nullopt;
-    char* resolved = ::realpath(native.constData(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    const bool mounted = hasMountInside(QByteArray(resolved));
-    ::free(resolved);
-    if (mounted)
-        return std::nullopt;
-    return quint64(st.st_dev);
-#else
-    Q_UNUSED(folderPath);
-    return std::nullopt;
-#endif
-}
-
-#ifdef Q_OS_LINUX
-namespace
-{
-
-// A FUSE file system tells what it is only by the type the mount table gives it:
-// "fuse.<name>" or "fuseblk[.<name>]". A bare fuseblk is a disk driver in user space,
-// which on Linux desktops is ntfs-3g (exFAT has had a kernel driver for years).
-FileSystemFamily fuseFamily(dev_t device)
-{
-    const std::optional<QByteArray> table = mountTable();
-    if (!table)
-        return FileSystemFamily::other;
-    const QByteArray id = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
-    for (const QByteArray& line : table->split('\n')) {
-        // Fields: mount ID, parent ID, major:minor, ..., then " - " and the type.
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype separator = fields.indexOf(QByteArrayLiteral("-"));
-        if (fields.size() < 3 || fields[2] != id || separator < 0 || separator + 1 >= fields.size())
-            continue;
-        const QByteArray type = fields[separator + 1].toLower();
-        const qsizetype dot = type.indexOf('.');
-        const QByteArray base = dot < 0 ? type : type.left(dot);
-        const QByteArray name = dot < 0 ? QByteArray() : type.mid(dot + 1);
-        if (name.contains("ntfs") || (base == "fuseblk" && name.isEmpty()))
-            return FileSystemFamily::ntfs;
-        if (name.contains("exfat"))
-            return FileSystemFamily::exfat;
-        if (name.contains("fat") || name.contains("msdos"))
-            return FileSystemFamily::fat;
-        if (name.contains("smb") || name.contains("cifs"))
-            return FileSystemFamily::smb;
-        return FileSystemFamily::other;
-    }
-    return FileSystemFamily::other;
-}
-
-} // namespace
-#endif
+} // namespace FileQueryDetail
 
 FileSystemFamily fileSystemFamily(const QString& folderPath)
 {
@@ -252,36 +57,7 @@ FileSystemFamily fileSystemFamily(const QString& folderPath)
                 return *answer;
         }
     }
-#ifdef Q_OS_LINUX
-    const QByteArray native = NativePath::encode(folderPath);
-    struct statfs fs;
-    if (native.isEmpty() || native.contains('\0') || ::statfs(native.constData(), &fs) != 0)
-        return FileSystemFamily::other;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x4D44UL: // msdos, vfat
-        return FileSystemFamily::fat;
-    case 0x2011BAB0UL: // exfat
-        return FileSystemFamily::exfat;
-    case 0x5346544EUL: // ntfs
-    case 0x7366746EUL: // ntfs3
-        return FileSystemFamily::ntfs;
-    case 0x517BUL:     // smb
-    case 0xFE534D42UL: // smb2
-    case 0xFF534D42UL: // cifs
-        return FileSystemFamily::smb;
-    case 0x65735546UL: { // fuse, fuseblk
-        struct stat st;
-        if (::stat(native.constData(), &st) != 0)
-            return FileSystemFamily::other;
-        return fuseFamily(st.st_dev);
-    }
-    default:
-        return FileSystemFamily::other;
-    }
-#else
-    Q_UNUSED(folderPath);
-    return FileSystemFamily::other;
-#endif
+    return FileQueryDetail::systemFileSystemFamily(folderPath);
 }
 
 void setFileSystemHookForTesting(FileSystemHook hook)
@@ -296,107 +72,9 @@ void FolderQuery::setEntryHookForTesting(EntryHook hook)
     g_entryHook = std::move(hook);
 }
 
-bool pathExists(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return !path.isEmpty() && QFileInfo::exists(path);
-#else
-    struct stat st;
-    return statPath(path, &st);
-#endif
-}
-
-bool isDirectory(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return !path.isEmpty() && QFileInfo(path).isDir();
-#else
-    struct stat st;
-    return statPath(path, &st) && S_ISDIR(st.st_mode);
-#endif
-}
-
 FolderQuery::~FolderQuery()
 {
     close();
-}
-
-void FolderQuery::close()
-{
-#ifndef Q_OS_WIN
-    if (m_fd >= 0)
-        ::close(m_fd);
-#endif
-    m_fd = -1;
-}
-
-bool FolderQuery::openFolder(const QString& folderPath)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(folderPath);
-    return false;
-#else
-    if (folderPath != m_folder || m_fd < 0) {
-        close();
-        m_folder = folderPath;
-        const QByteArray native = NativePath::encode(folderPath);
-        if (!native.isEmpty() && !native.contains('\0'))
-            m_fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
-    return m_fd >= 0;
-#endif
-}
-
-namespace
-{
-
-bool isPlainName(const QString& name)
-{
-    return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u"..";
-}
-
-QString joined(const QString& folderPath, const QString& name)
-{
-    return folderPath.endsWith(u'/') ? folderPath + name : folderPath + u'/' + name;
-}
-
-} // namespace
-
-bool FolderQuery::exists(const QString& folderPath, const QString& name)
-{
-#ifdef Q_OS_WIN
-    return pathExists(joined(folderPath, name));
-#else
-    if (!isPlainName(name) || !openFolder(folderPath))
-        return pathExists(joined(folderPath, name));
-    const QByteArray native = NativePath::encode(name);
-    if (native.contains('\0'))
-        return false;
-    struct stat st;
-    return ::fstatat(m_fd, native.constData(), &st, 0) == 0;
-#endif
-}
-
-std::optional<FileIdentity> FolderQuery::entry(const QString& folderPath, const QString& name)
-{
-    {
-        std::lock_guard guard(g_entryHookLock);
-        if (g_entryHook) {
-            if (auto answer = g_entryHook(folderPath, name))
-                return *answer;
-        }
-    }
-#ifdef Q_OS_WIN
-    return entryIdentity(joined(folderPath, name));
-#else
-    if (!isPlainName(name) || !openFolder(folderPath))
-        return entryIdentity(joined(folderPath, name));
-    const QByteArray native = NativePath::encode(name);
-    struct stat st;
-    if (native.contains('\0') || ::fstatat(m_fd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::nullopt;
-    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
-#endif
 }
 
 namespace
@@ -484,29 +162,6 @@ quint64 FolderListing::exactHash(QStringView name)
     return h;
 }
 
-FolderListing::FolderListing(const QString& folderPath)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(folderPath);
-#else
-    const QByteArray native = NativePath::encode(folderPath);
-    if (native.isEmpty() || native.contains('\0'))
-        return;
-    DIR* dir = ::opendir(native.constData());
-    if (!dir)
-        return;
-    Builder builder;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir))
-        builder.add(entry->d_name, std::strlen(entry->d_name));
-    // A listing cut short by an error could miss the very name asked about.
-    const bool whole = errno == 0;
-    ::closedir(dir);
-    if (whole)
-        fill(builder.m_loose, builder.m_exact);
-#endif
-}
-
 void FolderListing::Builder::add(const char* name, size_t length)
 {
     quint64 e = 0xCBF29CE484222325ull;
@@ -523,20 +178,6 @@ void FolderListing::Builder::add(const char* name, size_t length)
     // Names that are not valid UTF-8 get the key of their escaped text, as the names
     // asked about are escaped the same way.
     m_loose.push_back(unicodeLooseHash(NativePath::decode(QByteArrayView(name, qsizetype(length)))));
-}
-
-std::shared_ptr<const FolderListing> FolderListing::Builder::finish(bool whole)
-{
-    std::shared_ptr<FolderListing> listing(new FolderListing());
-#ifndef Q_OS_WIN
-    if (whole)
-        listing->fill(m_loose, m_exact);
-#else
-    Q_UNUSED(whole);
-#endif
-    m_loose = {};
-    m_exact = {};
-    return listing;
 }
 
 void FolderListing::fill(const std::vector<quint64>& loose, const std::vector<quint64>& exact)
@@ -612,68 +253,10 @@ bool FolderListing::mayHoldExactly(QStringView name) const
 namespace
 {
 
-#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
-
-// The clock that file systems stamp changes with, read coarsely as they do.
-qint64 fileClockNow()
-{
-    timespec now{};
-#ifdef CLOCK_REALTIME_COARSE
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-#else
-    ::clock_gettime(CLOCK_REALTIME, &now);
-#endif
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Local file systems whose folder times follow every change of their entries. Network
-// file systems cache attributes and stamp with another machine's clock.
-bool hasTrustworthyTimes(const QByteArray& native)
-{
-#if defined(Q_OS_LINUX)
-    return isLocalFileSystem(native, LocalTrait::changeTimes);
-#else
-    struct statfs fs;
-    if (::statfs(native.constData(), &fs) != 0)
-        return false;
-    return std::strcmp(fs.f_fstypename, "apfs") == 0 || std::strcmp(fs.f_fstypename, "hfs") == 0;
-#endif
-}
-
-#endif
-
 // A few folders are enough: a list rarely spans more, and each costs 8 bytes a name.
 constexpr qsizetype kKeptFolders = 32;
 
 } // namespace
-
-bool FolderListings::stampOf(const QByteArray& native, Stamp& stamp)
-{
-#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-#ifdef Q_OS_MACOS
-    const timespec modified = st.st_mtimespec;
-    const timespec changed = st.st_ctimespec;
-#else
-    const timespec modified = st.st_mtim;
-    const timespec changed = st.st_ctim;
-#endif
-    stamp.device = quint64(st.st_dev);
-    stamp.inode = quint64(st.st_ino);
-    stamp.size = qint64(st.st_size);
-    stamp.modifiedSeconds = qint64(modified.tv_sec);
-    stamp.modifiedNanoseconds = qint64(modified.tv_nsec);
-    stamp.changedSeconds = qint64(changed.tv_sec);
-    stamp.changedNanoseconds = qint64(changed.tv_nsec);
-    return true;
-#else
-    Q_UNUSED(native);
-    Q_UNUSED(stamp);
-    return false;
-#endif
-}
 
 // A change of an entry made after the reading began stamps the folder's modification
 // time with a later time than the one it has, as long as that lies a whole tick of the
@@ -694,54 +277,6 @@ void FolderListings::clear()
     m_useCounter = 0;
 }
 
-bool FolderListings::isCurrent(const QString& folderPath, const FolderListing* listing)
-{
-#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
-    const auto found = m_kept.find(folderPath);
-    if (!listing || found == m_kept.end() || found->listing.get() != listing)
-        return false;
-    const QByteArray native = NativePath::encode(folderPath);
-    Stamp now;
-    if (native.isEmpty() || native.contains('\0') || !stampOf(native, now) || !(now == found->stamp))
-        return false;
-    found->lastUse = ++m_useCounter;
-    return true;
-#else
-    Q_UNUSED(folderPath);
-    Q_UNUSED(listing);
-    return false;
-#endif
-}
-
-std::shared_ptr<const FolderListing> FolderListings::current(const QString& folderPath)
-{
-#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
-    const QByteArray native = NativePath::encode(folderPath);
-    Stamp before;
-    if (native.isEmpty() || native.contains('\0') || !stampOf(native, before))
-        return std::make_shared<const FolderListing>(folderPath);
-    const auto found = m_kept.find(folderPath);
-    if (found != m_kept.end() && found->stamp == before) {
-        found->lastUse = ++m_useCounter;
-        return found->listing;
-    }
-
-    const qint64 readFrom = fileClockNow();
-    auto listing = std::make_shared<const FolderListing>(folderPath);
-    Stamp after;
-    const bool keepIt = listing->isValid() && stampOf(native, after) && after == before &&
-                        settledBefore(before, readFrom) && hasTrustworthyTimes(native);
-    if (!keepIt) {
-        m_kept.remove(folderPath);
-        return listing;
-    }
-    keep(folderPath, before, listing);
-    return listing;
-#else
-    return std::make_shared<const FolderListing>(folderPath);
-#endif
-}
-
 void FolderListings::keep(const QString& folderPath, const Stamp& stamp,
                           std::shared_ptr<const FolderListing> listing)
 {
@@ -753,38 +288,6 @@ void FolderListings::keep(const QString& folderPath, const Stamp& stamp,
         m_kept.erase(oldest);
     }
     m_kept.insert(folderPath, Kept{stamp, std::move(listing), ++m_useCounter});
-}
-
-FolderListings::Reading FolderListings::Reading::begin(const QString& folderPath)
-{
-    Reading reading;
-    reading.m_folder = folderPath;
-#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
-    const QByteArray native = NativePath::encode(folderPath);
-    if (native.isEmpty() || native.contains('\0') || !stampOf(native, reading.m_before))
-        reading.m_folder.clear(); // nothing to vouch for the listing
-    // The clock is read after the stamp, as current() does: a folder changed just
-    // before cannot pass for settled.
-    reading.m_readFrom = fileClockNow();
-#else
-    reading.m_folder.clear();
-#endif
-    return reading;
-}
-
-void FolderListings::Reading::done(std::shared_ptr<const FolderListing> listing)
-{
-#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
-    if (m_folder.isEmpty() || !listing || !listing->isValid())
-        return;
-    const QByteArray native = NativePath::encode(m_folder);
-    Stamp after;
-    if (stampOf(native, after) && after == m_before && settledBefore(m_before, m_readFrom) &&
-        hasTrustworthyTimes(native))
-        m_listing = std::move(listing);
-#else
-    Q_UNUSED(listing);
-#endif
 }
 
 void FolderListings::adopt(Reading reading)

@@ -4,10 +4,6 @@
 #include <QSettings>
 #include <QVariant>
 
-#ifdef Q_OS_MACOS
-#include <CoreFoundation/CoreFoundation.h>
-#endif
-
 namespace Settings
 {
 
@@ -65,37 +61,13 @@ void remove(const QString& key)
     settings.sync();
 }
 
+#ifndef Q_OS_MACOS
+// Only macOS keeps such lists (Settings_mac.cpp).
 std::optional<QStringList> globalTextList(const QString& key)
 {
-#ifdef Q_OS_MACOS
-    const CFStringRef cfKey = key.toCFString();
-    CFPropertyListRef value = CFPreferencesCopyValue(cfKey, kCFPreferencesAnyApplication,
-                                                     kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
-    CFRelease(cfKey);
-    if (!value)
-        return std::nullopt;
-    std::optional<QStringList> result;
-    if (CFGetTypeID(value) == CFArrayGetTypeID()) {
-        const auto array = static_cast<CFArrayRef>(value);
-        QStringList list;
-        bool allText = true;
-        for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
-            const auto item = CFArrayGetValueAtIndex(array, i);
-            if (CFGetTypeID(item) != CFStringGetTypeID()) {
-                allText = false;
-                break;
-            }
-            list.append(QString::fromCFString(static_cast<CFStringRef>(item)));
-        }
-        if (allText)
-            result = list;
-    }
-    CFRelease(value);
-    return result;
-#else
     Q_UNUSED(key);
     return std::nullopt;
-#endif
 }
+#endif
 
 } // namespace Settings

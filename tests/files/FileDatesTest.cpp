@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/FileDates.h"
+#include "media/ImageMetadata.h"
 #include "platform/FileOps.h"
-#include "platform/ImageMetadata.h"
 
 #include "TestSupport.h"
 

@@ -3,8 +3,8 @@
 
 #include "files/BatchJournal.h"
 #include "language/Lang.h"
+#include "media/ImageMetadata.h"
 #include "model/RenameModel.h"
-#include "platform/ImageMetadata.h"
 
 #include "TestSupport.h"
 

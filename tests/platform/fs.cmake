@@ -1,3 +1,3 @@
-nomira_add_test(platform_fs SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileOpsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/IsoMediaExifTest.cpp
+nomira_add_test(platform_fs SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileOpsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrivateFileTest.cpp
   LIBS nomira_platform)

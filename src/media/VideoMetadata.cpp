@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/VideoMetadata.h"
+#include "media/VideoMetadata.h"
 
-#include "platform/ByteOrder.h"
+#include "media/ByteOrder.h"
 #include "platform/RuntimeLibrary.h"
 
 extern "C" {

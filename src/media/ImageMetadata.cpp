@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ImageMetadata.h"
+#include "media/ImageMetadata.h"
 
-#include "platform/ByteOrder.h"
-#include "platform/ExifTiff.h"
+#include "media/ByteOrder.h"
+#include "media/ExifTiff.h"
+#include "media/ImageSignature.h"
+#include "media/IsoMediaExif.h"
+#include "media/VideoMetadata.h"
 #include "platform/FileUrl.h"
-#include "platform/ImageSignature.h"
-#include "platform/IsoMediaExif.h"
 #include "platform/RuntimeLibrary.h"
-#include "platform/VideoMetadata.h"
 
 #include <QFile>
 
@@ -118,7 +118,7 @@ public:
             return false;
         if (offset >= m_start && offset + int64_t(length) <= m_start + int64_t(m_bytes.size()))
             return true;
-        const size_t want = size_t(std::min<int64_t>(std::max(length, firstRead), m_size - offset));
+        const size_t want = size_t(std::min<int64_t>(int64_t(std::max(length, firstRead)), m_size - offset));
         m_bytes.resize(want);
         size_t got = 0;
         while (got < want) {
@@ -464,7 +464,7 @@ std::optional<QString> readOtherImageExif(FileWindow& file, const QByteArray& en
         if (found.complete)
             return std::nullopt;
     }
-    const size_t headSize = 64 * 1024;
+    const size_t headSize = size_t(64) * 1024;
     file.load(0, size_t(std::min<int64_t>(file.size(), int64_t(headSize))));
     if (file.failed())
         return std::nullopt;

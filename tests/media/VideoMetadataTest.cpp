@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/VideoMetadata.h"
+#include "media/VideoMetadata.h"
 
 #include <gtest/gtest.h>
 

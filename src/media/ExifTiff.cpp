@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ExifTiff.h"
+#include "media/ExifTiff.h"
 
-#include "platform/ByteOrder.h"
+#include "media/ByteOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -30,7 +30,7 @@ constexpr uint16_t mostEntries = 256;
 constexpr uint32_t tooManyValues = 0x10000000;
 // A date is 19 characters; a longer text is cut here, where it can no longer pass
 // for one, so that a corrupt count never makes a raw read megabytes.
-constexpr size_t longestText = 64 * 1024;
+constexpr size_t longestText = size_t(64) * 1024;
 // Directories remembered to refuse a second visit: the first IFD and the sub-IFDs
 // reached before the Exif IFD. More than this many is garbage.
 constexpr size_t mostDirectories = 16;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/IsoMediaExif.h"
+#include "media/IsoMediaExif.h"
 
-#include "platform/ByteOrder.h"
+#include "media/ByteOrder.h"
 
 #include <algorithm>
 #include <array>

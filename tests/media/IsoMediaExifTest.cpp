@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/IsoMediaExif.h"
+#include "media/IsoMediaExif.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ExifTiff.h"
-#include "platform/ImageMetadata.h"
-#include "platform/ImageSignature.h"
+#include "media/ExifTiff.h"
+#include "media/ImageMetadata.h"
+#include "media/ImageSignature.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ImageSignature.h"
+#include "media/ImageSignature.h"
 
-#include "platform/ExifTiff.h"
+#include "media/ExifTiff.h"
 
 #include <algorithm>
 #include <cstring>
