@@ -39,14 +39,14 @@ struct BatchFolder {
         folder = dir.filePath(QStringLiteral("files"));
         QDir().mkpath(folder);
         QDir().mkpath(dir.filePath(QStringLiteral("journal")));
-        BatchJournal::setDirectory(dir.filePath(QStringLiteral("journal")));
+        RenameEngine::BatchJournal::setDirectory(dir.filePath(QStringLiteral("journal")));
         for (int i = 0; i < count; ++i) {
             int fd = ::open(QFile::encodeName(folder + u'/' + fileName("IMG_", i)).constData(),
                             O_WRONLY | O_CREAT, 0644);
             ::close(fd);
         }
     }
-    ~BatchFolder() { BatchJournal::setDirectory({}); }
+    ~BatchFolder() { RenameEngine::BatchJournal::setDirectory({}); }
 
     RenamePlan plan(int count, const char* fromStem, const char* toStem) const
     {
@@ -133,9 +133,9 @@ void collectCopies(benchmark::State& state, const char* fixture, const char* ste
         file.write(bytes);
     }
     const std::vector<FileUrl> input{FileUrl::fromPath(dir.path())};
-    collectFiles(input, {}, 20000); // warm the page cache
+    RenameEngine::collectFiles(input, {}, 20000); // warm the page cache
     for (auto _ : state) {
-        Collected result = collectFiles(input, {}, 20000);
+        RenameEngine::Collected result = RenameEngine::collectFiles(input, {}, 20000);
         benchmark::DoNotOptimize(result.files.data());
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -153,9 +153,9 @@ void collectPlainFiles(benchmark::State& state)
         file.write("Shopping list: milk, eggs, bread.\n");
     }
     const std::vector<FileUrl> input{FileUrl::fromPath(dir.path())};
-    collectFiles(input, {}, 20000);
+    RenameEngine::collectFiles(input, {}, 20000);
     for (auto _ : state) {
-        Collected result = collectFiles(input, {}, 20000);
+        RenameEngine::Collected result = RenameEngine::collectFiles(input, {}, 20000);
         benchmark::DoNotOptimize(result.files.data());
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -222,7 +222,7 @@ void collectColdPhotos(benchmark::State& state)
         }
         const qint64 before = bytesReadFromDisk();
         state.ResumeTiming();
-        Collected result = collectFiles(input, {}, 20000);
+        RenameEngine::Collected result = RenameEngine::collectFiles(input, {}, 20000);
         benchmark::DoNotOptimize(result.files.data());
         state.PauseTiming();
         bytes += bytesReadFromDisk() - before;

@@ -20,7 +20,7 @@
 #include <memory>
 #include <mutex>
 
-namespace BatchJournal
+namespace RenameEngine::BatchJournal
 {
 
 namespace
@@ -36,12 +36,10 @@ const QString tempPrefix = QStringLiteral(".nomira-");
 const QRegularExpression
     uuidForm(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
 
-// The files of one batch's journal share a stem: "rename-journal-<UUID>" (the bare
-// "rename-journal" of earlier versions, which kept one journal at a time, is still
-// recovered). Beside the journal: its lock, held while its batch runs; the mark of
-// phase 2; the places of the files when a rollback began; and the log of the files
-// that came home since. The marks are created without a flush: after a process is
-// killed the kernel still has them, and they matter only while files are away.
+// The files of one batch's journal share a stem: "rename-journal-<UUID>". Beside the journal: its lock, held
+// while its batch runs; the mark of phase 2; the places of the files when a rollback began; and the log of
+// the files that came home since. The marks are created without a flush: after a process is killed the kernel
+// still has them, and they matter only while files are away.
 struct Stem {
     QString base; // the folder and the stem
 
@@ -91,7 +89,7 @@ QString batchLockPath()
 QStringList stemsIn(const QString& folder)
 {
     static const QRegularExpression form(
-        QStringLiteral("^(rename-journal(?:-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})?)"
+        QStringLiteral("^(rename-journal-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})"
                        "\\.(?:json|lock|phase2|state|done|rollback)(?:\\.new-.*)?$"));
     QStringList stems;
     QString error;
@@ -187,7 +185,7 @@ std::optional<std::vector<std::pair<size_t, Place>>> decodeDone(const QByteArray
 struct Outcome {
     qsizetype restored = 0;
     qsizetype unreachable = 0;
-    std::vector<RenameEngine::StrandedFile> stranded;
+    std::vector<StrandedFile> stranded;
     QStringList unreadable; // where each journal that could not be read now lies
 
     void add(Outcome other)
@@ -214,7 +212,7 @@ QString messageOf(const Outcome& outcome)
                                    "Nomira sẽ thử lại khi mở lần sau."),
                     outcome.unreachable);
     if (!outcome.stranded.empty())
-        lines << RenameEngine::strandedText(outcome.stranded);
+        lines << strandedText(outcome.stranded);
     for (const QString& aside : outcome.unreadable)
         lines << L(QStringLiteral("Không đọc được nhật ký đổi tên: %@"), {aside});
     return lines.join(u'\n');
@@ -405,13 +403,11 @@ void recoverJournal(const Stem& stem, Outcome& outcome)
         if (!reachable[i])
             reachablePlaces[i] = Place::original; // not moved by this pass
     const QString doneLog = stem.done();
-    RenameEngine::RollbackOutcome rolled =
-        RenameEngine::rollBack(entries, reachablePlaces, [&](size_t i, Place now) {
-            FileOps::appendToFile(doneLog, doneLine(i, now));
-        });
+    RollbackOutcome rolled = rollBack(entries, reachablePlaces, [&](size_t i, Place now) {
+        FileOps::appendToFile(doneLog, doneLine(i, now));
+    });
     outcome.restored += rolled.restored;
-    std::vector<RenameEngine::StrandedFile> stranded =
-        RenameEngine::strandedFiles(entries, reachablePlaces, rolled.stranded);
+    std::vector<StrandedFile> stranded = strandedFiles(entries, reachablePlaces, rolled.stranded);
     outcome.stranded.insert(outcome.stranded.end(), stranded.begin(), stranded.end());
 
     if (rolled.stranded.empty() && unreachable == 0)
@@ -612,4 +608,4 @@ std::optional<QString> recoverInterruptedBatch()
     return messageOf(outcome);
 }
 
-} // namespace BatchJournal
+} // namespace RenameEngine::BatchJournal

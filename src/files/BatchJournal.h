@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/FileUrl.h"
+#include "files/Rollback.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,7 +15,7 @@
 // is either back at its old name or the batch is complete; every start (and every
 // batch, before its first move) rolls back the journals of batches that are not
 // running any more.
-namespace BatchJournal
+namespace RenameEngine::BatchJournal
 {
 
 // The folder of the journals: the per-user application data folder unless set (tests).
@@ -28,24 +28,8 @@ void setDirectory(const QString& folder);
 // journal that Nomira did not write is moved aside, untouched, and reported once.
 std::optional<QString> recoverInterruptedBatch();
 
-// One changed file of a batch, in plan order.
-struct Entry {
-    FileUrl original;
-    FileUrl temp;
-    FileUrl final;
-    friend bool operator==(const Entry&, const Entry&) = default;
-};
-
-// Where the file of an entry lies. The last two are what is known of a file whose
-// folder could not be reached: one of two places, told apart by the temporary name
-// once the folder is back.
-enum class Place : char {
-    original = 'o',
-    temp = 't',
-    final = 'f',
-    tempOrOriginal = 'u',
-    tempOrFinal = 'v',
-};
+// One changed file of a batch, as the journal records it.
+using Entry = StagedMove;
 
 // The stored form: a small versioned JSON document. decode() refuses anything but a
 // whole journal of this version whose paths are absolute and clean, whose entries each
@@ -88,4 +72,4 @@ private:
     Impl* d;
 };
 
-} // namespace BatchJournal
+} // namespace RenameEngine::BatchJournal

@@ -14,6 +14,9 @@
 #include <system_error>
 #include <thread>
 
+namespace RenameEngine
+{
+
 namespace
 {
 
@@ -130,10 +133,10 @@ void appendFolder(const FileUrl& folder, Candidates& candidates, const NameColla
 // own slots, so the order stays as it was. The reading also tells each entry's
 // identity (device and inode) when no link stood in the way; otherwise the listing
 // tells it, or it is asked.
-std::vector<RenameEngine::DatedEntry> dateAll(const FileUrl* urls, const std::optional<FileIdentity>* listed,
-                                              size_t count, Dating dating)
+std::vector<DatedEntry> dateAll(const FileUrl* urls, const std::optional<FileIdentity>* listed, size_t count,
+                                Dating dating)
 {
-    std::vector<RenameEngine::DatedEntry> dated(count);
+    std::vector<DatedEntry> dated(count);
     if (dating == Dating::skip && std::all_of(listed, listed + count, [](const auto& id) { return id; })) {
         for (size_t i = 0; i < count; ++i)
             dated[i].entry = listed[i];
@@ -141,7 +144,7 @@ std::vector<RenameEngine::DatedEntry> dateAll(const FileUrl* urls, const std::op
     }
     auto one = [&](size_t i) {
         if (dating == Dating::read)
-            dated[i] = RenameEngine::datedEntry(urls[i]);
+            dated[i] = datedEntry(urls[i]);
         if (!dated[i].entry)
             dated[i].entry = listed[i] ? listed[i] : entryIdentity(urls[i].path());
     };
@@ -250,8 +253,7 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
             break;
         }
         const size_t count = std::min(fresh.size() - next, size_t(room));
-        std::vector<RenameEngine::DatedEntry> dated =
-            dateAll(fresh.data() + next, listed.data() + next, count, dating);
+        std::vector<DatedEntry> dated = dateAll(fresh.data() + next, listed.data() + next, count, dating);
         for (size_t i = 0; i < count; ++i) {
             const std::optional<FileIdentity>& id = dated[i].entry;
             if (id) {
@@ -265,3 +267,5 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
     }
     return result;
 }
+
+} // namespace RenameEngine

@@ -7,6 +7,9 @@
 #include <QSet>
 #include <vector>
 
+namespace RenameEngine
+{
+
 struct Collected {
     std::vector<RenameFile> files; // new files, in collection order, each dated (unless skipped)
     bool truncated = false;        // the limit left at least one further new file out
@@ -24,3 +27,5 @@ struct Collected {
 enum class Dating { read, skip };
 Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit,
                        Dating dating = Dating::read);
+
+} // namespace RenameEngine

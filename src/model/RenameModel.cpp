@@ -167,10 +167,10 @@ void RenameModel::resetRules()
     setRules(RenameRules{});
 }
 
-Collected RenameModel::collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding,
-                               Dating dating)
+RenameEngine::Collected RenameModel::collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding,
+                                             RenameEngine::Dating dating)
 {
-    return collectFiles(urls, excluding, maxFilesPerAdd, dating);
+    return RenameEngine::collectFiles(urls, excluding, maxFilesPerAdd, dating);
 }
 
 void RenameModel::add(const std::vector<FileUrl>& urls)
@@ -183,9 +183,10 @@ void RenameModel::add(const std::vector<FileUrl>& urls)
     // on the main thread, against the list of that moment, and dropped if the model
     // has gone.
     QPointer<RenameModel> self(this);
-    const Dating dating = m_readsDates ? Dating::read : Dating::skip;
+    const RenameEngine::Dating dating =
+        m_readsDates ? RenameEngine::Dating::read : RenameEngine::Dating::skip;
     collectionPool().start([self, urls, excluding = std::move(excluding), dating]() mutable {
-        Collected collected = collect(urls, excluding, dating);
+        RenameEngine::Collected collected = collect(urls, excluding, dating);
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return;
@@ -204,7 +205,7 @@ void RenameModel::waitForCollections()
     collectionPool().waitForDone();
 }
 
-void RenameModel::mergeCollected(Collected collected)
+void RenameModel::mergeCollected(RenameEngine::Collected collected)
 {
     // Other adds may have finished, and files may have been removed, since this one
     // started: only what is not in the list now is appended.
@@ -398,6 +399,6 @@ void RenameModel::setBatchLockWait(std::chrono::milliseconds wait)
 
 void RenameModel::recoverInterruptedBatch()
 {
-    if (std::optional<QString> message = BatchJournal::recoverInterruptedBatch())
+    if (std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch())
         setMessage(std::move(message));
 }

@@ -84,8 +84,8 @@ public:
     // event loop to be merged).
     static void waitForCollections();
 
-    static Collected collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding,
-                             Dating dating = Dating::read);
+    static RenameEngine::Collected collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding,
+                                           RenameEngine::Dating dating = RenameEngine::Dating::read);
     // Whether adding reads the files' dates (by default it does). A caller that sets
     // rules and order once, neither naming nor ordering by date (the command-line
     // program), spares the reads; the dates of files added meanwhile stay invalid.
@@ -107,7 +107,7 @@ signals:
     void batchRunningChanged();
 
 private:
-    void mergeCollected(Collected collected);
+    void mergeCollected(RenameEngine::Collected collected);
     std::optional<RenamePlan> planToApply(BatchOutcome* refused = nullptr);
     BatchOutcome applied(RenameEngine::ApplyResult result);
     RenamePlan planToUndo() const;

@@ -29,10 +29,10 @@ QString tempName(int i)
     return QStringLiteral(".nomira-00000000-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0'));
 }
 
-std::vector<BatchJournal::Entry> entriesIn(const TestFolder& dir,
-                                           const std::vector<std::array<QString, 3>>& rows)
+std::vector<RenameEngine::BatchJournal::Entry> entriesIn(const TestFolder& dir,
+                                                         const std::vector<std::array<QString, 3>>& rows)
 {
-    std::vector<BatchJournal::Entry> entries;
+    std::vector<RenameEngine::BatchJournal::Entry> entries;
     for (const auto& [original, temp, final] : rows)
         entries.push_back({dir.url(original), dir.url(temp), dir.url(final)});
     return entries;
@@ -124,7 +124,7 @@ int homeCount(const TestFolder& dir, const QStringList& names)
 void expectRecoveredHome(TestFolder& dir, const QStringList& names)
 {
     const int before = homeCount(dir, names);
-    const std::optional<QString> message = BatchJournal::recoverInterruptedBatch();
+    const std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch();
     if (before == names.size()) {
         EXPECT_EQ(message, std::nullopt);
     } else {
@@ -135,7 +135,7 @@ void expectRecoveredHome(TestFolder& dir, const QStringList& names)
         expected.insert(name, name);
     EXPECT_EQ(dir.contents(), expected);
     EXPECT_TRUE(dir.journalLeftovers().isEmpty()) << dir.journalLeftovers().join(u' ').toStdString();
-    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt) << "never twice";
+    EXPECT_EQ(RenameEngine::BatchJournal::recoverInterruptedBatch(), std::nullopt) << "never twice";
 }
 
 struct CrashCase {
@@ -197,16 +197,17 @@ TEST(BatchJournal, EncodesAndDecodesEveryEntryExactly)
                         // bytes that are not UTF-8 (Latin-1, a stray 0xff) keep their bytes
                         {NativePath::decode("caf\xe9.txt"), tempName(4), NativePath::decode("a\xff\xfe.txt")},
                         {NativePath::decode("\xed\xa0\x80"), tempName(5), u"\U0001F600"_s}});
-    EXPECT_EQ(BatchJournal::decode(BatchJournal::encode(entries)), entries);
-    EXPECT_EQ(BatchJournal::decode(BatchJournal::encode({})), std::vector<BatchJournal::Entry>{});
+    EXPECT_EQ(RenameEngine::BatchJournal::decode(RenameEngine::BatchJournal::encode(entries)), entries);
+    EXPECT_EQ(RenameEngine::BatchJournal::decode(RenameEngine::BatchJournal::encode({})),
+              std::vector<RenameEngine::BatchJournal::Entry>{});
 }
 
 TEST(BatchJournal, RefusesAnythingButAWholeCleanJournalOfThisVersion)
 {
     TestFolder dir;
-    const QByteArray good =
-        BatchJournal::encode(entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}, {u"b"_s, tempName(2), u"a"_s}}));
-    ASSERT_TRUE(BatchJournal::decode(good));
+    const QByteArray good = RenameEngine::BatchJournal::encode(
+        entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}, {u"b"_s, tempName(2), u"a"_s}}));
+    ASSERT_TRUE(RenameEngine::BatchJournal::decode(good));
     const QByteArray a = dir.path(u"a"_s).toUtf8();
     const QByteArray b = dir.path(u"b"_s).toUtf8();
     const QByteArray folder = dir.folder().toUtf8();
@@ -231,14 +232,14 @@ TEST(BatchJournal, RefusesAnythingButAWholeCleanJournalOfThisVersion)
         {"a file to its own name", QByteArray(good).replace(b + "\"}", a + "\"}")},
     };
     for (const auto& [name, bytes] : bad)
-        EXPECT_FALSE(BatchJournal::decode(bytes)) << name;
+        EXPECT_FALSE(RenameEngine::BatchJournal::decode(bytes)) << name;
 }
 
 TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryCleanOutcome)
 {
     TestFolder dir;
     dir.create({u"a.txt"_s, u"b.txt"_s, u"same.txt"_s});
-    std::optional<std::vector<BatchJournal::Entry>> seen;
+    std::optional<std::vector<RenameEngine::BatchJournal::Entry>> seen;
     QString firstMoveTarget;
     bool privateFile = false;
     FileOps::setMoveHookForTesting([&](const QString&, const QString& to) -> std::optional<QString> {
@@ -252,7 +253,7 @@ TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryCleanOutcome)
                 ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 0777) == 0600;
             QFile file(path);
             file.open(QIODevice::ReadOnly);
-            seen = BatchJournal::decode(file.readAll());
+            seen = RenameEngine::BatchJournal::decode(file.readAll());
             firstMoveTarget = to;
         }
         return std::nullopt;
@@ -279,7 +280,7 @@ TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryCleanOutcome)
     faults.install();
     EXPECT_FALSE(RenameEngine::apply(dir.plan({{u"a.txt"_s, u"c.txt"_s}, {u"b.txt"_s, u"d.txt"_s}})).ok());
     EXPECT_TRUE(dir.journalLeftovers().isEmpty()) << "removed after a clean rollback";
-    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt);
+    EXPECT_EQ(RenameEngine::BatchJournal::recoverInterruptedBatch(), std::nullopt);
 }
 
 // A kill after every single move of both phases: every file comes home, and the count
@@ -316,7 +317,8 @@ TEST(BatchJournal, RollbacksAndRecoveriesCutShortAreFinishedByTheNextStart)
                                     [&] { (void)RenameEngine::apply(dir.plan(c.renames)); }))
                     break; // the rollback had ended
                 // The next start is killed too, at its second move.
-                if (crashAfterMove(dir, 2, {}, [&] { (void)BatchJournal::recoverInterruptedBatch(); })) {
+                if (crashAfterMove(dir, 2, {},
+                                   [&] { (void)RenameEngine::BatchJournal::recoverInterruptedBatch(); })) {
                     EXPECT_EQ(dir.journalFiles().size(), 1);
                 }
                 expectRecoveredHome(dir, c.files);
@@ -377,7 +379,7 @@ TEST(BatchJournal, FilesThatCannotBeReachedKeepTheJournalUntilTheyCanBe)
     const QString away = dir.folder() + QStringLiteral("-away");
     ASSERT_TRUE(QDir().rename(dir.folder(), away));
 
-    const std::optional<QString> unreachable = BatchJournal::recoverInterruptedBatch();
+    const std::optional<QString> unreachable = RenameEngine::BatchJournal::recoverInterruptedBatch();
     ASSERT_TRUE(unreachable);
     EXPECT_EQ(
         unreachable->split(u'\n'),
@@ -388,7 +390,7 @@ TEST(BatchJournal, FilesThatCannotBeReachedKeepTheJournalUntilTheyCanBe)
     // An empty folder where the files were (a mount point without its drive) is no
     // better: none of the batch's names is there.
     ASSERT_TRUE(QDir().mkpath(dir.folder()));
-    EXPECT_TRUE(BatchJournal::recoverInterruptedBatch()->contains(u"3 file chưa tới được"_s));
+    EXPECT_TRUE(RenameEngine::BatchJournal::recoverInterruptedBatch()->contains(u"3 file chưa tới được"_s));
 
     ASSERT_TRUE(QDir().rmdir(dir.folder()));
     ASSERT_TRUE(QDir().rename(away, dir.folder()));
@@ -413,7 +415,7 @@ TEST(BatchJournal, ABatchStartedAfterAKilledOneRecoversItFirstAndNeverLosesItsRe
     QString error;
     ASSERT_TRUE(FileOps::writeFileDurably(
         live + QStringLiteral(".json"),
-        BatchJournal::encode(entriesIn(dir, {{u"k1"_s, tempName(7), u"y1"_s}})), &error));
+        RenameEngine::BatchJournal::encode(entriesIn(dir, {{u"k1"_s, tempName(7), u"y1"_s}})), &error));
     FileLock liveLock(live + QStringLiteral(".lock"), std::chrono::milliseconds(0));
     ASSERT_TRUE(liveLock.acquired());
 
@@ -472,11 +474,11 @@ TEST(BatchJournal, AFileUnderTwoNamesOfOneEntryKeepsOnlyItsOldName)
         ASSERT_EQ(::link(QFile::encodeName(dir.path(c.first)).constData(),
                          QFile::encodeName(dir.path(c.second)).constData()),
                   0);
-        writeJournal(dir, BatchJournal::encode(entriesIn(dir, {{u"a"_s, temp, u"b"_s}})));
+        writeJournal(dir, RenameEngine::BatchJournal::encode(entriesIn(dir, {{u"a"_s, temp, u"b"_s}})));
         if (c.phase2)
             FileOps::touchFile(journalFile(dir, QStringLiteral(".phase2")));
 
-        (void)BatchJournal::recoverInterruptedBatch();
+        (void)RenameEngine::BatchJournal::recoverInterruptedBatch();
 
         EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{u"a"_s, u"a"_s}}));
         EXPECT_TRUE(dir.journalLeftovers().isEmpty());
@@ -492,11 +494,12 @@ TEST(BatchJournal, RecoveryFromHandMadeStatesReportsWhereEachFileStays)
     dir.write(u"y"_s, u"y"_s);
     dir.write(tempName(3), u"z"_s);
     dir.write(u"z"_s, u"outside"_s);
-    writeJournal(dir, BatchJournal::encode(entriesIn(dir, {{u"x"_s, tempName(1), u"x-new"_s},
-                                                           {u"z"_s, tempName(3), u"z-new"_s},
-                                                           {u"y"_s, tempName(2), u"y-new"_s}})));
+    writeJournal(dir,
+                 RenameEngine::BatchJournal::encode(entriesIn(dir, {{u"x"_s, tempName(1), u"x-new"_s},
+                                                                    {u"z"_s, tempName(3), u"z-new"_s},
+                                                                    {u"y"_s, tempName(2), u"y-new"_s}})));
 
-    std::optional<QString> message = BatchJournal::recoverInterruptedBatch();
+    std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch();
 
     ASSERT_TRUE(message);
     EXPECT_EQ(message->split(u'\n').mid(0, 3),
@@ -509,7 +512,7 @@ TEST(BatchJournal, RecoveryFromHandMadeStatesReportsWhereEachFileStays)
     EXPECT_EQ(dir.journalFiles().size(), 1) << "z's old name is still on record";
 
     ASSERT_TRUE(QFile::remove(dir.path(u"z"_s)));
-    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), interrupted.arg(1));
+    EXPECT_EQ(RenameEngine::BatchJournal::recoverInterruptedBatch(), interrupted.arg(1));
     EXPECT_TRUE(dir.journalLeftovers().isEmpty());
 }
 
@@ -554,17 +557,18 @@ TEST(BatchJournal, JournalsNomiraDidNotWriteAreSetAsideUntouched)
         SCOPED_TRACE(c.name);
         TestFolder dir;
         dir.write(tempName(1), u"a"_s);
-        const QByteArray good = BatchJournal::encode(entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}}));
+        const QByteArray good =
+            RenameEngine::BatchJournal::encode(entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}}));
         c.make(dir, journalFile(dir), good);
 
-        std::optional<QString> message = BatchJournal::recoverInterruptedBatch();
+        std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch();
 
         ASSERT_TRUE(message);
         ASSERT_TRUE(message->startsWith(unreadablePrefix)) << message->toStdString();
         EXPECT_TRUE(fs::exists(fs::symlink_status(message->mid(unreadablePrefix.size()).toStdString())))
             << "the message names where the journal lies";
         EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{tempName(1), u"a"_s}})) << "nothing is guessed";
-        EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt) << "reported once";
+        EXPECT_EQ(RenameEngine::BatchJournal::recoverInterruptedBatch(), std::nullopt) << "reported once";
     }
 }
 
@@ -579,28 +583,10 @@ TEST(BatchJournal, AJournalWriteCutShortIsClearedWithoutAMessage)
     file.close();
     FileOps::touchFile(journalFile(dir, QStringLiteral(".lock")));
 
-    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt)
+    EXPECT_EQ(RenameEngine::BatchJournal::recoverInterruptedBatch(), std::nullopt)
         << "no file moved before the journal was in place";
     EXPECT_TRUE(dir.journalLeftovers().isEmpty());
     EXPECT_EQ(dir.contents().keys(), QStringList{u"a"_s});
-}
-
-// The single journal of earlier versions, beside their marks, is still recovered.
-TEST(BatchJournal, TheJournalOfAnEarlierVersionIsRecovered)
-{
-    TestFolder dir;
-    dir.write(u"b"_s, u"a"_s);
-    dir.write(tempName(2), u"b"_s);
-    QString error;
-    ASSERT_TRUE(FileOps::writeFileDurably(
-        dir.journalDir() + QStringLiteral("/rename-journal.json"),
-        BatchJournal::encode(entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}, {u"b"_s, tempName(2), u"c"_s}})),
-        &error));
-    FileOps::touchFile(dir.journalDir() + QStringLiteral("/rename-journal.phase2"));
-
-    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), interrupted.arg(2));
-    EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{u"a"_s, u"a"_s}, {u"b"_s, u"b"_s}}));
-    EXPECT_TRUE(dir.journalLeftovers().isEmpty());
 }
 
 TEST(BatchJournal, RecoveryBringsBackNamesThatAreNotUtf8ByteForByte)
@@ -613,9 +599,10 @@ TEST(BatchJournal, RecoveryBringsBackNamesThatAreNotUtf8ByteForByte)
     ASSERT_GE(fd, 0);
     ::close(fd);
     dir.create({lookAlike});
-    writeJournal(dir, BatchJournal::encode(entriesIn(dir, {{latin1, tempName(1), u"new.txt"_s}})));
+    writeJournal(dir,
+                 RenameEngine::BatchJournal::encode(entriesIn(dir, {{latin1, tempName(1), u"new.txt"_s}})));
 
-    ASSERT_TRUE(BatchJournal::recoverInterruptedBatch());
+    ASSERT_TRUE(RenameEngine::BatchJournal::recoverInterruptedBatch());
     EXPECT_TRUE(FileOps::entryExists(dir.path(latin1)));
     EXPECT_FALSE(FileOps::entryExists(dir.path(tempName(1))));
     EXPECT_EQ(dir.contents().value(lookAlike), lookAlike);

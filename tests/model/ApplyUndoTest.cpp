@@ -123,7 +123,7 @@ TEST_F(ApplyUndoTest, ApplyAfterAKilledBatchRecoversItFirstAndSaysSo)
     setPrefix(QStringLiteral("x-"));
     const QString temp = QStringLiteral(".nomira-00000000-0000-0000-0000-000000000001");
     makeFile(temp);
-    const QByteArray journal = BatchJournal::encode(
+    const QByteArray journal = RenameEngine::BatchJournal::encode(
         {{urlOf(QStringLiteral("k.txt")), urlOf(temp), urlOf(QStringLiteral("k2.txt"))}});
     QString error;
     ASSERT_TRUE(FileOps::writeFileDurably(
