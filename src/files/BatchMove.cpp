@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/BatchMove.h"
 
+#include "core/Parallel.h"
 #include "files/BatchJournal.h"
 #include "files/Rollback.h"
 #include "language/Lang.h"
@@ -10,8 +11,6 @@
 
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace RenameEngine
@@ -161,22 +160,14 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
 
     // The paths are encoded while the journal is written and flushed to the disk.
     NativePaths native;
-    std::thread encoder;
-    try {
-        encoder = std::thread([&] { native.prepare(batch); });
-    } catch (const std::system_error&) {
-        native.prepare(batch); // no thread to be had: this one does it
-    }
-    auto encoded = [&] {
-        if (encoder.joinable())
-            encoder.join();
-    };
+    Parallel::Task encoder;
+    encoder.start([&] { native.prepare(batch); });
 
     BatchJournal::Session journal;
     QString error;
     std::optional<QString> recovered;
     const bool begun = journal.begin(batch, lockWait, &error, &recovered);
-    encoded();
+    encoder.wait();
     if (!begun) {
         if (recovered) {
             ApplyResult result;

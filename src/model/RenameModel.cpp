@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/RenameModel.h"
 
+#include "core/Parallel.h"
 #include "core/RenameEngine.h"
 #include "files/BatchJournal.h"
 #include "files/BatchMove.h"
@@ -10,8 +11,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -24,18 +23,13 @@ RenameModel::Chooser& installedChooser()
     return chooser;
 }
 
-// Collection has a pool of its own, so that a long add never waits behind other
-// work and the threads run at the priority of something the user is waiting for.
-// Never deleted: a collection still running at exit must not hold the exit up.
-QThreadPool& collectionPool()
+// Collections run on threads of their own, so that a long add never waits behind
+// other work. Never deleted: a collection still running at exit must not hold the
+// exit up.
+Parallel::Group& collections()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-        p->setThreadPriority(QThread::HighPriority);
-        return p;
-    }();
-    return *pool;
+    static auto* group = new Parallel::Group;
+    return *group;
 }
 
 QSet<FileUrl> urlsOf(const std::vector<RenameFile>& files)
@@ -94,8 +88,7 @@ RenameModel::RenameModel(QObject* parent) : QObject(parent) {}
 RenameModel::~RenameModel()
 {
     // A batch in flight is never abandoned half-way: its files are on the move.
-    if (m_batchThread.joinable())
-        m_batchThread.join();
+    m_batch.wait();
 }
 
 void RenameModel::setFiles(std::vector<RenameFile> files)
@@ -185,7 +178,7 @@ void RenameModel::add(const std::vector<FileUrl>& urls)
     QPointer<RenameModel> self(this);
     const RenameEngine::Dating dating =
         m_readsDates ? RenameEngine::Dating::read : RenameEngine::Dating::skip;
-    collectionPool().start([self, urls, excluding = std::move(excluding), dating]() mutable {
+    collections().start([self, urls, excluding = std::move(excluding), dating]() mutable {
         RenameEngine::Collected collected = collect(urls, excluding, dating);
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
@@ -202,7 +195,7 @@ void RenameModel::add(const std::vector<FileUrl>& urls)
 
 void RenameModel::waitForCollections()
 {
-    collectionPool().waitForDone();
+    collections().waitForDone();
 }
 
 void RenameModel::mergeCollected(RenameEngine::Collected collected)
@@ -369,13 +362,12 @@ void RenameModel::runBatch(RenamePlan plan, std::function<void(RenameEngine::App
     m_batchRunning = true;
     emit batchRunningChanged();
     const std::chrono::milliseconds wait = m_batchLockWait;
-    m_batchThread = std::thread([this, plan = std::move(plan), finish = std::move(finish), wait]() mutable {
+    m_batch.start([this, plan = std::move(plan), finish = std::move(finish), wait]() mutable {
         RenameEngine::ApplyResult result = RenameEngine::apply(plan, wait);
         QMetaObject::invokeMethod(
             this,
             [this, finish = std::move(finish), result = std::move(result)]() mutable {
-                if (m_batchThread.joinable())
-                    m_batchThread.join();
+                m_batch.wait();
                 m_batchRunning = false;
                 finish(std::move(result));
                 emit batchRunningChanged();
@@ -386,9 +378,9 @@ void RenameModel::runBatch(RenamePlan plan, std::function<void(RenameEngine::App
 
 void RenameModel::waitForBatch()
 {
-    if (!m_batchThread.joinable())
+    if (!m_batchRunning)
         return;
-    m_batchThread.join();
+    m_batch.wait();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/Parallel.h"
 #include "core/RenameEngine.h"
 #include "files/BatchMove.h"
 #include "files/Collection.h"
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
 
 // The renaming state of the running application: the file list, the rules, the
@@ -123,7 +123,7 @@ private:
     bool m_readsDates = true;
     std::chrono::milliseconds m_batchLockWait{0};
     bool m_batchRunning = false;
-    std::thread m_batchThread;
+    Parallel::Task m_batch;
 
     // The ordered list depends on files and order only, so typing in the rules panel
     // re-reads it instead of sorting 20,000 names on every keystroke.
