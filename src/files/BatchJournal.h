@@ -35,12 +35,13 @@ using Entry = StagedMove;
 // whole journal of this version whose paths are absolute and clean, whose entries each
 // stay in one folder, whose temporary names are ".nomira-" and a UUID, and whose
 // entries name no place twice.
-inline constexpr int formatVersion = 1;
+// Version 2 adds each file's identity and its folder's; version 1 is still read.
+inline constexpr int formatVersion = 2;
 QByteArray encode(const std::vector<Entry>& entries);
 std::optional<std::vector<Entry>> decode(const QByteArray& bytes);
 
-// The journal of one batch. begin() takes the lock that keeps batches apart, rolls
-// back what stopped batches left behind, and writes this batch's journal durably; the
+// The journal of one batch. begin() takes the lock that keeps batches apart and rolls
+// back what stopped batches left behind; write() writes this batch's journal durably; the
 // phase calls leave the marks that recovery needs to know where every file is. The
 // destructor removes the journal unless keep() was called.
 class Session
@@ -55,8 +56,10 @@ public:
     // beyond `lockWait`, or the journal cannot be written. When the recovery of a
     // stopped batch moved files, `recovered` gets its message and no move may start
     // either, since the plan was made against the disk as it was before.
-    bool begin(const std::vector<Entry>& entries, std::chrono::milliseconds lockWait, QString* error,
-               std::optional<QString>* recovered);
+    bool begin(std::chrono::milliseconds lockWait, QString* error, std::optional<QString>* recovered);
+    // Writes this batch's journal durably: false, with the reason, when it cannot be
+    // written and no move may start.
+    bool write(const std::vector<Entry>& entries, QString* error);
     // False, with the reason, when the mark of phase 2 cannot be left: the batch must
     // roll back instead.
     bool enterPhase2(QString* error);

@@ -70,18 +70,22 @@ std::vector<BatchJournal::Entry> batchOf(const RenamePlan& plan)
 class NativePaths
 {
 public:
-    void prepare(const std::vector<BatchJournal::Entry>& batch)
+    // Also records in `batch` each file's identity and its folder's, as found now.
+    void prepare(std::vector<BatchJournal::Entry>& batch)
     {
+        std::vector<FileOps::OpenFolder> folders;
+        std::vector<int> folderOf;
         qsizetype size = 0;
         for (const BatchJournal::Entry& entry : batch)
             size += entry.original.path().size() + entry.temp.path().size() + entry.final.path().size() + 3;
         m_bytes.reserve(size + size / 4);
         m_paths.reserve(3 * batch.size());
-        m_folderOf.reserve(batch.size());
+        folderOf.reserve(batch.size());
         std::unordered_map<std::string, int> folderIndex;
         std::string lastFolder;
         int lastIndex = -1;
-        for (const BatchJournal::Entry& entry : batch) {
+        std::optional<FileOps::EntryId> lastFolderId;
+        for (BatchJournal::Entry& entry : batch) {
             for (const FileUrl* url : {&entry.original, &entry.temp, &entry.final}) {
                 const qsizetype start = m_bytes.size();
                 NativePath::appendEncoded(m_bytes, url->path());
@@ -96,21 +100,30 @@ public:
             const std::string_view folder(m_bytes.constData() + original.start,
                                           size_t(folderEnd - original.start));
             // A list holds long runs of one folder: it is looked up once a run.
-            if (m_folderOf.empty() || folder != lastFolder) {
+            if (folderOf.empty() || folder != lastFolder) {
                 lastFolder = folder;
                 auto [found, added] = folderIndex.try_emplace(lastFolder, -1);
-                if (added && m_folders.size() < kMostFolders) {
+                if (added && folders.size() < kMostFolders) {
                     FileOps::OpenFolder opened(found->first.c_str());
                     if (opened.isOpen()) {
-                        found->second = int(m_folders.size());
-                        m_folders.push_back(std::move(opened));
+                        found->second = int(folders.size());
+                        folders.push_back(std::move(opened));
                     }
                 }
                 lastIndex = found->second;
+                lastFolderId = lastIndex >= 0
+                                   ? folders[size_t(lastIndex)].id()
+                                   : FileOps::entryId(entry.original.deletingLastPathComponent().path());
             }
-            m_folderOf.push_back(lastIndex);
+            folderOf.push_back(lastIndex);
+            entry.folder = lastFolderId;
+            entry.file = lastIndex >= 0 ? folders[size_t(lastIndex)].entryId(at(original.name))
+                                        : FileOps::entryId(entry.original.path());
         }
+        m_held = HeldFolders(std::move(folders), std::move(folderOf));
     }
+
+    const HeldFolders& held() const { return m_held; }
 
     // The arguments of the move of entry i from one of its places to another.
     struct Move {
@@ -120,11 +133,10 @@ public:
     };
     Move move(size_t i, int fromPlace, int toPlace) const
     {
-        const int folder = m_folderOf[i];
-        if (folder < 0)
+        const FileOps::OpenFolder* folder = m_held.of(i);
+        if (!folder)
             return {at(m_paths[3 * i + fromPlace].start), at(m_paths[3 * i + toPlace].start), nullptr};
-        return {at(m_paths[3 * i + fromPlace].name), at(m_paths[3 * i + toPlace].name),
-                &m_folders[size_t(folder)]};
+        return {at(m_paths[3 * i + fromPlace].name), at(m_paths[3 * i + toPlace].name), folder};
     }
     static constexpr int original = 0, temp = 1, final = 2;
 
@@ -139,9 +151,31 @@ private:
     const char* at(qsizetype offset) const { return m_bytes.constData() + offset; }
     QByteArray m_bytes;
     std::vector<Path> m_paths;
-    std::vector<FileOps::OpenFolder> m_folders;
-    std::vector<int> m_folderOf; // -1: moved by whole paths
+    HeldFolders m_held; // no folder for an entry: moved by whole paths
 };
+
+std::optional<FileIdentity> identityOf(const std::optional<FileOps::EntryId>& id)
+{
+    if (!id)
+        return std::nullopt;
+    return FileIdentity{id->device, id->inode};
+}
+
+// The first file of the plan that is to be a known file and is not, as the error.
+std::optional<QString> replacedFile(const RenamePlan& plan, const std::vector<BatchJournal::Entry>& batch)
+{
+    size_t i = 0;
+    for (const RenamePlan::Item& item : plan.items) {
+        if (!item.changed())
+            continue;
+        const BatchJournal::Entry& entry = batch[i++];
+        if (item.file.identity && identityOf(entry.file) != item.file.identity)
+            return L(QStringLiteral("%@ không còn là file đã được đổi tên: một file khác đã thế chỗ nó. "
+                                    "Không file nào được đổi tên."),
+                     {NativePath::displayed(entry.original.path())});
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -154,11 +188,12 @@ QString ApplyError::errorDescription() const
 
 ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
 {
-    const std::vector<BatchJournal::Entry> batch = batchOf(plan);
+    std::vector<BatchJournal::Entry> batch = batchOf(plan);
     if (batch.empty())
         return {};
 
-    // The paths are encoded while the journal is written and flushed to the disk.
+    // The paths are encoded, and the files and folders found, while the lock is taken
+    // and stopped batches are recovered.
     NativePaths native;
     Parallel::Task encoder;
     encoder.start([&] { native.prepare(batch); });
@@ -166,7 +201,7 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
     BatchJournal::Session journal;
     QString error;
     std::optional<QString> recovered;
-    const bool begun = journal.begin(batch, lockWait, &error, &recovered);
+    const bool begun = journal.begin(lockWait, &error, &recovered);
     encoder.wait();
     if (!begun) {
         if (recovered) {
@@ -176,6 +211,12 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
         }
         return failed(error);
     }
+    // A batch that undoes another moves only the files that the other one moved: a
+    // file put at one of their names since then is not theirs to take.
+    if (std::optional<QString> replaced = replacedFile(plan, batch))
+        return failed(*replaced);
+    if (!journal.write(batch, &error))
+        return failed(error);
 
     // Where every file lies, kept as the batch goes, so that a rollback knows each
     // file's place without guessing from the names on disk.
@@ -183,12 +224,11 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
     auto rollBackAfter = [&](QString underlying) {
         journal.enterRollback(places);
         RollbackOutcome outcome =
-            rollBack(batch, places, [&](size_t i, Place now) { journal.moved(i, now); });
+            rollBack(batch, native.held(), places, [&](size_t i, Place now) { journal.moved(i, now); });
         if (!outcome.stranded.empty())
             journal.keep(); // the old names must outlive this process
         return failed(std::move(underlying), strandedFiles(batch, places, outcome.stranded));
     };
-
     // Phase 1: every file leaves its old name, so that exchanges and rotations
     // within the batch never meet a taken name in phase 2.
     for (size_t i = 0; i < batch.size(); ++i) {
@@ -212,7 +252,7 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
     ApplyResult result;
     result.moves.reserve(batch.size());
     for (const BatchJournal::Entry& entry : batch)
-        result.moves.push_back({entry.final, entry.original});
+        result.moves.push_back({entry.final, entry.original, identityOf(entry.file)});
     return result;
 }
 

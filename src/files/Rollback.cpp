@@ -3,11 +3,84 @@
 
 #include "language/Lang.h"
 #include "platform/FileOps.h"
+#include "platform/FileUrl.h"
+
+#include <QHash>
 
 namespace RenameEngine
 {
 
-RollbackOutcome rollBack(const std::vector<StagedMove>& entries, std::vector<Place>& places,
+const FileUrl& StagedMove::at(Place place) const
+{
+    return place == Place::temp ? temp : place == Place::final ? final : original;
+}
+
+HeldFolders::HeldFolders(const std::vector<StagedMove>& entries)
+{
+    m_folderOf.reserve(entries.size());
+    QHash<QString, int> opened;
+    for (const StagedMove& entry : entries) {
+        const QString folder = entry.original.deletingLastPathComponent().path();
+        auto found = opened.constFind(folder);
+        if (found == opened.constEnd()) {
+            int index = -1;
+            FileOps::OpenFolder handle(NativePath::encode(folder).constData());
+            if (handle.isOpen() && (!entry.folder || handle.id() == entry.folder)) {
+                index = int(m_folders.size());
+                m_folders.push_back(std::move(handle));
+            }
+            found = opened.insert(folder, index);
+        }
+        m_folderOf.push_back(found.value());
+    }
+}
+
+HeldFolders::HeldFolders(std::vector<FileOps::OpenFolder> folders, std::vector<int> folderOf)
+    : m_folders(std::move(folders)), m_folderOf(std::move(folderOf))
+{
+}
+
+const FileOps::OpenFolder* HeldFolders::of(size_t i) const
+{
+    return i < m_folderOf.size() && m_folderOf[i] >= 0 ? &m_folders[size_t(m_folderOf[i])] : nullptr;
+}
+
+std::optional<FileOps::EntryId> HeldFolders::idAt(const StagedMove& entry, size_t i, Place place) const
+{
+    const FileUrl& url = entry.at(place);
+    if (const FileOps::OpenFolder* folder = of(i))
+        return folder->entryId(NativePath::encode(url.lastPathComponent()).constData());
+    return FileOps::entryId(url.path());
+}
+
+bool HeldFolders::remove(const StagedMove& entry, size_t i, Place place) const
+{
+    const FileUrl& url = entry.at(place);
+    if (const FileOps::OpenFolder* folder = of(i))
+        return folder->removeEntry(NativePath::encode(url.lastPathComponent()).constData());
+    return FileOps::removeFile(url.path());
+}
+
+bool HeldFolders::move(const StagedMove& entry, size_t i, Place from, Place to) const
+{
+    const FileUrl& source = entry.at(from);
+    const FileUrl& target = entry.at(to);
+    const FileOps::OpenFolder* folder = of(i);
+    const QByteArray nativeFrom = NativePath::encode(folder ? source.lastPathComponent() : source.path());
+    const QByteArray nativeTo = NativePath::encode(folder ? target.lastPathComponent() : target.path());
+    // Checked just before the move: another file at the name is never the batch's.
+    if (entry.file) {
+        const auto found = folder ? folder->entryId(nativeFrom.constData()) : FileOps::entryId(source.path());
+        if (found != entry.file)
+            return false;
+    }
+    QString ignored; // a failed move back is reported by where the file stays
+    return FileOps::moveItem(source.path(), target.path(), nativeFrom.constData(), nativeTo.constData(),
+                             &ignored, folder);
+}
+
+RollbackOutcome rollBack(const std::vector<StagedMove>& entries, const HeldFolders& folders,
+                         std::vector<Place>& places,
                          const std::function<void(size_t index, Place now)>& moved)
 {
     RollbackOutcome outcome;
@@ -15,16 +88,13 @@ RollbackOutcome rollBack(const std::vector<StagedMove>& entries, std::vector<Pla
     for (size_t i = 0; i < entries.size(); ++i)
         if (places[i] == Place::temp || places[i] == Place::final)
             away.push_back(i);
-    QString ignored; // a failed move back is reported by where the file stays
     for (;;) {
         bool progress = true;
         while (progress && !away.empty()) {
             progress = false;
             std::vector<size_t> still;
             for (size_t i : away) {
-                const StagedMove& entry = entries[i];
-                const FileUrl& from = places[i] == Place::temp ? entry.temp : entry.final;
-                if (FileOps::moveItem(from.path(), entry.original.path(), &ignored)) {
+                if (folders.move(entries[i], i, places[i], Place::original)) {
                     places[i] = Place::original;
                     ++outcome.restored;
                     progress = true;
@@ -40,8 +110,7 @@ RollbackOutcome rollBack(const std::vector<StagedMove>& entries, std::vector<Pla
         // temporary name, which nothing else can hold, and the passes run again.
         bool stepped = false;
         for (size_t i : away) {
-            if (places[i] == Place::final &&
-                FileOps::moveItem(entries[i].final.path(), entries[i].temp.path(), &ignored)) {
+            if (places[i] == Place::final && folders.move(entries[i], i, Place::final, Place::temp)) {
                 places[i] = Place::temp;
                 stepped = true;
                 moved(i, Place::temp);

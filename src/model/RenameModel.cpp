@@ -290,7 +290,7 @@ RenamePlan RenameModel::planToUndo() const
     back.items.reserve(m_undoLog.size());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const Move& m : m_undoLog)
-        back.items.push_back({RenameFile{m.from, now}, m.to.lastPathComponent(), std::nullopt});
+        back.items.push_back({RenameFile{m.from, now, m.file}, m.to.lastPathComponent(), std::nullopt});
     return back;
 }
 

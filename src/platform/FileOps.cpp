@@ -238,6 +238,38 @@ OpenFolder::~OpenFolder()
 #endif
 }
 
+std::optional<EntryId> OpenFolder::id() const
+{
+#ifndef Q_OS_WIN
+    struct stat st;
+    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+        return EntryId{quint64(st.st_dev), quint64(st.st_ino)};
+#endif
+    return std::nullopt;
+}
+
+std::optional<EntryId> OpenFolder::entryId(const char* nativeName) const
+{
+#ifndef Q_OS_WIN
+    struct stat st;
+    if (m_fd >= 0 && ::fstatat(m_fd, nativeName, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EntryId{quint64(st.st_dev), quint64(st.st_ino)};
+#else
+    Q_UNUSED(nativeName);
+#endif
+    return std::nullopt;
+}
+
+bool OpenFolder::removeEntry(const char* nativeName) const
+{
+#ifndef Q_OS_WIN
+    return m_fd >= 0 && ::unlinkat(m_fd, nativeName, 0) == 0;
+#else
+    Q_UNUSED(nativeName);
+    return false;
+#endif
+}
+
 OpenFolder::OpenFolder(OpenFolder&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
 
 OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept

@@ -58,11 +58,23 @@ void restoreFolder(const QString& from, const QString& folder)
         fs::copy(entry.path(), fs::path(folder.toStdString()) / entry.path().filename());
 }
 
-void snapshotFolder(const QString& folder, const QString& to)
+// The files keep their identities (hard links, not copies): recovery checks them.
+void linkFolder(const QString& from, const QString& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder.toStdString()))
+        fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(from.toStdString()))
+        fs::create_hard_link(entry.path(), fs::path(folder.toStdString()) / entry.path().filename());
+}
+
+void snapshotFolder(const QString& folder, const QString& to, bool linked = false)
 {
     fs::remove_all(to.toStdString());
     fs::create_directories(to.toStdString());
-    restoreFolder(folder, to);
+    if (linked)
+        linkFolder(folder, to);
+    else
+        restoreFolder(folder, to);
 }
 
 // Runs `action` with every move counted. Right after move number `crashAt` (0: before
@@ -77,7 +89,7 @@ bool crashAfterMove(TestFolder& dir, int crashAt, const std::vector<int>& faults
     int calls = 0;
     bool captured = false;
     auto capture = [&] {
-        snapshotFolder(dir.folder(), diskCopy);
+        snapshotFolder(dir.folder(), diskCopy, true);
         snapshotFolder(dir.journalDir(), journalCopy);
         captured = true;
     };
@@ -105,7 +117,7 @@ bool crashAfterMove(TestFolder& dir, int crashAt, const std::vector<int>& faults
     action();
     FileOps::setMoveHookForTesting({});
     if (captured) {
-        restoreFolder(diskCopy, dir.folder());
+        linkFolder(diskCopy, dir.folder());
         restoreFolder(journalCopy, dir.journalDir());
     }
     return captured;
@@ -208,6 +220,12 @@ TEST(BatchJournal, RefusesAnythingButAWholeCleanJournalOfThisVersion)
     const QByteArray good = RenameEngine::BatchJournal::encode(
         entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}, {u"b"_s, tempName(2), u"a"_s}}));
     ASSERT_TRUE(RenameEngine::BatchJournal::decode(good));
+    std::vector<RenameEngine::BatchJournal::Entry> identified =
+        entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}});
+    identified[0].file = FileOps::EntryId{1, 18446744073709551615ull};
+    identified[0].folder = FileOps::EntryId{2, 3};
+    EXPECT_EQ(RenameEngine::BatchJournal::decode(RenameEngine::BatchJournal::encode(identified)), identified)
+        << "identities of 64 bits";
     const QByteArray a = dir.path(u"a"_s).toUtf8();
     const QByteArray b = dir.path(u"b"_s).toUtf8();
     const QByteArray folder = dir.folder().toUtf8();
@@ -217,8 +235,8 @@ TEST(BatchJournal, RefusesAnythingButAWholeCleanJournalOfThisVersion)
         {"truncated before the end", good.left(good.size() - 3)},
         {"empty", QByteArray()},
         {"not JSON", QByteArray("rename a to b")},
-        {"other version", QByteArray(good).replace("\"version\":1", "\"version\":2")},
-        {"version as text", QByteArray(good).replace("\"version\":1", "\"version\":\"1\"")},
+        {"other version", QByteArray(good).replace("\"version\":2", "\"version\":3")},
+        {"version as text", QByteArray(good).replace("\"version\":2", "\"version\":\"2\"")},
         {"no entries", QByteArray("{\"version\":1}")},
         {"entry without final",
          QByteArray("{\"version\":1,\"entries\":[{\"original\":\"") + a + "\",\"temp\":\"" + a + "\"}]}"},
@@ -230,6 +248,22 @@ TEST(BatchJournal, RefusesAnythingButAWholeCleanJournalOfThisVersion)
         {"dot component", QByteArray(good).replace("\"" + a + "\"", "\"" + folder + "/./a\"")},
         {"two entries with one temporary name", QByteArray(good).replace(tempName(2).toUtf8(), t1)},
         {"a file to its own name", QByteArray(good).replace(b + "\"}", a + "\"}")},
+        {"a NUL in a path", QByteArray(good).replace("\"" + a + "\"", "\"" + a + "\\u0000x\"")},
+        {"a temporary name in another folder", QByteArray(good).replace(folder + "/" + t1, "/tmp/" + t1)},
+        {"a file's identity without its folder's",
+         QByteArray(good).replace("\"original\":", "\"file\":\"1:2\",\"original\":")},
+        {"an identity that is no number", QByteArray(good).replace("\"original\":",
+                                                                   "\"file\":\"x:2\",\"folder\":\"1:2\",\"original\":")},
+        {"two spellings of one name",
+         RenameEngine::BatchJournal::encode(
+             entriesIn(dir, {{u"café"_s, tempName(1), u"x"_s},
+                             {u"caf"_s + QChar(0xDCC3) + QChar(0xDCA9), tempName(2), u"y"_s}}))},
+        {"more entries than a batch can make", [&] {
+             std::vector<std::array<QString, 3>> rows;
+             for (int i = 0; i < 20001; ++i)
+                 rows.push_back({u"f%1"_s.arg(i), tempName(i), u"g%1"_s.arg(i)});
+             return RenameEngine::BatchJournal::encode(entriesIn(dir, rows));
+         }()},
     };
     for (const auto& [name, bytes] : bad)
         EXPECT_FALSE(RenameEngine::BatchJournal::decode(bytes)) << name;
@@ -606,4 +640,165 @@ TEST(BatchJournal, RecoveryBringsBackNamesThatAreNotUtf8ByteForByte)
     EXPECT_TRUE(FileOps::entryExists(dir.path(latin1)));
     EXPECT_FALSE(FileOps::entryExists(dir.path(tempName(1))));
     EXPECT_EQ(dir.contents().value(lookAlike), lookAlike);
+}
+
+namespace
+{
+
+// How the folder of a running batch is taken away: renamed, with a new folder made at
+// its path holding files of the same names, or with a link there to such a folder.
+enum class Replacement { swapped, linked };
+
+struct ReplacedFolderCase {
+    const char* name;
+    Replacement replacement;
+    int atMove; // the move before which the folder is replaced: 3 in phase 1, 7 in phase 2
+};
+
+const std::vector<ReplacedFolderCase> replacedFolderCases = {
+    {"swapped in phase 1", Replacement::swapped, 3},
+    {"swapped in phase 2", Replacement::swapped, 7},
+    {"linked in phase 1", Replacement::linked, 3},
+    {"linked in phase 2", Replacement::linked, 7},
+};
+
+const Renames shiftUp = {{u"a"_s, u"b"_s}, {u"b"_s, u"c"_s}, {u"c"_s, u"d"_s}, {u"d"_s, u"e"_s}};
+const QStringList shiftNames = {u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+
+// Moves the batch's folder to "<folder>-moved" and puts another folder, or a link to
+// one, in its place, with files of every name of the batch ("decoy <name>" inside).
+QString replaceFolder(const TestFolder& dir, Replacement replacement)
+{
+    const QString moved = dir.folder() + QStringLiteral("-moved");
+    const QString decoy = dir.folder() + QStringLiteral("-decoy");
+    fs::rename(dir.folder().toStdString(), moved.toStdString());
+    const QString made = replacement == Replacement::swapped ? dir.folder() : decoy;
+    fs::create_directories(made.toStdString());
+    for (const QString& name : shiftNames + QStringList{u"e"_s}) {
+        QFile file(made + u'/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("decoy " + name.toUtf8());
+    }
+    if (replacement == Replacement::linked)
+        fs::create_directory_symlink(decoy.toStdString(), dir.folder().toStdString());
+    return moved;
+}
+
+QMap<QString, QString> decoys()
+{
+    QMap<QString, QString> files;
+    for (const QString& name : shiftNames + QStringList{u"e"_s})
+        files.insert(name, u"decoy "_s + name);
+    return files;
+}
+
+} // namespace
+
+// A batch killed after its folder was replaced: the folder at the path is not the
+// batch's, so nothing in it is touched; the files count as out of reach and their
+// journal stays until the folder is back.
+TEST(BatchJournal, AFolderReplacedBeforeAKillIsOutOfReachUntilItIsBack)
+{
+    for (const ReplacedFolderCase& c : replacedFolderCases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        dir.create(shiftNames);
+        const QString journalCopy = dir.journalDir() + QStringLiteral("-copy");
+        QString moved;
+        int calls = 0;
+        FileOps::setMoveHookForTesting([&](const QString&, const QString&) -> std::optional<QString> {
+            if (++calls == c.atMove) {
+                moved = replaceFolder(dir, c.replacement);
+                snapshotFolder(dir.journalDir(), journalCopy); // the kill
+            }
+            return calls >= c.atMove ? std::optional<QString>(u"killed"_s) : std::nullopt;
+        });
+        EXPECT_FALSE(RenameEngine::apply(dir.plan(shiftUp)).ok());
+        FileOps::setMoveHookForTesting({});
+        restoreFolder(journalCopy, dir.journalDir());
+
+        const std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch();
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(message->contains(u"chưa tới được"_s)) << message->toStdString();
+        EXPECT_EQ(dir.contents(), decoys()) << "nothing in the new folder is touched";
+        QDir movedDir(moved);
+        EXPECT_EQ(movedDir.entryList(QDir::Files | QDir::Hidden).size(), 4);
+        EXPECT_FALSE(dir.journalFiles().isEmpty()) << "the journal stays for the folder's return";
+
+        // The folder comes back: its files come home.
+        fs::remove_all(dir.folder().toStdString());
+        fs::remove_all((dir.folder() + QStringLiteral("-decoy")).toStdString());
+        fs::rename(moved.toStdString(), dir.folder().toStdString());
+        ASSERT_TRUE(RenameEngine::BatchJournal::recoverInterruptedBatch());
+        QMap<QString, QString> home;
+        for (const QString& name : shiftNames)
+            home.insert(name, name);
+        EXPECT_EQ(dir.contents(), home);
+        EXPECT_TRUE(dir.journalLeftovers().isEmpty());
+    }
+}
+
+// A move that fails after the folder was replaced: the rollback works in the folder the
+// batch holds, and brings its files home there; the new folder is never touched.
+TEST(BatchJournal, TheRollbackAfterAFolderWasReplacedStaysInTheBatchsFolder)
+{
+    for (const ReplacedFolderCase& c : replacedFolderCases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        dir.create(shiftNames);
+        QString moved;
+        int calls = 0;
+        FileOps::setMoveHookForTesting([&](const QString&, const QString&) -> std::optional<QString> {
+            if (++calls != c.atMove)
+                return std::nullopt;
+            moved = replaceFolder(dir, c.replacement);
+            return u"injected failure"_s;
+        });
+        const RenameEngine::ApplyResult result = RenameEngine::apply(dir.plan(shiftUp));
+        FileOps::setMoveHookForTesting({});
+        ASSERT_TRUE(result.error);
+        EXPECT_TRUE(result.error->stranded.empty());
+        EXPECT_EQ(dir.contents(), decoys());
+        QStringList names = QDir(moved).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(names, shiftNames) << names.join(u' ').toStdString();
+        for (const QString& name : shiftNames) {
+            QFile file(moved + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(file.readAll()), name);
+        }
+        EXPECT_TRUE(dir.journalLeftovers().isEmpty());
+    }
+}
+
+// A journal that names files no batch touched, at the names it calls new: the start
+// does not rename them. A journal with identities names other files; one without
+// (an earlier version's) cannot vouch for files unchanged since it was written.
+TEST(BatchJournal, FilesAJournalCannotVouchForStayWhereTheyAre)
+{
+    struct Case {
+        const char* name;
+        bool identified;
+    };
+    for (const Case& c : {Case{"with identities", true}, Case{"of an earlier version", false}}) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        dir.create({u"victim"_s});
+        std::vector<RenameEngine::BatchJournal::Entry> entries =
+            entriesIn(dir, {{u"target"_s, tempName(1), u"victim"_s}});
+        if (c.identified) {
+            entries[0].file = FileOps::EntryId{1, 1}; // another file
+            entries[0].folder = FileOps::entryId(dir.folder());
+        }
+        writeJournal(dir, RenameEngine::BatchJournal::encode(entries));
+        FileOps::touchFile(journalFile(dir, QStringLiteral(".phase2")));
+        // Written after the file last changed, as a journal naming a file it never moved is.
+        const auto later = fs::file_time_type::clock::now() + std::chrono::hours(1);
+        fs::last_write_time(journalFile(dir).toStdString(), later);
+
+        const std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch();
+
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(message->contains(dir.path(u"victim"_s))) << message->toStdString();
+        EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{u"victim"_s, u"victim"_s}}));
+    }
 }

@@ -268,6 +268,26 @@ TEST_F(ApplyUndoTest, UndoFailsWholeWhenOneRenamedFileIsGone)
     EXPECT_EQ(model.files(), files);
 }
 
+// A renamed file replaced by another one since: undo never takes the other file, and
+// moves nothing.
+TEST_F(ApplyUndoTest, UndoRefusesAFileThatReplacedARenamedOne)
+{
+    listFiles(strings({"a.txt", "b.txt"}));
+    setPrefix(QStringLiteral("x-"));
+    model.apply();
+    ASSERT_TRUE(QFile::rename(pathOf(QStringLiteral("x-b.txt")), pathOf(QStringLiteral("kept.txt"))));
+    makeFile(QStringLiteral("x-b.txt")); // another file, at the name the batch gave
+
+    model.undo();
+
+    ASSERT_TRUE(model.message().has_value());
+    EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Không hoàn tác được: ")))
+        << model.message()->toStdString();
+    EXPECT_EQ(entries(), strings({"kept.txt", "x-a.txt", "x-b.txt"}));
+    EXPECT_EQ(contentAt(QStringLiteral("x-b.txt")), "x-b.txt");
+    EXPECT_EQ(contentAt(QStringLiteral("x-a.txt")), "a.txt");
+}
+
 // Numbering that replaces the name, over "2" then "1", makes the two files trade names.
 TEST_F(ApplyUndoTest, ExchangedNamesAreExchangedBack)
 {
