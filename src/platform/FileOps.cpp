@@ -382,7 +382,8 @@ std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, Q
         return fail(errno);
     if (!S_ISREG(st.st_mode))
         return fail(EINVAL);
-    if (st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0600)
+    // Where the file system keeps no modes, the mount's mode is all there is to see.
+    if (st.st_uid != ::geteuid() || ((st.st_mode & 07777) != 0600 && storesFileModes(fd)))
         return fail(EACCES);
     if (st.st_size > maxSize)
         return fail(EFBIG);

@@ -94,7 +94,7 @@ bool isDirectory(const QString& path);
 
 // Reads a file that this user wrote for himself: a regular file, opened without
 // following a final link and without blocking (a FIFO never hangs the caller), owned
-// by the user, mode 0600, at most `maxSize` bytes. Nothing, with the
+// by the user, mode 0600 (where the file system keeps modes), at most `maxSize` bytes. Nothing, with the
 // reason, otherwise.
 std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, QString* error);
 

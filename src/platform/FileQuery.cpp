@@ -9,6 +9,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,42 @@ bool isLocalFileSystem(const QByteArray& native, LocalTrait trait)
 #endif
 
 } // namespace
+
+namespace
+{
+std::atomic<int> g_modesStored{-1}; // the test seam: -1 asks the file system
+}
+
+bool storesFileModes(int fd)
+{
+    if (const int told = g_modesStored.load(std::memory_order_relaxed); told >= 0)
+        return told == 1;
+#ifdef Q_OS_LINUX
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x4D44UL:     // FAT (vfat, msdos)
+    case 0x2011BAB0UL: // exfat
+    case 0x5346544EUL: // ntfs
+    case 0x7366746EUL: // ntfs3
+    case 0x517BUL:     // smb
+    case 0xFE534D42UL: // smb2
+    case 0xFF534D42UL: // cifs
+        return false;
+    default:
+        return true;
+    }
+#else
+    Q_UNUSED(fd);
+    return true;
+#endif
+}
+
+void setStoresFileModesForTesting(std::optional<bool> stored)
+{
+    g_modesStored.store(stored ? int(*stored) : -1, std::memory_order_relaxed);
+}
 
 std::optional<FileIdentity> entryIdentity(const QString& path)
 {

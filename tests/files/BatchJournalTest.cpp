@@ -802,3 +802,41 @@ TEST(BatchJournal, FilesAJournalCannotVouchForStayWhereTheyAre)
         EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{u"victim"_s, u"victim"_s}}));
     }
 }
+
+// On a file system that keeps no modes (FAT, exFAT, NTFS, SMB) a journal shows the
+// mount's mode: it is still Nomira's own, and is recovered. Links, FIFOs and the files
+// of other users stay refused there too.
+TEST(BatchJournal, AJournalOnAFileSystemWithoutModesIsRecovered)
+{
+    struct Case {
+        const char* name;
+        bool storesModes;
+        bool fifo;
+        bool recovered;
+    };
+    const std::vector<Case> cases = {
+        {"mode 0700 where modes are kept", true, false, false},
+        {"mode 0700 where none are kept", false, false, true},
+        {"a FIFO where none are kept", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        dir.write(tempName(1), u"a"_s);
+        const QByteArray good =
+            RenameEngine::BatchJournal::encode(entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}}));
+        if (c.fifo) {
+            ::mkfifo(QFile::encodeName(journalFile(dir)).constData(), 0700);
+        } else {
+            writeJournal(dir, good);
+            ::chmod(QFile::encodeName(journalFile(dir)).constData(), 0700);
+        }
+        setStoresFileModesForTesting(c.storesModes);
+        const std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch();
+        setStoresFileModesForTesting(std::nullopt);
+
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->startsWith(unreadablePrefix), !c.recovered) << message->toStdString();
+        EXPECT_EQ(dir.contents().contains(u"a"_s), c.recovered);
+    }
+}
