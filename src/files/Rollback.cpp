@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace RenameEngine
 {
 
@@ -83,43 +85,86 @@ RollbackOutcome rollBack(const std::vector<StagedMove>& entries, const HeldFolde
                          std::vector<Place>& places,
                          const std::function<void(size_t index, Place now)>& moved)
 {
+    // Which entry sits at each new name, so that a file whose old name is taken by
+    // another file of the batch waits for exactly that one instead of being tried again
+    // and again: every file moves a bounded number of times, and a chain or rotation of
+    // any length comes home in linear time.
+    QHash<QString, size_t> atFinal;
+    std::vector<size_t> queue;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (places[i] != Place::temp && places[i] != Place::final)
+            continue;
+        queue.push_back(i);
+        if (places[i] == Place::final)
+            atFinal.insert(entries[i].final.path(), i);
+    }
+    QHash<size_t, std::vector<size_t>> waiting; // by the entry whose new name they need
+    std::vector<size_t> failed;                 // for reasons of their own
     RollbackOutcome outcome;
-    std::vector<size_t> away;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (places[i] == Place::temp || places[i] == Place::final)
-            away.push_back(i);
+
+    auto wake = [&](size_t left) {
+        if (auto it = waiting.find(left); it != waiting.end()) {
+            std::vector<size_t> woken = std::move(it.value());
+            waiting.erase(it);
+            queue.insert(queue.end(), woken.rbegin(), woken.rend());
+        }
+    };
+    auto leave = [&](size_t i, Place from, Place now) {
+        if (from == Place::final)
+            atFinal.remove(entries[i].final.path());
+        places[i] = now;
+        moved(i, now);
+        if (from == Place::final)
+            wake(i);
+    };
+    // Plan order first, as the batch moved them.
+    std::reverse(queue.begin(), queue.end());
+    bool retried = false;
     for (;;) {
-        bool progress = true;
-        while (progress && !away.empty()) {
-            progress = false;
-            std::vector<size_t> still;
-            for (size_t i : away) {
-                if (folders.move(entries[i], i, places[i], Place::original)) {
-                    places[i] = Place::original;
-                    ++outcome.restored;
-                    progress = true;
-                    moved(i, Place::original);
-                } else {
-                    still.push_back(i);
-                }
+        while (!queue.empty()) {
+            const size_t i = queue.back();
+            queue.pop_back();
+            const Place from = places[i];
+            if (folders.move(entries[i], i, from, Place::original)) {
+                ++outcome.restored;
+                leave(i, from, Place::original);
+                continue;
             }
-            away = std::move(still);
+            const auto holder = atFinal.constFind(entries[i].original.path());
+            if (holder != atFinal.constEnd() && holder.value() != i)
+                waiting[holder.value()].push_back(i);
+            else
+                failed.push_back(i);
         }
         // Files at new names that hold each other's old names (an exchange, a
-        // rotation) never get through by themselves: each steps aside to its
-        // temporary name, which nothing else can hold, and the passes run again.
+        // rotation) never get through by themselves: one steps aside to its temporary
+        // name, which nothing else can hold, and the file waiting for it goes on.
+        std::vector<size_t> blocking;
+        for (auto it = waiting.cbegin(); it != waiting.cend(); ++it)
+            blocking.push_back(it.key());
+        std::sort(blocking.begin(), blocking.end());
         bool stepped = false;
-        for (size_t i : away) {
-            if (places[i] == Place::final && folders.move(entries[i], i, Place::final, Place::temp)) {
-                places[i] = Place::temp;
+        for (size_t j : blocking) {
+            if (places[j] == Place::final && waiting.contains(j) &&
+                folders.move(entries[j], j, Place::final, Place::temp)) {
+                leave(j, Place::final, Place::temp);
                 stepped = true;
-                moved(i, Place::temp);
             }
         }
-        if (!stepped)
+        if (stepped)
+            continue;
+        // Whatever failed for reasons of its own is tried once more after all else
+        // moved, as a file out of the way may have been all it needed.
+        if (retried || failed.empty())
             break;
+        retried = true;
+        queue.assign(failed.rbegin(), failed.rend());
+        failed.clear();
     }
-    outcome.stranded = std::move(away);
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it)
+        failed.insert(failed.end(), it.value().begin(), it.value().end());
+    std::sort(failed.begin(), failed.end());
+    outcome.stranded = std::move(failed);
     return outcome;
 }
 
