@@ -39,14 +39,14 @@ struct BatchFolder {
         folder = dir.filePath(QStringLiteral("files"));
         QDir().mkpath(folder);
         QDir().mkpath(dir.filePath(QStringLiteral("journal")));
-        BatchJournal::setDirectory(dir.filePath(QStringLiteral("journal")));
+        RenameEngine::BatchJournal::setDirectory(dir.filePath(QStringLiteral("journal")));
         for (int i = 0; i < count; ++i) {
             int fd = ::open(QFile::encodeName(folder + u'/' + fileName("IMG_", i)).constData(),
                             O_WRONLY | O_CREAT, 0644);
             ::close(fd);
         }
     }
-    ~BatchFolder() { BatchJournal::setDirectory({}); }
+    ~BatchFolder() { RenameEngine::BatchJournal::setDirectory({}); }
 
     RenamePlan plan(int count, const char* fromStem, const char* toStem) const
     {
@@ -133,9 +133,9 @@ void collectCopies(benchmark::State& state, const char* fixture, const char* ste
         file.write(bytes);
     }
     const std::vector<FileUrl> input{FileUrl::fromPath(dir.path())};
-    collectFiles(input, {}, 20000); // warm the page cache
+    RenameEngine::collectFiles(input, {}, 20000); // warm the page cache
     for (auto _ : state) {
-        Collected result = collectFiles(input, {}, 20000);
+        RenameEngine::Collected result = RenameEngine::collectFiles(input, {}, 20000);
         benchmark::DoNotOptimize(result.files.data());
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -153,9 +153,9 @@ void collectPlainFiles(benchmark::State& state)
         file.write("Shopping list: milk, eggs, bread.\n");
     }
     const std::vector<FileUrl> input{FileUrl::fromPath(dir.path())};
-    collectFiles(input, {}, 20000);
+    RenameEngine::collectFiles(input, {}, 20000);
     for (auto _ : state) {
-        Collected result = collectFiles(input, {}, 20000);
+        RenameEngine::Collected result = RenameEngine::collectFiles(input, {}, 20000);
         benchmark::DoNotOptimize(result.files.data());
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -250,7 +250,7 @@ void collectColdPhotos(benchmark::State& state)
         }
         const qint64 before = bytesReadFromDisk();
         state.ResumeTiming();
-        Collected result = collectFiles(input, {}, 20000);
+        RenameEngine::Collected result = RenameEngine::collectFiles(input, {}, 20000);
         benchmark::DoNotOptimize(result.files.data());
         state.PauseTiming();
         bytes += bytesReadFromDisk() - before;
@@ -274,6 +274,44 @@ void collectVideos(benchmark::State& state)
 void collectHeicPhotos(benchmark::State& state)
 {
     collectCopies(state, "exif-date.heic", "IMG_");
+}
+
+// Recovery of a batch killed at the end of phase 2 of a shift down (file_1 deleted,
+// then file_2 → file_1, file_3 → file_2, …): every file sits at the old name of the
+// file before it, the chain that rollback walks from its far end.
+void recoverShiftDown(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    BatchFolder files(count);
+    const QString journal =
+        QDir(RenameEngine::BatchJournal::directory())
+            .filePath(QStringLiteral("rename-journal-11111111-2222-3333-4444-555555555555"));
+    auto at = [&](int i) { return FileUrl::fromPath(files.folder + u'/' + fileName("IMG_", i)); };
+    std::vector<RenameEngine::BatchJournal::Entry> entries;
+    const std::optional<FileOps::EntryId> folder = FileOps::entryId(files.folder);
+    for (int i = 0; i < count; ++i) {
+        const QString temp =
+            QStringLiteral(".nomira-00000000-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0'));
+        entries.push_back({at(i + 1), FileUrl::fromPath(files.folder + u'/' + temp), at(i),
+                           FileOps::entryId(at(i).path()), folder});
+    }
+    const QByteArray bytes = RenameEngine::BatchJournal::encode(entries);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QString error;
+        FileOps::writeFileDurably(journal + QStringLiteral(".json"), bytes, &error);
+        FileOps::touchFile(journal + QStringLiteral(".phase2"));
+        state.ResumeTiming();
+        const std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch();
+        state.PauseTiming();
+        if (!message || QDir(files.folder).exists(fileName("IMG_", 0)))
+            state.SkipWithError("the recovery did not bring every file home");
+        for (int i = 0; i < count; ++i)
+            std::rename(QFile::encodeName(at(i + 1).path()).constData(),
+                        QFile::encodeName(at(i).path()).constData());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 } // namespace
@@ -327,4 +365,10 @@ BENCHMARK(collectHeicPhotos)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(recoverShiftDown)
+    ->Name("recover/shift-down")
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->UseRealTime();

@@ -32,7 +32,7 @@ const std::vector<RenameFile>& listedFiles(int count)
             if (!f.open(QIODevice::WriteOnly))
                 return entry.second;
         }
-        entry.second = collectFiles({FileUrl::fromPath(folder)}, {}, count).files;
+        entry.second = RenameEngine::collectFiles({FileUrl::fromPath(folder)}, {}, count).files;
     }
     return entry.second;
 }

@@ -37,7 +37,7 @@ std::optional<FileUrl> pathMember(const QJsonObject& object, const char* key)
 
 QString path()
 {
-    return BatchJournal::directory() + QStringLiteral("/cli-undo.json");
+    return RenameEngine::BatchJournal::directory() + QStringLiteral("/cli-undo.json");
 }
 
 QByteArray encode(const MoveList& moves)
@@ -88,9 +88,9 @@ std::optional<MoveList> decode(const QByteArray& bytes)
 
 bool save(const MoveList& moves, QString* error)
 {
-    if (!QDir().mkpath(BatchJournal::directory())) {
+    if (!QDir().mkpath(RenameEngine::BatchJournal::directory())) {
         if (error)
-            *error = BatchJournal::directory();
+            *error = RenameEngine::BatchJournal::directory();
         return false;
     }
     return FileOps::writeFileDurably(path(), encode(moves), error);

@@ -123,8 +123,7 @@ QString NameBuilder::withNumber(const QString& base, qint64 position) const
 {
     if (!m_rules.numbering)
         return base;
-    QString number =
-        numberText(m_rules.numberStart, position, m_rules.numberDigits, m_rules.numberStep);
+    QString number = numberText(m_rules.numberStart, position, m_rules.numberDigits, m_rules.numberStep);
     switch (m_rules.numberPosition) {
     case NumberPosition::after:
         return base % m_rules.numberSeparator % number;

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileQuery.h"
 #include "platform/FileUrl.h"
 
 #include <QDateTime>
+#include <optional>
 
 // One entry of the file list: a file on disk and the date it got when it was added.
 struct RenameFile {
     FileUrl url;
     QDateTime date;
+    // The file this entry must still be, when that is known (a batch that undoes
+    // another): a move never takes another file found at its name.
+    std::optional<FileIdentity> identity = {};
 
     QString name() const; // last component without its extension
     QString ext() const;  // extension without the dot, empty when none
@@ -24,6 +29,7 @@ struct RenameFile {
 struct Move {
     FileUrl from;
     FileUrl to;
-    friend bool operator==(const Move&, const Move&) = default;
+    std::optional<FileIdentity> file = {}; // the file moved, when known: not part of the move's equality
+    friend bool operator==(const Move& a, const Move& b) { return a.from == b.from && a.to == b.to; }
 };
 using MoveList = std::vector<Move>;

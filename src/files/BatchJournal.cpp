@@ -20,7 +20,7 @@
 #include <memory>
 #include <mutex>
 
-namespace BatchJournal
+namespace RenameEngine::BatchJournal
 {
 
 namespace
@@ -29,6 +29,9 @@ namespace
 std::mutex g_directoryLock;
 QString g_directory;
 
+// The most files a batch can move: the list holds no more.
+constexpr qsizetype maxEntries = 20000;
+
 // The largest journal recovery reads: far beyond any batch the list can hold.
 constexpr qint64 maxJournalSize = qint64(1) << 30;
 
@@ -36,12 +39,10 @@ const QString tempPrefix = QStringLiteral(".nomira-");
 const QRegularExpression
     uuidForm(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
 
-// The files of one batch's journal share a stem: "rename-journal-<UUID>" (the bare
-// "rename-journal" of earlier versions, which kept one journal at a time, is still
-// recovered). Beside the journal: its lock, held while its batch runs; the mark of
-// phase 2; the places of the files when a rollback began; and the log of the files
-// that came home since. The marks are created without a flush: after a process is
-// killed the kernel still has them, and they matter only while files are away.
+// The files of one batch's journal share a stem: "rename-journal-<UUID>". Beside the journal: its lock, held
+// while its batch runs; the mark of phase 2; the places of the files when a rollback began; and the log of
+// the files that came home since. The marks are created without a flush: after a process is killed the kernel
+// still has them, and they matter only while files are away.
 struct Stem {
     QString base; // the folder and the stem
 
@@ -91,7 +92,7 @@ QString batchLockPath()
 QStringList stemsIn(const QString& folder)
 {
     static const QRegularExpression form(
-        QStringLiteral("^(rename-journal(?:-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})?)"
+        QStringLiteral("^(rename-journal-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})"
                        "\\.(?:json|lock|phase2|state|done|rollback)(?:\\.new-.*)?$"));
     QStringList stems;
     QString error;
@@ -125,6 +126,34 @@ std::optional<FileUrl> pathMember(const QJsonObject& object, const char* key)
     if (!value.isString() || !isCleanAbsolute(value.toString()))
         return std::nullopt;
     return FileUrl::fromPath(value.toString());
+}
+
+// An identity as the journal keeps it: "device:inode", in decimal (JSON numbers do
+// not hold 64 bits).
+QByteArray idText(const FileOps::EntryId& id)
+{
+    return QByteArray::number(id.device) + ':' + QByteArray::number(id.inode);
+}
+
+std::optional<FileOps::EntryId> idMember(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString())
+        return std::nullopt;
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,20}):([0-9]{1,20})$"));
+    const QRegularExpressionMatch match = form.match(value.toString());
+    bool deviceOk = false, inodeOk = false;
+    const FileOps::EntryId id{match.captured(1).toULongLong(&deviceOk),
+                              match.captured(2).toULongLong(&inodeOk)};
+    if (!match.hasMatch() || !deviceOk || !inodeOk)
+        return std::nullopt;
+    return id;
+}
+
+// The folder part of a native path, without its last separator.
+QByteArray nativeFolder(const QByteArray& path)
+{
+    return path.left(path.lastIndexOf('/'));
 }
 
 // Where an unreadable journal is put aside: it keeps its bytes, and the next start
@@ -187,8 +216,9 @@ std::optional<std::vector<std::pair<size_t, Place>>> decodeDone(const QByteArray
 struct Outcome {
     qsizetype restored = 0;
     qsizetype unreachable = 0;
-    std::vector<RenameEngine::StrandedFile> stranded;
-    QStringList unreadable; // where each journal that could not be read now lies
+    std::vector<StrandedFile> stranded;
+    QStringList unreadable;         // where each journal that could not be read now lies
+    std::vector<StrandedFile> left; // at new names that an old journal cannot vouch for
 
     void add(Outcome other)
     {
@@ -196,10 +226,11 @@ struct Outcome {
         unreachable += other.unreachable;
         stranded.insert(stranded.end(), other.stranded.begin(), other.stranded.end());
         unreadable += other.unreadable;
+        left.insert(left.end(), other.left.begin(), other.left.end());
     }
     bool anything() const
     {
-        return restored > 0 || unreachable > 0 || !stranded.empty() || !unreadable.isEmpty();
+        return restored > 0 || unreachable > 0 || !stranded.empty() || !unreadable.isEmpty() || !left.empty();
     }
 };
 
@@ -214,7 +245,16 @@ QString messageOf(const Outcome& outcome)
                                    "Nomira sẽ thử lại khi mở lần sau."),
                     outcome.unreachable);
     if (!outcome.stranded.empty())
-        lines << RenameEngine::strandedText(outcome.stranded);
+        lines << strandedText(outcome.stranded);
+    if (!outcome.left.empty()) {
+        QString text =
+            LN(QStringLiteral("%d file được để nguyên ở tên mới: nhật ký của phiên bản cũ không cho biết "
+                              "chúng có thuộc lần đổi tên bị gián đoạn hay không."),
+               qsizetype(outcome.left.size()));
+        for (size_t i = 0; i < outcome.left.size() && i < 5; ++i)
+            text += u'\n' + NativePath::displayed(outcome.left[i].url.path());
+        lines << text;
+    }
     for (const QString& aside : outcome.unreadable)
         lines << L(QStringLiteral("Không đọc được nhật ký đổi tên: %@"), {aside});
     return lines.join(u'\n');
@@ -235,6 +275,7 @@ void setAside(const Stem& stem, Outcome& outcome)
 // Where each file of a journal lay when its batch or its last recovery stopped, as far
 // as the marks tell; nothing when the marks themselves cannot be read.
 std::optional<std::vector<Place>> recordedPlaces(const Stem& stem, const std::vector<Entry>& entries,
+                                                 const HeldFolders& folders,
                                                  const std::vector<bool>& reachable)
 {
     const size_t n = entries.size();
@@ -262,7 +303,7 @@ std::optional<std::vector<Place>> recordedPlaces(const Stem& stem, const std::ve
     std::vector<bool> atTemp(n);
     qsizetype lastAtTemp = -1;
     for (size_t i = 0; i < n; ++i) {
-        atTemp[i] = reachable[i] && FileOps::entryExists(entries[i].temp.path());
+        atTemp[i] = reachable[i] && folders.exists(entries[i], i, Place::temp);
         if (atTemp[i])
             lastAtTemp = qsizetype(i);
     }
@@ -277,7 +318,7 @@ std::optional<std::vector<Place>> recordedPlaces(const Stem& stem, const std::ve
             // last one at a temporary name, and not back home, is at its new name.
             const bool moved = lastAtTemp >= 0 ? qsizetype(i) < lastAtTemp : phase2;
             places[i] =
-                moved && !FileOps::entryExists(entries[i].original.path()) ? Place::final : Place::original;
+                moved && !folders.exists(entries[i], i, Place::original) ? Place::final : Place::original;
         } else {
             places[i] = phase2 ? Place::final : Place::original;
         }
@@ -285,65 +326,76 @@ std::optional<std::vector<Place>> recordedPlaces(const Stem& stem, const std::ve
     return places;
 }
 
-// A folder counts as reachable when it is there and holds at least one of the names
-// of its entries: a mount point left empty by an unplugged drive, or a new folder
-// made where a moved one was, holds none.
-std::vector<bool> reachableEntries(const std::vector<Entry>& entries)
+// A folder is reachable when it is the folder the batch moved its files in, held open
+// so that nothing made or linked at its path meanwhile can stand in for it. Journals
+// of earlier versions did not record the folder: there it must hold at least one of
+// the names of its entries (a mount point left empty by an unplugged drive holds none).
+std::vector<bool> reachableEntries(const std::vector<Entry>& entries, const HeldFolders& folders)
 {
-    QHash<QString, bool> folders;
     std::vector<bool> reachable(entries.size());
+    QHash<const FileOps::OpenFolder*, bool> holdsAName;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const QString folder = entries[i].original.deletingLastPathComponent().path();
-        auto it = folders.find(folder);
-        if (it == folders.end())
-            it = folders.insert(folder, false);
-        if (!it.value())
-            it.value() = FileOps::isDirectory(folder) && (FileOps::entryExists(entries[i].original.path()) ||
-                                                          FileOps::entryExists(entries[i].temp.path()) ||
-                                                          FileOps::entryExists(entries[i].final.path()));
+        const FileOps::OpenFolder* folder = folders.of(i);
+        if (!folder || entries[i].folder)
+            continue;
+        bool& holds = holdsAName[folder];
+        holds = holds || folders.exists(entries[i], i, Place::original) ||
+                folders.exists(entries[i], i, Place::temp) || folders.exists(entries[i], i, Place::final);
     }
-    for (size_t i = 0; i < entries.size(); ++i)
-        reachable[i] = folders.value(entries[i].original.deletingLastPathComponent().path());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const FileOps::OpenFolder* folder = folders.of(i);
+        reachable[i] = folder && (entries[i].folder || holdsAName.value(folder));
+    }
     return reachable;
 }
 
-bool sameFile(const QString& a, const QString& b)
+// Whether two names of an entry are one file (the second name a kill between link()
+// and unlink() leaves), and the file the batch moved where that is recorded.
+// A journal of version 1 does not say which files its batch moved. A file that its
+// batch renamed changed (its status, at the rename) after the journal was written; one
+// that did not is not taken on the journal's word alone. Two seconds of slack for
+// file systems that keep coarse times.
+bool changedSince(const QString& path, const QDateTime& written)
 {
-    const std::optional<FileOps::EntryId> first = FileOps::entryId(a);
-    return first && first == FileOps::entryId(b);
+    const QFileInfo info(path);
+    return info.exists() && written.isValid() && info.metadataChangeTime() >= written.addSecs(-2);
+}
+
+bool sameFile(const Entry& entry, size_t i, const HeldFolders& folders, Place a, Place b)
+{
+    const std::optional<FileOps::EntryId> first = folders.idAt(entry, i, a);
+    return first && first == folders.idAt(entry, i, b) && (!entry.file || first == entry.file);
 }
 
 // Settles what the disk says about a reachable entry before anything moves: which of
 // two possible places holds the file, a file that came home just before the kill, and
 // the second name that a kill between link() and unlink() leaves (only the extra name
 // is removed, after both are seen to be the same file).
-Place settle(const Entry& entry, Place place)
+Place settle(const Entry& entry, size_t i, const HeldFolders& folders, Place place)
 {
-    const QString temp = entry.temp.path();
-    const QString final = entry.final.path();
-    const QString original = entry.original.path();
+    auto exists = [&](Place at) { return folders.exists(entry, i, at); };
     if (place == Place::tempOrOriginal)
-        place = FileOps::entryExists(temp) ? Place::temp : Place::original;
+        place = exists(Place::temp) ? Place::temp : Place::original;
     else if (place == Place::tempOrFinal)
-        place = FileOps::entryExists(temp) ? Place::temp : Place::final;
+        place = exists(Place::temp) ? Place::temp : Place::final;
 
     if (place == Place::temp) {
-        if (!FileOps::entryExists(temp))
+        if (!exists(Place::temp))
             return Place::original;
-        if (sameFile(temp, original)) {
-            FileOps::removeFile(temp);
+        if (sameFile(entry, i, folders, Place::temp, Place::original)) {
+            folders.remove(entry, i, Place::temp);
             return Place::original;
         }
-        if (sameFile(temp, final))
-            FileOps::removeFile(final);
+        if (sameFile(entry, i, folders, Place::temp, Place::final))
+            folders.remove(entry, i, Place::final);
     } else if (place == Place::final) {
         // Stepping aside to the temporary name may have been the last move.
-        if (FileOps::entryExists(temp))
-            return settle(entry, Place::temp);
-        if (!FileOps::entryExists(final))
+        if (exists(Place::temp))
+            return settle(entry, i, folders, Place::temp);
+        if (!exists(Place::final))
             return Place::original;
-        if (sameFile(final, original)) {
-            FileOps::removeFile(final);
+        if (sameFile(entry, i, folders, Place::final, Place::original)) {
+            folders.remove(entry, i, Place::final);
             return Place::original;
         }
     }
@@ -367,8 +419,9 @@ void recoverJournal(const Stem& stem, Outcome& outcome)
         return;
     }
     const std::vector<Entry>& entries = *decoded;
-    const std::vector<bool> reachable = reachableEntries(entries);
-    std::optional<std::vector<Place>> recorded = recordedPlaces(stem, entries, reachable);
+    const HeldFolders folders(entries);
+    const std::vector<bool> reachable = reachableEntries(entries, folders);
+    std::optional<std::vector<Place>> recorded = recordedPlaces(stem, entries, folders, reachable);
     if (!recorded) {
         setAside(stem, outcome);
         return;
@@ -377,9 +430,15 @@ void recoverJournal(const Stem& stem, Outcome& outcome)
 
     qsizetype pending = 0;     // away from home, and reachable now
     qsizetype unreachable = 0; // perhaps away, and out of reach now
+    const QDateTime written = QFileInfo(stem.journal()).lastModified();
     for (size_t i = 0; i < entries.size(); ++i) {
         if (reachable[i])
-            places[i] = settle(entries[i], places[i]);
+            places[i] = settle(entries[i], i, folders, places[i]);
+        if (reachable[i] && places[i] == Place::final && !entries[i].file &&
+            !changedSince(entries[i].final.path(), written)) {
+            outcome.left.push_back({entries[i].final, false, entries[i].original});
+            places[i] = Place::original; // not the batch's to take: left where it is
+        }
         const bool away = places[i] != Place::original;
         pending += away && reachable[i];
         unreachable += away && !reachable[i];
@@ -405,13 +464,11 @@ void recoverJournal(const Stem& stem, Outcome& outcome)
         if (!reachable[i])
             reachablePlaces[i] = Place::original; // not moved by this pass
     const QString doneLog = stem.done();
-    RenameEngine::RollbackOutcome rolled =
-        RenameEngine::rollBack(entries, reachablePlaces, [&](size_t i, Place now) {
-            FileOps::appendToFile(doneLog, doneLine(i, now));
-        });
+    RollbackOutcome rolled = rollBack(entries, folders, reachablePlaces, [&](size_t i, Place now) {
+        FileOps::appendToFile(doneLog, doneLine(i, now));
+    });
     outcome.restored += rolled.restored;
-    std::vector<RenameEngine::StrandedFile> stranded =
-        RenameEngine::strandedFiles(entries, reachablePlaces, rolled.stranded);
+    std::vector<StrandedFile> stranded = strandedFiles(entries, reachablePlaces, rolled.stranded);
     outcome.stranded.insert(outcome.stranded.end(), stranded.begin(), stranded.end());
 
     if (rolled.stranded.empty() && unreachable == 0)
@@ -466,6 +523,13 @@ QByteArray encode(const std::vector<Entry>& entries)
         appendJsonString(out, entry.temp.path());
         out += ",\"final\":";
         appendJsonString(out, entry.final.path());
+        if (entry.file && entry.folder) {
+            out += ",\"file\":\"";
+            out += idText(*entry.file);
+            out += "\",\"folder\":\"";
+            out += idText(*entry.folder);
+            out += '"';
+        }
         out += '}';
     }
     out += "\n]}\n";
@@ -480,18 +544,24 @@ std::optional<std::vector<Entry>> decode(const QByteArray& bytes)
         return std::nullopt;
     const QJsonObject root = document.object();
     const QJsonValue version = root.value(QLatin1String("version"));
-    if (!version.isDouble() || version.toDouble() != double(formatVersion))
+    if (!version.isDouble() || (version.toDouble() != 1 && version.toDouble() != double(formatVersion)))
         return std::nullopt;
+
     const QJsonValue list = root.value(QLatin1String("entries"));
     if (!list.isArray())
         return std::nullopt;
 
     std::vector<Entry> entries;
     const QJsonArray array = list.toArray();
+    // More than a list can hold is no batch of ours.
+    if (array.size() > maxEntries)
+        return std::nullopt;
     entries.reserve(size_t(array.size()));
-    // Every place is named once: two entries sharing a name are no batch of ours.
-    QSet<QString> originals, temps, finals;
-    for (const auto& value : array) {
+    // Every place is named once, by the bytes the system knows it by: two spellings of
+    // one name (an escaped byte and the character it is part of) are one name, and two
+    // entries sharing a name are no batch of ours.
+    QSet<QByteArray> originals, temps, finals;
+    for (const QJsonValue& value : array) {
         if (!value.isObject())
             return std::nullopt;
         const QJsonObject object = value.toObject();
@@ -500,21 +570,35 @@ std::optional<std::vector<Entry>> decode(const QByteArray& bytes)
         auto final = pathMember(object, "final");
         if (!original || !temp || !final)
             return std::nullopt;
+        // The identities come as a pair, or not at all (a journal of version 1).
+        const std::optional<FileOps::EntryId> file = idMember(object, "file");
+        const std::optional<FileOps::EntryId> folderId = idMember(object, "folder");
+        if (file.has_value() != folderId.has_value() ||
+            (!file && (object.contains(QLatin1String("file")) || object.contains(QLatin1String("folder")))))
+            return std::nullopt;
         // Recovery moves files by these names: they must be a batch of ours, each
         // file staying in its own folder under one hidden name of ours.
-        const FileUrl folder = original->deletingLastPathComponent();
         const QString tempName = temp->lastPathComponent();
-        if (temp->deletingLastPathComponent() != folder || final->deletingLastPathComponent() != folder ||
-            !tempName.startsWith(tempPrefix) || !uuidForm.match(tempName.mid(tempPrefix.size())).hasMatch() ||
-            *original == *final)
+        if (!tempName.startsWith(tempPrefix) || !uuidForm.match(tempName.mid(tempPrefix.size())).hasMatch())
             return std::nullopt;
-        if (originals.contains(original->path()) || temps.contains(temp->path()) ||
-            finals.contains(final->path()))
+        const QByteArray nativeOriginal = NativePath::encode(original->path());
+        const QByteArray nativeTemp = NativePath::encode(temp->path());
+        const QByteArray nativeFinal = NativePath::encode(final->path());
+        // A NUL ends the path where the system reads it: "a\0x" would name "a".
+        if (nativeOriginal.contains('\0') || nativeTemp.contains('\0') || nativeFinal.contains('\0'))
             return std::nullopt;
-        originals.insert(original->path());
-        temps.insert(temp->path());
-        finals.insert(final->path());
-        entries.push_back({*original, *temp, *final});
+        const QByteArray folder = nativeFolder(nativeOriginal);
+        if (nativeFolder(nativeTemp) != folder || nativeFolder(nativeFinal) != folder ||
+            nativeOriginal == nativeFinal)
+            return std::nullopt;
+        if (originals.contains(nativeOriginal) || temps.contains(nativeTemp) ||
+            finals.contains(nativeFinal) || originals.contains(nativeTemp) || finals.contains(nativeTemp) ||
+            temps.contains(nativeOriginal) || temps.contains(nativeFinal))
+            return std::nullopt;
+        originals.insert(nativeOriginal);
+        temps.insert(nativeTemp);
+        finals.insert(nativeFinal);
+        entries.push_back({*original, *temp, *final, file, folderId});
     }
     return entries;
 }
@@ -538,8 +622,7 @@ Session::~Session()
     delete d;
 }
 
-bool Session::begin(const std::vector<Entry>& entries, std::chrono::milliseconds lockWait, QString* error,
-                    std::optional<QString>* recovered)
+bool Session::begin(std::chrono::milliseconds lockWait, QString* error, std::optional<QString>* recovered)
 {
     const QString folder = directory();
     QDir().mkpath(folder);
@@ -566,6 +649,11 @@ bool Session::begin(const std::vector<Entry>& entries, std::chrono::milliseconds
         *error = d->journalLock->error();
         return false;
     }
+    return true;
+}
+
+bool Session::write(const std::vector<Entry>& entries, QString* error)
+{
     if (!FileOps::writeFileDurably(d->stem->journal(), encode(entries), error))
         return false;
     d->written = true;
@@ -612,4 +700,4 @@ std::optional<QString> recoverInterruptedBatch()
     return messageOf(outcome);
 }
 
-} // namespace BatchJournal
+} // namespace RenameEngine::BatchJournal

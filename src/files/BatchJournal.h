@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/FileUrl.h"
+#include "files/Rollback.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,7 +15,7 @@
 // is either back at its old name or the batch is complete; every start (and every
 // batch, before its first move) rolls back the journals of batches that are not
 // running any more.
-namespace BatchJournal
+namespace RenameEngine::BatchJournal
 {
 
 // The folder of the journals: the per-user application data folder unless set (tests).
@@ -28,35 +28,20 @@ void setDirectory(const QString& folder);
 // journal that Nomira did not write is moved aside, untouched, and reported once.
 std::optional<QString> recoverInterruptedBatch();
 
-// One changed file of a batch, in plan order.
-struct Entry {
-    FileUrl original;
-    FileUrl temp;
-    FileUrl final;
-    friend bool operator==(const Entry&, const Entry&) = default;
-};
-
-// Where the file of an entry lies. The last two are what is known of a file whose
-// folder could not be reached: one of two places, told apart by the temporary name
-// once the folder is back.
-enum class Place : char {
-    original = 'o',
-    temp = 't',
-    final = 'f',
-    tempOrOriginal = 'u',
-    tempOrFinal = 'v',
-};
+// One changed file of a batch, as the journal records it.
+using Entry = StagedMove;
 
 // The stored form: a small versioned JSON document. decode() refuses anything but a
 // whole journal of this version whose paths are absolute and clean, whose entries each
 // stay in one folder, whose temporary names are ".nomira-" and a UUID, and whose
 // entries name no place twice.
-inline constexpr int formatVersion = 1;
+// Version 2 adds each file's identity and its folder's; version 1 is still read.
+inline constexpr int formatVersion = 2;
 QByteArray encode(const std::vector<Entry>& entries);
 std::optional<std::vector<Entry>> decode(const QByteArray& bytes);
 
-// The journal of one batch. begin() takes the lock that keeps batches apart, rolls
-// back what stopped batches left behind, and writes this batch's journal durably; the
+// The journal of one batch. begin() takes the lock that keeps batches apart and rolls
+// back what stopped batches left behind; write() writes this batch's journal durably; the
 // phase calls leave the marks that recovery needs to know where every file is. The
 // destructor removes the journal unless keep() was called.
 class Session
@@ -71,8 +56,10 @@ public:
     // beyond `lockWait`, or the journal cannot be written. When the recovery of a
     // stopped batch moved files, `recovered` gets its message and no move may start
     // either, since the plan was made against the disk as it was before.
-    bool begin(const std::vector<Entry>& entries, std::chrono::milliseconds lockWait, QString* error,
-               std::optional<QString>* recovered);
+    bool begin(std::chrono::milliseconds lockWait, QString* error, std::optional<QString>* recovered);
+    // Writes this batch's journal durably: false, with the reason, when it cannot be
+    // written and no move may start.
+    bool write(const std::vector<Entry>& entries, QString* error);
     // False, with the reason, when the mark of phase 2 cannot be left: the batch must
     // roll back instead.
     bool enterPhase2(QString* error);
@@ -88,4 +75,4 @@ private:
     Impl* d;
 };
 
-} // namespace BatchJournal
+} // namespace RenameEngine::BatchJournal

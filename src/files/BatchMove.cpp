@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/BatchMove.h"
 
+#include "core/Parallel.h"
 #include "files/BatchJournal.h"
 #include "files/Rollback.h"
 #include "language/Lang.h"
@@ -10,8 +11,6 @@
 
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace RenameEngine
@@ -71,18 +70,22 @@ std::vector<BatchJournal::Entry> batchOf(const RenamePlan& plan)
 class NativePaths
 {
 public:
-    void prepare(const std::vector<BatchJournal::Entry>& batch)
+    // Also records in `batch` each file's identity and its folder's, as found now.
+    void prepare(std::vector<BatchJournal::Entry>& batch)
     {
+        std::vector<FileOps::OpenFolder> folders;
+        std::vector<int> folderOf;
         qsizetype size = 0;
         for (const BatchJournal::Entry& entry : batch)
             size += entry.original.path().size() + entry.temp.path().size() + entry.final.path().size() + 3;
         m_bytes.reserve(size + size / 4);
         m_paths.reserve(3 * batch.size());
-        m_folderOf.reserve(batch.size());
+        folderOf.reserve(batch.size());
         std::unordered_map<std::string, int> folderIndex;
         std::string lastFolder;
         int lastIndex = -1;
-        for (const BatchJournal::Entry& entry : batch) {
+        std::optional<FileOps::EntryId> lastFolderId;
+        for (BatchJournal::Entry& entry : batch) {
             for (const FileUrl* url : {&entry.original, &entry.temp, &entry.final}) {
                 const qsizetype start = m_bytes.size();
                 NativePath::appendEncoded(m_bytes, url->path());
@@ -97,21 +100,30 @@ public:
             const std::string_view folder(m_bytes.constData() + original.start,
                                           size_t(folderEnd - original.start));
             // A list holds long runs of one folder: it is looked up once a run.
-            if (m_folderOf.empty() || folder != lastFolder) {
+            if (folderOf.empty() || folder != lastFolder) {
                 lastFolder = folder;
                 auto [found, added] = folderIndex.try_emplace(lastFolder, -1);
-                if (added && m_folders.size() < kMostFolders) {
+                if (added && folders.size() < kMostFolders) {
                     FileOps::OpenFolder opened(found->first.c_str());
                     if (opened.isOpen()) {
-                        found->second = int(m_folders.size());
-                        m_folders.push_back(std::move(opened));
+                        found->second = int(folders.size());
+                        folders.push_back(std::move(opened));
                     }
                 }
                 lastIndex = found->second;
+                lastFolderId = lastIndex >= 0
+                                   ? folders[size_t(lastIndex)].id()
+                                   : FileOps::entryId(entry.original.deletingLastPathComponent().path());
             }
-            m_folderOf.push_back(lastIndex);
+            folderOf.push_back(lastIndex);
+            entry.folder = lastFolderId;
+            entry.file = lastIndex >= 0 ? folders[size_t(lastIndex)].entryId(at(original.name))
+                                        : FileOps::entryId(entry.original.path());
         }
+        m_held = HeldFolders(std::move(folders), std::move(folderOf));
     }
+
+    const HeldFolders& held() const { return m_held; }
 
     // The arguments of the move of entry i from one of its places to another.
     struct Move {
@@ -121,11 +133,10 @@ public:
     };
     Move move(size_t i, int fromPlace, int toPlace) const
     {
-        const int folder = m_folderOf[i];
-        if (folder < 0)
+        const FileOps::OpenFolder* folder = m_held.of(i);
+        if (!folder)
             return {at(m_paths[3 * i + fromPlace].start), at(m_paths[3 * i + toPlace].start), nullptr};
-        return {at(m_paths[3 * i + fromPlace].name), at(m_paths[3 * i + toPlace].name),
-                &m_folders[size_t(folder)]};
+        return {at(m_paths[3 * i + fromPlace].name), at(m_paths[3 * i + toPlace].name), folder};
     }
     static constexpr int original = 0, temp = 1, final = 2;
 
@@ -140,104 +151,33 @@ private:
     const char* at(qsizetype offset) const { return m_bytes.constData() + offset; }
     QByteArray m_bytes;
     std::vector<Path> m_paths;
-    std::vector<FileOps::OpenFolder> m_folders;
-    std::vector<int> m_folderOf; // -1: moved by whole paths
+    HeldFolders m_held; // no folder for an entry: moved by whole paths
 };
 
-} // namespace
-
-RollbackOutcome rollBack(const std::vector<BatchJournal::Entry>& entries,
-                         std::vector<BatchJournal::Place>& places,
-                         const std::function<void(size_t index, BatchJournal::Place now)>& moved)
+std::optional<FileIdentity> identityOf(const std::optional<FileOps::EntryId>& id)
 {
-    using BatchJournal::Place;
-    RollbackOutcome outcome;
-    std::vector<size_t> away;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (places[i] == Place::temp || places[i] == Place::final)
-            away.push_back(i);
-    QString ignored; // a failed move back is reported by where the file stays
-    for (;;) {
-        bool progress = true;
-        while (progress && !away.empty()) {
-            progress = false;
-            std::vector<size_t> still;
-            for (size_t i : away) {
-                const BatchJournal::Entry& entry = entries[i];
-                const FileUrl& from = places[i] == Place::temp ? entry.temp : entry.final;
-                if (FileOps::moveItem(from.path(), entry.original.path(), &ignored)) {
-                    places[i] = Place::original;
-                    ++outcome.restored;
-                    progress = true;
-                    moved(i, Place::original);
-                } else {
-                    still.push_back(i);
-                }
-            }
-            away = std::move(still);
-        }
-        // Files at new names that hold each other's old names (an exchange, a
-        // rotation) never get through by themselves: each steps aside to its
-        // temporary name, which nothing else can hold, and the passes run again.
-        bool stepped = false;
-        for (size_t i : away) {
-            if (places[i] == Place::final &&
-                FileOps::moveItem(entries[i].final.path(), entries[i].temp.path(), &ignored)) {
-                places[i] = Place::temp;
-                stepped = true;
-                moved(i, Place::temp);
-            }
-        }
-        if (!stepped)
-            break;
-    }
-    outcome.stranded = std::move(away);
-    return outcome;
+    if (!id)
+        return std::nullopt;
+    return FileIdentity{id->device, id->inode};
 }
 
-std::vector<StrandedFile> strandedFiles(const std::vector<BatchJournal::Entry>& entries,
-                                        const std::vector<BatchJournal::Place>& places,
-                                        const std::vector<size_t>& stranded)
+// The first file of the plan that is to be a known file and is not, as the error.
+std::optional<QString> replacedFile(const RenamePlan& plan, const std::vector<BatchJournal::Entry>& batch)
 {
-    std::vector<StrandedFile> files;
-    files.reserve(stranded.size());
-    for (size_t i : stranded) {
-        const bool temporary = places[i] != BatchJournal::Place::final;
-        files.push_back({temporary ? entries[i].temp : entries[i].final, temporary, entries[i].original});
-    }
-    return files;
-}
-
-QString strandedText(const std::vector<StrandedFile>& stranded)
-{
-    QString text = LN(QStringLiteral("%d file chưa trả về được tên cũ:"), qsizetype(stranded.size()));
-    bool anyTemporary = false;
-    for (size_t i = 0; i < stranded.size(); ++i) {
-        const StrandedFile& file = stranded[i];
-        anyTemporary = anyTemporary || file.temporary;
-        if (i >= 5)
+    size_t i = 0;
+    for (const RenamePlan::Item& item : plan.items) {
+        if (!item.changed())
             continue;
-        // Shown readably: a byte of a name that is not UTF-8 as U+FFFD.
-        const QString oldName = NativePath::displayed(file.original.lastPathComponent());
-        const QString where = NativePath::displayed(file.url.path());
-        text += u'\n';
-        text += file.temporary ? L(QStringLiteral("%@ (tên tạm, tên cũ là %@)"), {where, oldName})
-                               : L(QStringLiteral("%@ (tên mới, tên cũ là %@)"), {where, oldName});
+        const BatchJournal::Entry& entry = batch[i++];
+        if (item.file.identity && identityOf(entry.file) != item.file.identity)
+            return L(QStringLiteral("%@ không còn là file đã được đổi tên: một file khác đã thế chỗ nó. "
+                                    "Không file nào được đổi tên."),
+                     {NativePath::displayed(entry.original.path())});
     }
-    if (anyTemporary) {
-#ifdef Q_OS_MACOS
-        text += u'\n' +
-                L(QStringLiteral("Tên tạm bắt đầu bằng .nomira- là file ẩn, bấm ⌘⇧. trong Finder để thấy."));
-#else
-        text +=
-            u'\n' + L(QStringLiteral("Tên tạm bắt đầu bằng .nomira- là file ẩn, bấm Ctrl+H trong trình quản "
-                                     "lý file để thấy."));
-#endif
-    }
-    text += u'\n' +
-            L(QStringLiteral("Nomira đã ghi lại tên cũ của các file này và sẽ thử trả lại khi mở lần sau."));
-    return text;
+    return std::nullopt;
 }
+
+} // namespace
 
 QString ApplyError::errorDescription() const
 {
@@ -248,29 +188,21 @@ QString ApplyError::errorDescription() const
 
 ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
 {
-    using BatchJournal::Place;
-    const std::vector<BatchJournal::Entry> batch = batchOf(plan);
+    std::vector<BatchJournal::Entry> batch = batchOf(plan);
     if (batch.empty())
         return {};
 
-    // The paths are encoded while the journal is written and flushed to the disk.
+    // The paths are encoded, and the files and folders found, while the lock is taken
+    // and stopped batches are recovered.
     NativePaths native;
-    std::thread encoder;
-    try {
-        encoder = std::thread([&] { native.prepare(batch); });
-    } catch (const std::system_error&) {
-        native.prepare(batch); // no thread to be had: this one does it
-    }
-    auto encoded = [&] {
-        if (encoder.joinable())
-            encoder.join();
-    };
+    Parallel::Task encoder;
+    encoder.start([&] { native.prepare(batch); });
 
     BatchJournal::Session journal;
     QString error;
     std::optional<QString> recovered;
-    const bool begun = journal.begin(batch, lockWait, &error, &recovered);
-    encoded();
+    const bool begun = journal.begin(lockWait, &error, &recovered);
+    encoder.wait();
     if (!begun) {
         if (recovered) {
             ApplyResult result;
@@ -279,6 +211,12 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
         }
         return failed(error);
     }
+    // A batch that undoes another moves only the files that the other one moved: a
+    // file put at one of their names since then is not theirs to take.
+    if (std::optional<QString> replaced = replacedFile(plan, batch))
+        return failed(*replaced);
+    if (!journal.write(batch, &error))
+        return failed(error);
 
     // Where every file lies, kept as the batch goes, so that a rollback knows each
     // file's place without guessing from the names on disk.
@@ -286,7 +224,7 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
     auto rollBackAfter = [&](QString underlying) {
         journal.enterRollback(places);
         RollbackOutcome outcome =
-            rollBack(batch, places, [&](size_t i, Place now) { journal.moved(i, now); });
+            rollBack(batch, native.held(), places, [&](size_t i, Place now) { journal.moved(i, now); });
         if (!outcome.stranded.empty())
             journal.keep(); // the old names must outlive this process
         return failed(std::move(underlying), strandedFiles(batch, places, outcome.stranded));
@@ -323,7 +261,7 @@ ApplyResult apply(const RenamePlan& plan, std::chrono::milliseconds lockWait)
     ApplyResult result;
     result.moves.reserve(batch.size());
     for (const BatchJournal::Entry& entry : batch)
-        result.moves.push_back({entry.final, entry.original});
+        result.moves.push_back({entry.final, entry.original, identityOf(entry.file)});
     return result;
 }
 

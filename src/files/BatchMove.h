@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/RenamePlan.h"
+#include "files/Rollback.h"
 
 #include <chrono>
 #include <optional>
@@ -9,15 +10,6 @@
 
 namespace RenameEngine
 {
-
-// A file that could not go back to its old name: where it lies, whether that is its
-// hidden temporary name (else its new name), and where it lay before the batch.
-struct StrandedFile {
-    FileUrl url;
-    bool temporary = false;
-    FileUrl original;
-    friend bool operator==(const StrandedFile&, const StrandedFile&) = default;
-};
 
 // A failed batch: the error of the move that stopped it, and the files whose move
 // back failed, each where it now lies. Their journal stays for the next start.

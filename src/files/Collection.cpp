@@ -3,16 +3,19 @@
 
 #include "core/Parallel.h"
 #include "files/FileDates.h"
-#include "media/ImageMetadata.h"
 #include "platform/Collator.h"
 #include "platform/FileOps.h"
 #include "platform/FileQuery.h"
+#include "platform/ImageMetadata.h"
+
+#include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <numeric>
-#include <system_error>
-#include <thread>
+#include <string_view>
+
+namespace RenameEngine
+{
 
 namespace
 {
@@ -23,14 +26,18 @@ struct Candidates {
     std::vector<std::optional<FileIdentity>> listed;
 };
 
-// A folder's direct entries, sub-folders left out, in the file manager's name order.
-// Entries whose kind cannot be read stay, as files. Where no date is read, the
-// identities come from the listing when it can tell them.
-bool appendFolder(const FileUrl& folder, Candidates& candidates, const NameCollator& collator, Dating dating,
-                  std::vector<FolderListings::Reading>& listings, std::vector<QString>* subFolders = nullptr)
+// The files of a folder listing, sub-folders and links to folders left out, with
+// their inode numbers where the listing gives them.
+struct FolderFiles {
+    std::vector<QString> names;
+    std::vector<quint64> inodes;
+    std::vector<QString> subFolders; // real folders only, never links to them
+};
+
+// The one reading of the folder, which also lists it for the checks of the new names
+// under the folder path that its files give. Nothing when it cannot be read.
+std::optional<FolderFiles> readFolder(const FileUrl& folder, std::vector<FolderListings::Reading>& listings)
 {
-    // The one reading of the folder also lists it for the checks of the new names,
-    // under the folder path that its files give.
     FolderListings::Reading reading = FolderListings::Reading::begin(
         folder.appendingPathComponent(QStringLiteral("x")).folderPathView().toString());
     FolderListing::Builder listing;
@@ -38,90 +45,113 @@ bool appendFolder(const FileUrl& folder, Candidates& candidates, const NameColla
         FileOps::listDirectory(folder.path(), nullptr, &listing);
     reading.done(listing.finish(entries.has_value()));
     if (!entries)
-        return false; // an unreadable folder adds nothing, and is told
+        return std::nullopt;
     listings.push_back(std::move(reading));
-    const std::optional<quint64> device =
-        dating == Dating::skip ? deviceOfListedEntries(folder.path()) : std::nullopt;
-    std::vector<QString> names;
-    std::vector<quint64> inodes;
-    names.reserve(entries->size());
-    inodes.reserve(entries->size());
+    FolderFiles files;
+    files.names.reserve(entries->size());
+    files.inodes.reserve(entries->size());
     for (FileOps::DirEntry& entry : *entries) {
         if (entry.isDirectory.value_or(false)) {
-            if (subFolders)
-                subFolders->push_back(entry.name);
+            files.subFolders.push_back(std::move(entry.name));
             continue;
         }
         // A link to a folder is a sub-folder for the user, and renaming it is not
         // what adding the outer folder asked for.
         if (entry.isSymbolicLink && isDirectory(folder.appendingPathComponent(entry.name).path()))
             continue;
-        names.push_back(std::move(entry.name));
-        inodes.push_back(entry.inode);
+        files.names.push_back(std::move(entry.name));
+        files.inodes.push_back(entry.inode);
+    }
+    return files;
+}
+
+// Every name's collation key, taken once, in slices of one buffer each; a long
+// listing is split among the cores, each slice with a collator of its own (one is not
+// to be shared by threads).
+class SortKeys
+{
+public:
+    SortKeys(const std::vector<QString>& names, const NameCollator& collator)
+    {
+        const int parts = int(std::clamp<size_t>(names.size() / 4096, 1, size_t(Parallel::cores())));
+        m_slices.resize(size_t(parts));
+        m_sliceOf.resize(names.size());
+        Parallel::forEachSlice(qsizetype(names.size()), parts, [&](qsizetype begin, qsizetype end, int part) {
+            std::optional<NameCollator> own;
+            if (part != 0)
+                own.emplace();
+            Slice& slice = m_slices[size_t(part)];
+            fill(slice, names, size_t(begin), size_t(end), own ? *own : collator);
+            std::fill(m_sliceOf.begin() + begin, m_sliceOf.begin() + end, &slice);
+        });
+    }
+    int parts() const { return int(m_slices.size()); }
+    std::string_view operator[](size_t i) const
+    {
+        const Slice& slice = *m_sliceOf[i];
+        const size_t at = i - slice.first;
+        return std::string_view(slice.keys.constData() + slice.start[at],
+                                size_t(slice.start[at + 1] - slice.start[at]));
     }
 
-    // Each name's sort key, taken once; a long listing is split among the cores,
-    // each slice with a collator of its own (one is not to be shared by threads).
+private:
     struct Slice {
         size_t first = 0;
         QByteArray keys;
         std::vector<qsizetype> start; // one past the last name too
     };
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<Slice> slices(std::clamp<size_t>(names.size() / 4096, 1, cores));
-    auto fill = [&](Slice& slice, size_t end, const NameCollator& by) {
-        slice.start.reserve(end - slice.first + 1);
-        for (size_t i = slice.first; i < end; ++i) {
+    static void fill(Slice& slice, const std::vector<QString>& names, size_t begin, size_t end,
+                     const NameCollator& by)
+    {
+        slice.first = begin;
+        slice.start.reserve(end - begin + 1);
+        for (size_t i = begin; i < end; ++i) {
             slice.start.push_back(slice.keys.size());
             by.appendSortKey(names[i], slice.keys);
         }
         slice.start.push_back(slice.keys.size());
-    };
-    auto sliceEnd = [&](size_t s) { return s + 1 < slices.size() ? slices[s + 1].first : names.size(); };
-    for (size_t s = 0; s < slices.size(); ++s)
-        slices[s].first = names.size() * s / slices.size();
-    std::vector<std::thread> helpers;
-    for (size_t s = 1; s < slices.size(); ++s) {
-        try {
-            helpers.emplace_back([&, s] {
-                const NameCollator own;
-                fill(slices[s], sliceEnd(s), own);
-            });
-        } catch (const std::system_error&) {
-            fill(slices[s], sliceEnd(s), collator); // no thread to be had: this one does it
-        }
     }
-    fill(slices[0], sliceEnd(0), collator);
-    for (std::thread& helper : helpers)
-        helper.join();
-    std::vector<const Slice*> sliceOf(names.size());
-    for (size_t s = 0; s < slices.size(); ++s)
-        std::fill(sliceOf.begin() + ptrdiff_t(slices[s].first), sliceOf.begin() + ptrdiff_t(sliceEnd(s)),
-                  &slices[s]);
-    auto key = [&](size_t i) {
-        const Slice& slice = *sliceOf[i];
-        const size_t at = i - slice.first;
-        return std::string_view(slice.keys.constData() + slice.start[at],
-                                size_t(slice.start[at + 1] - slice.start[at]));
-    };
+    std::vector<Slice> m_slices;
+    std::vector<const Slice*> m_sliceOf;
+};
+
+// The positions of the names in the file manager's name order; equal keys keep the
+// listing's order. A long listing sorts its halves on two cores.
+std::vector<size_t> nameOrder(const std::vector<QString>& names, const NameCollator& collator)
+{
+    const SortKeys keys(names, collator);
     std::vector<size_t> order(names.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    // Equal keys keep the listing's order; a long listing sorts its halves on two
-    // cores.
     Parallel::sortInParts(
         order.begin(), order.end(),
         [&](size_t a, size_t b) {
-            const int c = key(a).compare(key(b));
+            const int c = keys[a].compare(keys[b]);
             return c != 0 ? c < 0 : a < b;
         },
-        slices.size() > 1 ? 2 : 1);
+        keys.parts() > 1 ? 2 : 1);
+    return order;
+}
 
+// A folder's direct entries, sub-folders left out, in the file manager's name order.
+// Entries whose kind cannot be read stay, as files. Where no date is read, the
+// identities come from the listing when it can tell them.
+bool appendFolder(const FileUrl& folder, Candidates& candidates, const NameCollator& collator, Dating dating,
+                  std::vector<FolderListings::Reading>& listings, std::vector<QString>* subFolders = nullptr)
+{
+    std::optional<FolderFiles> files = readFolder(folder, listings);
+    if (!files)
+        return false; // an unreadable folder adds nothing, and is told
+    if (subFolders)
+        *subFolders = std::move(files->subFolders);
+    const std::optional<quint64> device =
+        dating == Dating::skip ? deviceOfListedEntries(folder.path()) : std::nullopt;
+    const std::vector<size_t> order = nameOrder(files->names, collator);
     candidates.urls.reserve(candidates.urls.size() + order.size());
     candidates.listed.reserve(candidates.listed.size() + order.size());
     for (size_t i : order) {
-        candidates.urls.push_back(folder.appendingPathComponent(names[i]));
-        if (device && inodes[i] != 0)
-            candidates.listed.push_back(FileIdentity{*device, inodes[i]});
+        candidates.urls.push_back(folder.appendingPathComponent(files->names[i]));
+        if (device && files->inodes[i] != 0)
+            candidates.listed.push_back(FileIdentity{*device, files->inodes[i]});
         else
             candidates.listed.push_back(std::nullopt);
     }
@@ -173,68 +203,43 @@ bool appendTree(const FileUrl& top, Candidates& candidates, const NameCollator& 
 // own slots, so the order stays as it was. The reading also tells each entry's
 // identity (device and inode) when no link stood in the way; otherwise the listing
 // tells it, or it is asked.
-std::vector<RenameEngine::DatedEntry> dateAll(const FileUrl* urls, const std::optional<FileIdentity>* listed,
-                                              size_t count, Dating dating)
+std::vector<DatedEntry> dateAll(const FileUrl* urls, const std::optional<FileIdentity>* listed, size_t count,
+                                Dating dating)
 {
-    std::vector<RenameEngine::DatedEntry> dated(count);
+    std::vector<DatedEntry> dated(count);
     if (dating == Dating::skip && std::all_of(listed, listed + count, [](const auto& id) { return id; })) {
         for (size_t i = 0; i < count; ++i)
             dated[i].entry = listed[i];
         return dated;
     }
-    auto one = [&](size_t i) {
+    const size_t readers =
+        std::min<size_t>(std::max<size_t>(4 * size_t(Parallel::cores()), 8), (count + 31) / 32);
+    if (dating == Dating::read && readers > 1)
+        initializeImageMetadata(); // once, before the readers read any metadata
+    Parallel::forEachIndex(count, int(std::max<size_t>(readers, 1)), [&](size_t i) {
         if (dating == Dating::read)
-            dated[i] = RenameEngine::datedEntry(urls[i]);
+            dated[i] = datedEntry(urls[i]);
         if (!dated[i].entry)
             dated[i].entry = listed[i] ? listed[i] : entryIdentity(urls[i].path());
-    };
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min<size_t>(std::max<size_t>(4 * cores, 8), (count + 31) / 32);
-    if (workers <= 1) {
-        for (size_t i = 0; i < count; ++i)
-            one(i);
-        return dated;
-    }
-    if (dating == Dating::read)
-        initializeImageMetadata(); // once, before the workers read any metadata
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        constexpr size_t chunk = 16;
-        for (;;) {
-            const size_t start = next.fetch_add(chunk);
-            if (start >= count)
-                return;
-            const size_t end = std::min(count, start + chunk);
-            for (size_t i = start; i < end; ++i)
-                one(i);
-        }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
-    for (size_t i = 1; i < workers; ++i) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the ones running share the rest
-        }
-    }
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
+    });
     return dated;
 }
 
-} // namespace
-
-Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit,
-                       Dating dating, SubFolders subFolders)
-{
-    // Stage 1: each folder gives its direct entries in its place among the inputs.
-    std::vector<FolderListings::Reading> listings;
+// What the inputs give: each folder its entries (and with sub-folders, those of its
+// tree) in its place among the inputs; the folders that could not be read; whether a
+// walk stopped before the end of its tree.
+struct Gathered {
     Candidates candidates;
-    std::optional<NameCollator> collator;
     std::vector<QString> unreadable;
     bool walkCut = false;
+};
+
+Gathered candidatesOf(const std::vector<FileUrl>& urls, Dating dating, SubFolders subFolders, size_t enough,
+                      std::vector<FolderListings::Reading>& listings)
+{
+    Gathered gathered;
+    Candidates& candidates = gathered.candidates;
+    std::optional<NameCollator> collator;
     for (const FileUrl& url : urls) {
         if (!isDirectory(url.path())) {
             candidates.urls.push_back(url);
@@ -243,83 +248,111 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
         }
         if (!collator)
             collator.emplace();
-        if (subFolders == SubFolders::include) {
-            // A tree may hold far more than an add takes: the walk stops a little past
-            // what could still be new, and what it left is told as the limit is.
-            const size_t enough = size_t(std::max<qsizetype>(limit, 0)) + size_t(excluding.size());
-            walkCut = appendTree(url, candidates, *collator, dating, listings, enough, unreadable) || walkCut;
-        } else if (!appendFolder(url, candidates, *collator, dating, listings)) {
-            unreadable.push_back(url.path());
-        }
+        if (subFolders == SubFolders::include)
+            gathered.walkCut =
+                appendTree(url, candidates, *collator, dating, listings, enough, gathered.unreadable) ||
+                gathered.walkCut;
+        else if (!appendFolder(url, candidates, *collator, dating, listings))
+            gathered.unreadable.push_back(url.path());
     }
+    return gathered;
+}
 
-    // Stage 2: only new files count towards the limit. A file reached under another
-    // path (through a link to its folder, or a second hard link) is the same file:
-    // listed twice, the second rename of it would fail.
-    Collected result;
-    result.listings = std::move(listings);
-    result.unreadable = std::move(unreadable);
-    std::vector<FileUrl> fresh;
-    std::vector<std::optional<FileIdentity>> listed;
-    if (urls.size() == 1 && excluding.isEmpty()) {
-        // One input and nothing listed yet: the names of one folder are all distinct.
-        fresh = std::move(candidates.urls);
-        listed = std::move(candidates.listed);
-    } else {
-        QSet<FileUrl> seen = excluding;
-        fresh.reserve(candidates.urls.size());
-        listed.reserve(candidates.urls.size());
-        for (size_t i = 0; i < candidates.urls.size(); ++i) {
-            FileUrl& candidate = candidates.urls[i];
-            if (seen.contains(candidate))
-                continue;
-            seen.insert(candidate);
-            fresh.push_back(std::move(candidate));
-            listed.push_back(candidates.listed[i]);
+// The candidates whose paths are neither listed already nor repeated, in order.
+Candidates freshOf(Candidates candidates, const QSet<FileUrl>& excluding, bool oneInput)
+{
+    // One input and nothing listed yet: the names of one folder are all distinct.
+    if (oneInput && excluding.isEmpty())
+        return candidates;
+    Candidates fresh;
+    QSet<FileUrl> seen = excluding;
+    fresh.urls.reserve(candidates.urls.size());
+    fresh.listed.reserve(candidates.urls.size());
+    for (size_t i = 0; i < candidates.urls.size(); ++i) {
+        FileUrl& candidate = candidates.urls[i];
+        if (seen.contains(candidate))
+            continue;
+        seen.insert(candidate);
+        fresh.urls.push_back(std::move(candidate));
+        fresh.listed.push_back(candidates.listed[i]);
+    }
+    return fresh;
+}
+
+// How many files from `next` on are not yet in the list: the limit left them out.
+qsizetype countLeftOut(const Candidates& fresh, size_t next, QSet<FileIdentity>& seenFiles)
+{
+    qsizetype leftOut = 0;
+    for (; next < fresh.urls.size(); ++next) {
+        const std::optional<FileIdentity> id =
+            fresh.listed[next] ? fresh.listed[next] : entryIdentity(fresh.urls[next].path());
+        if (!id || !seenFiles.contains(*id)) {
+            ++leftOut;
+            if (id)
+                seenFiles.insert(*id);
         }
     }
-    QSet<FileIdentity> seenFiles;
-    seenFiles.reserve(qsizetype(std::min<size_t>(fresh.size(), size_t(std::max<qsizetype>(limit, 0)))) +
-                      excluding.size());
-    if (!fresh.empty()) {
-        for (const FileUrl& url : excluding)
-            if (const auto id = entryIdentity(url.path()))
-                seenFiles.insert(*id);
-    }
+    return leftOut;
+}
+
+// The identities of the files already listed, so that a second path to one is not
+// added again.
+QSet<FileIdentity> identitiesOf(const QSet<FileUrl>& listed, qsizetype room)
+{
+    QSet<FileIdentity> ids;
+    ids.reserve(room + listed.size());
+    for (const FileUrl& url : listed)
+        if (const auto id = entryIdentity(url.path()))
+            ids.insert(*id);
+    return ids;
+}
+
+} // namespace
+
+Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit,
+                       Dating dating, SubFolders subFolders)
+{
+    Collected result;
+    // A tree may hold far more than an add takes: a walk stops a little past what
+    // could still be new, and what it left is told as the limit is.
+    const size_t enough = size_t(std::max<qsizetype>(limit, 0)) + size_t(excluding.size());
+    Gathered gathered = candidatesOf(urls, dating, subFolders, enough, result.listings);
+    result.unreadable = std::move(gathered.unreadable);
+    result.truncated = gathered.walkCut;
+    Candidates fresh = freshOf(std::move(gathered.candidates), excluding, urls.size() == 1);
+    if (fresh.urls.empty())
+        return result;
+
+    // Only new files count towards the limit. A file reached under another path
+    // (through a link to its folder, or a second hard link) is the same file: listed
+    // twice, the second rename of it would fail.
+    QSet<FileIdentity> seenFiles = identitiesOf(
+        excluding, qsizetype(std::min<size_t>(fresh.urls.size(), size_t(std::max<qsizetype>(limit, 0)))));
     // Dated as many at a time as the limit still has room for; the identities learnt
     // on the way then drop the duplicates, in order.
     size_t next = 0;
-    while (next < fresh.size()) {
+    while (next < fresh.urls.size()) {
         const qsizetype room = limit - qsizetype(result.files.size());
         if (room <= 0) {
             // Counted, so that a caller can say how many files were left out.
-            for (; next < fresh.size(); ++next) {
-                const std::optional<FileIdentity> id =
-                    listed[next] ? listed[next] : entryIdentity(fresh[next].path());
-                if (!id || !seenFiles.contains(*id)) {
-                    ++result.leftOut;
-                    if (id)
-                        seenFiles.insert(*id);
-                }
-            }
-            result.truncated = result.leftOut > 0;
+            result.leftOut = countLeftOut(fresh, next, seenFiles);
+            result.truncated = result.truncated || result.leftOut > 0;
             break;
         }
-        const size_t count = std::min(fresh.size() - next, size_t(room));
-        std::vector<RenameEngine::DatedEntry> dated =
-            dateAll(fresh.data() + next, listed.data() + next, count, dating);
+        const size_t count = std::min(fresh.urls.size() - next, size_t(room));
+        std::vector<DatedEntry> dated =
+            dateAll(fresh.urls.data() + next, fresh.listed.data() + next, count, dating);
         for (size_t i = 0; i < count; ++i) {
-            const std::optional<FileIdentity>& id = dated[i].entry;
-            if (id) {
+            if (const std::optional<FileIdentity>& id = dated[i].entry) {
                 if (seenFiles.contains(*id))
                     continue;
                 seenFiles.insert(*id);
             }
-            result.files.push_back({std::move(fresh[next + i]), std::move(dated[i].date)});
+            result.files.push_back({std::move(fresh.urls[next + i]), std::move(dated[i].date)});
         }
         next += count;
     }
-    if (walkCut)
-        result.truncated = true;
     return result;
 }
+
+} // namespace RenameEngine

@@ -7,6 +7,9 @@
 #include <QSet>
 #include <vector>
 
+namespace RenameEngine
+{
+
 struct Collected {
     std::vector<RenameFile> files; // new files, in collection order, each dated (unless skipped)
     bool truncated = false;        // the limit left at least one further new file out
@@ -31,3 +34,5 @@ enum class Dating { read, skip };
 enum class SubFolders { skip, include };
 Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding, qsizetype limit,
                        Dating dating = Dating::read, SubFolders subFolders = SubFolders::skip);
+
+} // namespace RenameEngine

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/RenameModel.h"
 
+#include "core/Parallel.h"
 #include "core/RenameEngine.h"
 #include "files/BatchJournal.h"
 #include "files/BatchMove.h"
@@ -10,8 +11,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -24,18 +23,13 @@ RenameModel::Chooser& installedChooser()
     return chooser;
 }
 
-// Collection has a pool of its own, so that a long add never waits behind other
-// work and the threads run at the priority of something the user is waiting for.
-// Never deleted: a collection still running at exit must not hold the exit up.
-QThreadPool& collectionPool()
+// Collections run on threads of their own, so that a long add never waits behind
+// other work. Never deleted: a collection still running at exit must not hold the
+// exit up.
+Parallel::Group& collections()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-        p->setThreadPriority(QThread::HighPriority);
-        return p;
-    }();
-    return *pool;
+    static auto* group = new Parallel::Group;
+    return *group;
 }
 
 QSet<FileUrl> urlsOf(const std::vector<RenameFile>& files)
@@ -94,8 +88,7 @@ RenameModel::RenameModel(QObject* parent) : QObject(parent) {}
 RenameModel::~RenameModel()
 {
     // A batch in flight is never abandoned half-way: its files are on the move.
-    if (m_batchThread.joinable())
-        m_batchThread.join();
+    m_batch.wait();
 }
 
 void RenameModel::setFiles(std::vector<RenameFile> files)
@@ -167,10 +160,10 @@ void RenameModel::resetRules()
     setRules(RenameRules{});
 }
 
-Collected RenameModel::collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding,
-                               Dating dating, SubFolders subFolders)
+RenameEngine::Collected RenameModel::collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding,
+                                             RenameEngine::Dating dating, RenameEngine::SubFolders subFolders)
 {
-    return collectFiles(urls, excluding, maxFilesPerAdd, dating, subFolders);
+    return RenameEngine::collectFiles(urls, excluding, maxFilesPerAdd, dating, subFolders);
 }
 
 void RenameModel::add(const std::vector<FileUrl>& urls)
@@ -183,10 +176,12 @@ void RenameModel::add(const std::vector<FileUrl>& urls)
     // on the main thread, against the list of that moment, and dropped if the model
     // has gone.
     QPointer<RenameModel> self(this);
-    const Dating dating = m_readsDates ? Dating::read : Dating::skip;
-    const SubFolders subFolders = m_includesSubFolders ? SubFolders::include : SubFolders::skip;
-    collectionPool().start([self, urls, excluding = std::move(excluding), dating, subFolders]() mutable {
-        Collected collected = collect(urls, excluding, dating, subFolders);
+    const RenameEngine::Dating dating =
+        m_readsDates ? RenameEngine::Dating::read : RenameEngine::Dating::skip;
+    const RenameEngine::SubFolders subFolders =
+        m_includesSubFolders ? RenameEngine::SubFolders::include : RenameEngine::SubFolders::skip;
+    collections().start([self, urls, excluding = std::move(excluding), dating, subFolders]() mutable {
+        RenameEngine::Collected collected = collect(urls, excluding, dating, subFolders);
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return;
@@ -208,10 +203,10 @@ void RenameModel::setIncludesSubFolders(bool include)
 
 void RenameModel::waitForCollections()
 {
-    collectionPool().waitForDone();
+    collections().waitForDone();
 }
 
-void RenameModel::mergeCollected(Collected collected)
+void RenameModel::mergeCollected(RenameEngine::Collected collected)
 {
     // Other adds may have finished, and files may have been removed, since this one
     // started: only what is not in the list now is appended.
@@ -317,7 +312,7 @@ RenamePlan RenameModel::planToUndo() const
     back.items.reserve(m_undoLog.size());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const Move& m : m_undoLog)
-        back.items.push_back({RenameFile{m.from, now}, m.to.lastPathComponent(), Problem::none});
+        back.items.push_back({RenameFile{m.from, now, m.file}, m.to.lastPathComponent(), Problem::none});
     return back;
 }
 
@@ -389,13 +384,12 @@ void RenameModel::runBatch(RenamePlan plan, std::function<void(RenameEngine::App
     m_batchRunning = true;
     emit batchRunningChanged();
     const std::chrono::milliseconds wait = m_batchLockWait;
-    m_batchThread = std::thread([this, plan = std::move(plan), finish = std::move(finish), wait]() mutable {
+    m_batch.start([this, plan = std::move(plan), finish = std::move(finish), wait]() mutable {
         RenameEngine::ApplyResult result = RenameEngine::apply(plan, wait);
         QMetaObject::invokeMethod(
             this,
             [this, finish = std::move(finish), result = std::move(result)]() mutable {
-                if (m_batchThread.joinable())
-                    m_batchThread.join();
+                m_batch.wait();
                 m_batchRunning = false;
                 finish(std::move(result));
                 emit batchRunningChanged();
@@ -406,9 +400,9 @@ void RenameModel::runBatch(RenamePlan plan, std::function<void(RenameEngine::App
 
 void RenameModel::waitForBatch()
 {
-    if (!m_batchThread.joinable())
+    if (!m_batchRunning)
         return;
-    m_batchThread.join();
+    m_batch.wait();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
@@ -419,6 +413,6 @@ void RenameModel::setBatchLockWait(std::chrono::milliseconds wait)
 
 void RenameModel::recoverInterruptedBatch()
 {
-    if (std::optional<QString> message = BatchJournal::recoverInterruptedBatch())
+    if (std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch())
         setMessage(std::move(message));
 }

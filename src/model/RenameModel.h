@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/Parallel.h"
 #include "core/RenameEngine.h"
 #include "files/BatchMove.h"
 #include "files/Collection.h"
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
 
 // The renaming state of the running application: the file list, the rules, the
@@ -91,8 +91,10 @@ public:
     // event loop to be merged).
     static void waitForCollections();
 
-    static Collected collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding,
-                             Dating dating = Dating::read, SubFolders subFolders = SubFolders::skip);
+    static RenameEngine::Collected
+    collect(const std::vector<FileUrl>& urls, const QSet<FileUrl>& excluding,
+            RenameEngine::Dating dating = RenameEngine::Dating::read,
+            RenameEngine::SubFolders subFolders = RenameEngine::SubFolders::skip);
     // Whether folders added from now on give the files of their sub-folders too (off
     // by default: a folder gives its own files only).
     bool includesSubFolders() const { return m_includesSubFolders; }
@@ -119,7 +121,7 @@ signals:
     void includesSubFoldersChanged();
 
 private:
-    void mergeCollected(Collected collected);
+    void mergeCollected(RenameEngine::Collected collected);
     std::optional<RenamePlan> planToApply(BatchOutcome* refused = nullptr);
     BatchOutcome applied(RenameEngine::ApplyResult result);
     RenamePlan planToUndo() const;
@@ -137,7 +139,7 @@ private:
     bool m_includesSubFolders = false;
     std::chrono::milliseconds m_batchLockWait{0};
     bool m_batchRunning = false;
-    std::thread m_batchThread;
+    Parallel::Task m_batch;
 
     // The ordered list depends on files and order only, so typing in the rules panel
     // re-reads it instead of sorting 20,000 names on every keystroke.

@@ -26,6 +26,14 @@ namespace FileOps
 // a look at the target (see checkedRename in the source for its one small window).
 bool moveItem(const QString& from, const QString& to, QString* error);
 
+// Identity of a file on its volume, from the entry itself (links not followed): two
+// names with the same identity are one file.
+struct EntryId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const EntryId&, const EntryId&) = default;
+};
+
 // A folder held open by a batch, so that each move names its files relative to it
 // instead of the kernel walking the whole path again. Moves through it stay in the
 // folder that was opened, even if its path is renamed or replaced meanwhile. Not
@@ -43,6 +51,14 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     int handle() const { return m_fd; }
+    // The identity of the folder held, so that a folder found at the same path later
+    // can be told from another one made or linked there meanwhile.
+    std::optional<EntryId> id() const;
+    // The identity of the entry `nativeName` in the folder, links not followed;
+    // nothing when there is none (or the folder is not open).
+    std::optional<EntryId> entryId(const char* nativeName) const;
+    // Removes the entry `nativeName` (not a folder) from the folder.
+    bool removeEntry(const char* nativeName) const;
 
 private:
     int m_fd = -1;
@@ -71,13 +87,6 @@ void setMoveHookForTesting(MoveHook hook);
 // install it from their environment; this layer never reads the environment.
 void setMoveDelay(std::chrono::microseconds delay);
 
-// Identity of a file on its volume, from the entry itself (links not followed): two
-// names with the same identity are one file.
-struct EntryId {
-    quint64 device = 0;
-    quint64 inode = 0;
-    friend bool operator==(const EntryId&, const EntryId&) = default;
-};
 std::optional<EntryId> entryId(const QString& path);
 
 // Whether the path leads to a folder (links followed).
@@ -85,7 +94,8 @@ bool isDirectory(const QString& path);
 
 // Reads a file that this user wrote for himself: a regular file, opened without
 // following a final link and without blocking (a FIFO never hangs the caller), owned
-// by the user, mode 0600, at most `maxSize` bytes. Nothing, with the reason, otherwise.
+// by the user, mode 0600 (where the file system keeps modes), at most `maxSize` bytes. Nothing, with the
+// reason, otherwise.
 std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, QString* error);
 
 // Appends `bytes` to a private file (created 0600), links not followed. No flush.

@@ -5,6 +5,7 @@
 
 #include "platform/FileOpsDetail.h"
 #include "platform/FileOps_posix.h"
+#include "platform/FileQuery.h"
 #include "platform/FileUrl.h"
 
 #include <QUuid>
@@ -126,6 +127,27 @@ OpenFolder::~OpenFolder()
         ::close(m_fd);
 }
 
+std::optional<EntryId> OpenFolder::id() const
+{
+    struct stat st;
+    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+        return EntryId{quint64(st.st_dev), quint64(st.st_ino)};
+    return std::nullopt;
+}
+
+std::optional<EntryId> OpenFolder::entryId(const char* nativeName) const
+{
+    struct stat st;
+    if (m_fd >= 0 && ::fstatat(m_fd, nativeName, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EntryId{quint64(st.st_dev), quint64(st.st_ino)};
+    return std::nullopt;
+}
+
+bool OpenFolder::removeEntry(const char* nativeName) const
+{
+    return m_fd >= 0 && ::unlinkat(m_fd, nativeName, 0) == 0;
+}
+
 bool moveItem(const QString& from, const QString& to, QString* error)
 {
     return moveItem(from, to, NativePath::encode(from).constData(), NativePath::encode(to).constData(),
@@ -194,7 +216,8 @@ std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, Q
         return fail(errno);
     if (!S_ISREG(st.st_mode))
         return fail(EINVAL);
-    if (st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0600)
+    // Where the file system keeps no modes, the mount's mode is all there is to see.
+    if (st.st_uid != ::geteuid() || ((st.st_mode & 07777) != 0600 && storesFileModes(fd)))
         return fail(EACCES);
     if (st.st_size > maxSize)
         return fail(EFBIG);

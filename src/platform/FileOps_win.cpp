@@ -44,6 +44,23 @@ OpenFolder::OpenFolder(const char* nativePath)
 
 OpenFolder::~OpenFolder() = default;
 
+std::optional<EntryId> OpenFolder::id() const
+{
+    return std::nullopt;
+}
+
+std::optional<EntryId> OpenFolder::entryId(const char* nativeName) const
+{
+    Q_UNUSED(nativeName);
+    return std::nullopt;
+}
+
+bool OpenFolder::removeEntry(const char* nativeName) const
+{
+    Q_UNUSED(nativeName);
+    return false;
+}
+
 bool moveItem(const QString& from, const QString& to, QString* error)
 {
     return moveItem(from, to, nullptr, nullptr, error);

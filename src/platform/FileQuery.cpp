@@ -11,6 +11,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@ std::mutex g_entryHookLock;
 FolderQuery::EntryHook g_entryHook;
 std::mutex g_fileSystemHookLock;
 FileSystemHook g_fileSystemHook;
+std::atomic<int> g_modesStored{-1}; // the test seam: -1 asks the file system
 
 } // namespace
 
@@ -58,6 +60,18 @@ FileSystemFamily fileSystemFamily(const QString& folderPath)
         }
     }
     return FileQueryDetail::systemFileSystemFamily(folderPath);
+}
+
+bool storesFileModes(int fd)
+{
+    if (const int told = g_modesStored.load(std::memory_order_relaxed); told >= 0)
+        return told == 1;
+    return FileQueryDetail::systemStoresFileModes(fd);
+}
+
+void setStoresFileModesForTesting(std::optional<bool> stored)
+{
+    g_modesStored.store(stored ? int(*stored) : -1, std::memory_order_relaxed);
 }
 
 void setFileSystemHookForTesting(FileSystemHook hook)

@@ -32,6 +32,12 @@ inline size_t qHash(const FileIdentity& id, size_t seed = 0)
 // followed: the link is the entry); nothing when there is none or the query fails.
 std::optional<FileIdentity> entryIdentity(const QString& path);
 
+// Whether the file system of an open file keeps each file's permission bits. FAT,
+// exFAT, NTFS and SMB shares do not: every file there shows the mode of the mount.
+bool storesFileModes(int fd);
+// Test seam: answers storesFileModes() for every file; nothing asks the file system again.
+void setStoresFileModesForTesting(std::optional<bool> stored);
+
 // The device of a folder whose listing tells each entry's identity: on the local file
 // systems whose listings give every entry its own inode number (ext2/3/4, xfs, btrfs,
 // tmpfs, f2fs), when nothing is mounted on an entry of the folder, an entry's identity

@@ -27,6 +27,8 @@ QString joined(const QString& folderPath, const QString& name);
 
 // The family of the folder's file system as the system tells it (no test hook).
 FileSystemFamily systemFileSystemFamily(const QString& folderPath);
+// Whether the file system of an open file keeps permission bits, as the system tells.
+bool systemStoresFileModes(int fd);
 
 // Of each Unix (FileQuery_linux.cpp, FileQuery_mac.cpp):
 

@@ -89,38 +89,38 @@ bool hasMountInside(const QByteArray& resolvedFolder)
     if (!read)
         return true;
     const QByteArray& table = *read;
-            return true;
-        }
-        if (n == 0)
-            break;
-        table.append(buffer, n);
+    return true;
+}
+if (n == 0)
+    break;
+table.append(buffer, n);
+}
+::close(fd);
+const QByteArray prefix = resolvedFolder.endsWith('/') ? resolvedFolder : resolvedFolder + '/';
+for (qsizetype start = 0; start < table.size();) {
+    qsizetype stop = table.indexOf('\n', start);
+    if (stop < 0)
+        stop = table.size();
+    const QByteArrayView line = QByteArrayView(table).sliced(start, stop - start);
+    start = stop + 1;
+    // Fields: mount ID, parent ID, major:minor, root, mount point, ...
+    qsizetype at = 0;
+    for (int field = 0; field < 4 && at >= 0; ++field) {
+        at = line.indexOf(' ', at);
+        if (at >= 0)
+            ++at;
     }
-    ::close(fd);
-    const QByteArray prefix = resolvedFolder.endsWith('/') ? resolvedFolder : resolvedFolder + '/';
-    for (qsizetype start = 0; start < table.size();) {
-        qsizetype stop = table.indexOf('\n', start);
-        if (stop < 0)
-            stop = table.size();
-        const QByteArrayView line = QByteArrayView(table).sliced(start, stop - start);
-        start = stop + 1;
-        // Fields: mount ID, parent ID, major:minor, root, mount point, ...
-        qsizetype at = 0;
-        for (int field = 0; field < 4 && at >= 0; ++field) {
-            at = line.indexOf(' ', at);
-            if (at >= 0)
-                ++at;
-        }
-        if (at < 0)
-            continue;
-        qsizetype end = line.indexOf(' ', at);
-        if (end < 0)
-            end = line.size();
-        const QByteArray point = unescapedMountField(line.sliced(at, end - at));
-        if (point.size() > prefix.size() && point.startsWith(prefix) &&
-            !point.sliced(prefix.size()).contains('/'))
-            return true;
-    }
-    return false;
+    if (at < 0)
+        continue;
+    qsizetype end = line.indexOf(' ', at);
+    if (end < 0)
+        end = line.size();
+    const QByteArray point = unescapedMountField(line.sliced(at, end - at));
+    if (point.size() > prefix.size() && point.startsWith(prefix) &&
+        !point.sliced(prefix.size()).contains('/'))
+        return true;
+}
+return false;
 }
 
 } // namespace
@@ -228,5 +228,24 @@ FileSystemFamily FileQueryDetail::systemFileSystemFamily(const QString& folderPa
     }
     default:
         return FileSystemFamily::other;
+    }
+}
+
+bool FileQueryDetail::systemStoresFileModes(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x4D44UL:     // FAT (vfat, msdos)
+    case 0x2011BAB0UL: // exfat
+    case 0x5346544EUL: // ntfs
+    case 0x7366746EUL: // ntfs3
+    case 0x517BUL:     // smb
+    case 0xFE534D42UL: // smb2
+    case 0xFF534D42UL: // cifs
+        return false;
+    default:
+        return true;
     }
 }

@@ -45,3 +45,9 @@ FileSystemFamily FileQueryDetail::systemFileSystemFamily(const QString& folderPa
     Q_UNUSED(folderPath);
     return FileSystemFamily::other;
 }
+
+bool FileQueryDetail::systemStoresFileModes(int fd)
+{
+    Q_UNUSED(fd);
+    return true;
+}

@@ -29,10 +29,10 @@ QString tempName(int i)
     return QStringLiteral(".nomira-00000000-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0'));
 }
 
-std::vector<BatchJournal::Entry> entriesIn(const TestFolder& dir,
-                                           const std::vector<std::array<QString, 3>>& rows)
+std::vector<RenameEngine::BatchJournal::Entry> entriesIn(const TestFolder& dir,
+                                                         const std::vector<std::array<QString, 3>>& rows)
 {
-    std::vector<BatchJournal::Entry> entries;
+    std::vector<RenameEngine::BatchJournal::Entry> entries;
     for (const auto& [original, temp, final] : rows)
         entries.push_back({dir.url(original), dir.url(temp), dir.url(final)});
     return entries;
@@ -58,11 +58,23 @@ void restoreFolder(const QString& from, const QString& folder)
         fs::copy(entry.path(), fs::path(folder.toStdString()) / entry.path().filename());
 }
 
-void snapshotFolder(const QString& folder, const QString& to)
+// The files keep their identities (hard links, not copies): recovery checks them.
+void linkFolder(const QString& from, const QString& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder.toStdString()))
+        fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(from.toStdString()))
+        fs::create_hard_link(entry.path(), fs::path(folder.toStdString()) / entry.path().filename());
+}
+
+void snapshotFolder(const QString& folder, const QString& to, bool linked = false)
 {
     fs::remove_all(to.toStdString());
     fs::create_directories(to.toStdString());
-    restoreFolder(folder, to);
+    if (linked)
+        linkFolder(folder, to);
+    else
+        restoreFolder(folder, to);
 }
 
 // Runs `action` with every move counted. Right after move number `crashAt` (0: before
@@ -77,7 +89,7 @@ bool crashAfterMove(TestFolder& dir, int crashAt, const std::vector<int>& faults
     int calls = 0;
     bool captured = false;
     auto capture = [&] {
-        snapshotFolder(dir.folder(), diskCopy);
+        snapshotFolder(dir.folder(), diskCopy, true);
         snapshotFolder(dir.journalDir(), journalCopy);
         captured = true;
     };
@@ -105,7 +117,7 @@ bool crashAfterMove(TestFolder& dir, int crashAt, const std::vector<int>& faults
     action();
     FileOps::setMoveHookForTesting({});
     if (captured) {
-        restoreFolder(diskCopy, dir.folder());
+        linkFolder(diskCopy, dir.folder());
         restoreFolder(journalCopy, dir.journalDir());
     }
     return captured;
@@ -124,7 +136,7 @@ int homeCount(const TestFolder& dir, const QStringList& names)
 void expectRecoveredHome(TestFolder& dir, const QStringList& names)
 {
     const int before = homeCount(dir, names);
-    const std::optional<QString> message = BatchJournal::recoverInterruptedBatch();
+    const std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch();
     if (before == names.size()) {
         EXPECT_EQ(message, std::nullopt);
     } else {
@@ -135,7 +147,7 @@ void expectRecoveredHome(TestFolder& dir, const QStringList& names)
         expected.insert(name, name);
     EXPECT_EQ(dir.contents(), expected);
     EXPECT_TRUE(dir.journalLeftovers().isEmpty()) << dir.journalLeftovers().join(u' ').toStdString();
-    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt) << "never twice";
+    EXPECT_EQ(RenameEngine::BatchJournal::recoverInterruptedBatch(), std::nullopt) << "never twice";
 }
 
 struct CrashCase {
@@ -197,16 +209,23 @@ TEST(BatchJournal, EncodesAndDecodesEveryEntryExactly)
                         // bytes that are not UTF-8 (Latin-1, a stray 0xff) keep their bytes
                         {NativePath::decode("caf\xe9.txt"), tempName(4), NativePath::decode("a\xff\xfe.txt")},
                         {NativePath::decode("\xed\xa0\x80"), tempName(5), u"\U0001F600"_s}});
-    EXPECT_EQ(BatchJournal::decode(BatchJournal::encode(entries)), entries);
-    EXPECT_EQ(BatchJournal::decode(BatchJournal::encode({})), std::vector<BatchJournal::Entry>{});
+    EXPECT_EQ(RenameEngine::BatchJournal::decode(RenameEngine::BatchJournal::encode(entries)), entries);
+    EXPECT_EQ(RenameEngine::BatchJournal::decode(RenameEngine::BatchJournal::encode({})),
+              std::vector<RenameEngine::BatchJournal::Entry>{});
 }
 
 TEST(BatchJournal, RefusesAnythingButAWholeCleanJournalOfThisVersion)
 {
     TestFolder dir;
-    const QByteArray good =
-        BatchJournal::encode(entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}, {u"b"_s, tempName(2), u"a"_s}}));
-    ASSERT_TRUE(BatchJournal::decode(good));
+    const QByteArray good = RenameEngine::BatchJournal::encode(
+        entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}, {u"b"_s, tempName(2), u"a"_s}}));
+    ASSERT_TRUE(RenameEngine::BatchJournal::decode(good));
+    std::vector<RenameEngine::BatchJournal::Entry> identified =
+        entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}});
+    identified[0].file = FileOps::EntryId{1, 18446744073709551615ull};
+    identified[0].folder = FileOps::EntryId{2, 3};
+    EXPECT_EQ(RenameEngine::BatchJournal::decode(RenameEngine::BatchJournal::encode(identified)), identified)
+        << "identities of 64 bits";
     const QByteArray a = dir.path(u"a"_s).toUtf8();
     const QByteArray b = dir.path(u"b"_s).toUtf8();
     const QByteArray folder = dir.folder().toUtf8();
@@ -216,8 +235,8 @@ TEST(BatchJournal, RefusesAnythingButAWholeCleanJournalOfThisVersion)
         {"truncated before the end", good.left(good.size() - 3)},
         {"empty", QByteArray()},
         {"not JSON", QByteArray("rename a to b")},
-        {"other version", QByteArray(good).replace("\"version\":1", "\"version\":2")},
-        {"version as text", QByteArray(good).replace("\"version\":1", "\"version\":\"1\"")},
+        {"other version", QByteArray(good).replace("\"version\":2", "\"version\":3")},
+        {"version as text", QByteArray(good).replace("\"version\":2", "\"version\":\"2\"")},
         {"no entries", QByteArray("{\"version\":1}")},
         {"entry without final",
          QByteArray("{\"version\":1,\"entries\":[{\"original\":\"") + a + "\",\"temp\":\"" + a + "\"}]}"},
@@ -229,16 +248,32 @@ TEST(BatchJournal, RefusesAnythingButAWholeCleanJournalOfThisVersion)
         {"dot component", QByteArray(good).replace("\"" + a + "\"", "\"" + folder + "/./a\"")},
         {"two entries with one temporary name", QByteArray(good).replace(tempName(2).toUtf8(), t1)},
         {"a file to its own name", QByteArray(good).replace(b + "\"}", a + "\"}")},
+        {"a NUL in a path", QByteArray(good).replace("\"" + a + "\"", "\"" + a + "\\u0000x\"")},
+        {"a temporary name in another folder", QByteArray(good).replace(folder + "/" + t1, "/tmp/" + t1)},
+        {"a file's identity without its folder's",
+         QByteArray(good).replace("\"original\":", "\"file\":\"1:2\",\"original\":")},
+        {"an identity that is no number", QByteArray(good).replace("\"original\":",
+                                                                   "\"file\":\"x:2\",\"folder\":\"1:2\",\"original\":")},
+        {"two spellings of one name",
+         RenameEngine::BatchJournal::encode(
+             entriesIn(dir, {{u"café"_s, tempName(1), u"x"_s},
+                             {u"caf"_s + QChar(0xDCC3) + QChar(0xDCA9), tempName(2), u"y"_s}}))},
+        {"more entries than a batch can make", [&] {
+             std::vector<std::array<QString, 3>> rows;
+             for (int i = 0; i < 20001; ++i)
+                 rows.push_back({u"f%1"_s.arg(i), tempName(i), u"g%1"_s.arg(i)});
+             return RenameEngine::BatchJournal::encode(entriesIn(dir, rows));
+         }()},
     };
     for (const auto& [name, bytes] : bad)
-        EXPECT_FALSE(BatchJournal::decode(bytes)) << name;
+        EXPECT_FALSE(RenameEngine::BatchJournal::decode(bytes)) << name;
 }
 
 TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryCleanOutcome)
 {
     TestFolder dir;
     dir.create({u"a.txt"_s, u"b.txt"_s, u"same.txt"_s});
-    std::optional<std::vector<BatchJournal::Entry>> seen;
+    std::optional<std::vector<RenameEngine::BatchJournal::Entry>> seen;
     QString firstMoveTarget;
     bool privateFile = false;
     FileOps::setMoveHookForTesting([&](const QString&, const QString& to) -> std::optional<QString> {
@@ -252,7 +287,7 @@ TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryCleanOutcome)
                 ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 0777) == 0600;
             QFile file(path);
             file.open(QIODevice::ReadOnly);
-            seen = BatchJournal::decode(file.readAll());
+            seen = RenameEngine::BatchJournal::decode(file.readAll());
             firstMoveTarget = to;
         }
         return std::nullopt;
@@ -279,7 +314,7 @@ TEST(BatchJournal, IsOnDiskBeforeTheFirstMoveAndGoneAfterEveryCleanOutcome)
     faults.install();
     EXPECT_FALSE(RenameEngine::apply(dir.plan({{u"a.txt"_s, u"c.txt"_s}, {u"b.txt"_s, u"d.txt"_s}})).ok());
     EXPECT_TRUE(dir.journalLeftovers().isEmpty()) << "removed after a clean rollback";
-    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt);
+    EXPECT_EQ(RenameEngine::BatchJournal::recoverInterruptedBatch(), std::nullopt);
 }
 
 // A kill after every single move of both phases: every file comes home, and the count
@@ -316,7 +351,8 @@ TEST(BatchJournal, RollbacksAndRecoveriesCutShortAreFinishedByTheNextStart)
                                     [&] { (void)RenameEngine::apply(dir.plan(c.renames)); }))
                     break; // the rollback had ended
                 // The next start is killed too, at its second move.
-                if (crashAfterMove(dir, 2, {}, [&] { (void)BatchJournal::recoverInterruptedBatch(); })) {
+                if (crashAfterMove(dir, 2, {},
+                                   [&] { (void)RenameEngine::BatchJournal::recoverInterruptedBatch(); })) {
                     EXPECT_EQ(dir.journalFiles().size(), 1);
                 }
                 expectRecoveredHome(dir, c.files);
@@ -377,7 +413,7 @@ TEST(BatchJournal, FilesThatCannotBeReachedKeepTheJournalUntilTheyCanBe)
     const QString away = dir.folder() + QStringLiteral("-away");
     ASSERT_TRUE(QDir().rename(dir.folder(), away));
 
-    const std::optional<QString> unreachable = BatchJournal::recoverInterruptedBatch();
+    const std::optional<QString> unreachable = RenameEngine::BatchJournal::recoverInterruptedBatch();
     ASSERT_TRUE(unreachable);
     EXPECT_EQ(
         unreachable->split(u'\n'),
@@ -388,7 +424,7 @@ TEST(BatchJournal, FilesThatCannotBeReachedKeepTheJournalUntilTheyCanBe)
     // An empty folder where the files were (a mount point without its drive) is no
     // better: none of the batch's names is there.
     ASSERT_TRUE(QDir().mkpath(dir.folder()));
-    EXPECT_TRUE(BatchJournal::recoverInterruptedBatch()->contains(u"3 file chưa tới được"_s));
+    EXPECT_TRUE(RenameEngine::BatchJournal::recoverInterruptedBatch()->contains(u"3 file chưa tới được"_s));
 
     ASSERT_TRUE(QDir().rmdir(dir.folder()));
     ASSERT_TRUE(QDir().rename(away, dir.folder()));
@@ -413,7 +449,7 @@ TEST(BatchJournal, ABatchStartedAfterAKilledOneRecoversItFirstAndNeverLosesItsRe
     QString error;
     ASSERT_TRUE(FileOps::writeFileDurably(
         live + QStringLiteral(".json"),
-        BatchJournal::encode(entriesIn(dir, {{u"k1"_s, tempName(7), u"y1"_s}})), &error));
+        RenameEngine::BatchJournal::encode(entriesIn(dir, {{u"k1"_s, tempName(7), u"y1"_s}})), &error));
     FileLock liveLock(live + QStringLiteral(".lock"), std::chrono::milliseconds(0));
     ASSERT_TRUE(liveLock.acquired());
 
@@ -472,11 +508,11 @@ TEST(BatchJournal, AFileUnderTwoNamesOfOneEntryKeepsOnlyItsOldName)
         ASSERT_EQ(::link(QFile::encodeName(dir.path(c.first)).constData(),
                          QFile::encodeName(dir.path(c.second)).constData()),
                   0);
-        writeJournal(dir, BatchJournal::encode(entriesIn(dir, {{u"a"_s, temp, u"b"_s}})));
+        writeJournal(dir, RenameEngine::BatchJournal::encode(entriesIn(dir, {{u"a"_s, temp, u"b"_s}})));
         if (c.phase2)
             FileOps::touchFile(journalFile(dir, QStringLiteral(".phase2")));
 
-        (void)BatchJournal::recoverInterruptedBatch();
+        (void)RenameEngine::BatchJournal::recoverInterruptedBatch();
 
         EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{u"a"_s, u"a"_s}}));
         EXPECT_TRUE(dir.journalLeftovers().isEmpty());
@@ -492,11 +528,12 @@ TEST(BatchJournal, RecoveryFromHandMadeStatesReportsWhereEachFileStays)
     dir.write(u"y"_s, u"y"_s);
     dir.write(tempName(3), u"z"_s);
     dir.write(u"z"_s, u"outside"_s);
-    writeJournal(dir, BatchJournal::encode(entriesIn(dir, {{u"x"_s, tempName(1), u"x-new"_s},
-                                                           {u"z"_s, tempName(3), u"z-new"_s},
-                                                           {u"y"_s, tempName(2), u"y-new"_s}})));
+    writeJournal(dir,
+                 RenameEngine::BatchJournal::encode(entriesIn(dir, {{u"x"_s, tempName(1), u"x-new"_s},
+                                                                    {u"z"_s, tempName(3), u"z-new"_s},
+                                                                    {u"y"_s, tempName(2), u"y-new"_s}})));
 
-    std::optional<QString> message = BatchJournal::recoverInterruptedBatch();
+    std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch();
 
     ASSERT_TRUE(message);
     EXPECT_EQ(message->split(u'\n').mid(0, 3),
@@ -509,7 +546,7 @@ TEST(BatchJournal, RecoveryFromHandMadeStatesReportsWhereEachFileStays)
     EXPECT_EQ(dir.journalFiles().size(), 1) << "z's old name is still on record";
 
     ASSERT_TRUE(QFile::remove(dir.path(u"z"_s)));
-    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), interrupted.arg(1));
+    EXPECT_EQ(RenameEngine::BatchJournal::recoverInterruptedBatch(), interrupted.arg(1));
     EXPECT_TRUE(dir.journalLeftovers().isEmpty());
 }
 
@@ -554,17 +591,18 @@ TEST(BatchJournal, JournalsNomiraDidNotWriteAreSetAsideUntouched)
         SCOPED_TRACE(c.name);
         TestFolder dir;
         dir.write(tempName(1), u"a"_s);
-        const QByteArray good = BatchJournal::encode(entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}}));
+        const QByteArray good =
+            RenameEngine::BatchJournal::encode(entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}}));
         c.make(dir, journalFile(dir), good);
 
-        std::optional<QString> message = BatchJournal::recoverInterruptedBatch();
+        std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch();
 
         ASSERT_TRUE(message);
         ASSERT_TRUE(message->startsWith(unreadablePrefix)) << message->toStdString();
         EXPECT_TRUE(fs::exists(fs::symlink_status(message->mid(unreadablePrefix.size()).toStdString())))
             << "the message names where the journal lies";
         EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{tempName(1), u"a"_s}})) << "nothing is guessed";
-        EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt) << "reported once";
+        EXPECT_EQ(RenameEngine::BatchJournal::recoverInterruptedBatch(), std::nullopt) << "reported once";
     }
 }
 
@@ -579,28 +617,10 @@ TEST(BatchJournal, AJournalWriteCutShortIsClearedWithoutAMessage)
     file.close();
     FileOps::touchFile(journalFile(dir, QStringLiteral(".lock")));
 
-    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), std::nullopt)
+    EXPECT_EQ(RenameEngine::BatchJournal::recoverInterruptedBatch(), std::nullopt)
         << "no file moved before the journal was in place";
     EXPECT_TRUE(dir.journalLeftovers().isEmpty());
     EXPECT_EQ(dir.contents().keys(), QStringList{u"a"_s});
-}
-
-// The single journal of earlier versions, beside their marks, is still recovered.
-TEST(BatchJournal, TheJournalOfAnEarlierVersionIsRecovered)
-{
-    TestFolder dir;
-    dir.write(u"b"_s, u"a"_s);
-    dir.write(tempName(2), u"b"_s);
-    QString error;
-    ASSERT_TRUE(FileOps::writeFileDurably(
-        dir.journalDir() + QStringLiteral("/rename-journal.json"),
-        BatchJournal::encode(entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}, {u"b"_s, tempName(2), u"c"_s}})),
-        &error));
-    FileOps::touchFile(dir.journalDir() + QStringLiteral("/rename-journal.phase2"));
-
-    EXPECT_EQ(BatchJournal::recoverInterruptedBatch(), interrupted.arg(2));
-    EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{u"a"_s, u"a"_s}, {u"b"_s, u"b"_s}}));
-    EXPECT_TRUE(dir.journalLeftovers().isEmpty());
 }
 
 TEST(BatchJournal, RecoveryBringsBackNamesThatAreNotUtf8ByteForByte)
@@ -613,10 +633,210 @@ TEST(BatchJournal, RecoveryBringsBackNamesThatAreNotUtf8ByteForByte)
     ASSERT_GE(fd, 0);
     ::close(fd);
     dir.create({lookAlike});
-    writeJournal(dir, BatchJournal::encode(entriesIn(dir, {{latin1, tempName(1), u"new.txt"_s}})));
+    writeJournal(dir,
+                 RenameEngine::BatchJournal::encode(entriesIn(dir, {{latin1, tempName(1), u"new.txt"_s}})));
 
-    ASSERT_TRUE(BatchJournal::recoverInterruptedBatch());
+    ASSERT_TRUE(RenameEngine::BatchJournal::recoverInterruptedBatch());
     EXPECT_TRUE(FileOps::entryExists(dir.path(latin1)));
     EXPECT_FALSE(FileOps::entryExists(dir.path(tempName(1))));
     EXPECT_EQ(dir.contents().value(lookAlike), lookAlike);
+}
+
+namespace
+{
+
+// How the folder of a running batch is taken away: renamed, with a new folder made at
+// its path holding files of the same names, or with a link there to such a folder.
+enum class Replacement { swapped, linked };
+
+struct ReplacedFolderCase {
+    const char* name;
+    Replacement replacement;
+    int atMove; // the move before which the folder is replaced: 3 in phase 1, 7 in phase 2
+};
+
+const std::vector<ReplacedFolderCase> replacedFolderCases = {
+    {"swapped in phase 1", Replacement::swapped, 3},
+    {"swapped in phase 2", Replacement::swapped, 7},
+    {"linked in phase 1", Replacement::linked, 3},
+    {"linked in phase 2", Replacement::linked, 7},
+};
+
+const Renames shiftUp = {{u"a"_s, u"b"_s}, {u"b"_s, u"c"_s}, {u"c"_s, u"d"_s}, {u"d"_s, u"e"_s}};
+const QStringList shiftNames = {u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+
+// Moves the batch's folder to "<folder>-moved" and puts another folder, or a link to
+// one, in its place, with files of every name of the batch ("decoy <name>" inside).
+QString replaceFolder(const TestFolder& dir, Replacement replacement)
+{
+    const QString moved = dir.folder() + QStringLiteral("-moved");
+    const QString decoy = dir.folder() + QStringLiteral("-decoy");
+    fs::rename(dir.folder().toStdString(), moved.toStdString());
+    const QString made = replacement == Replacement::swapped ? dir.folder() : decoy;
+    fs::create_directories(made.toStdString());
+    for (const QString& name : shiftNames + QStringList{u"e"_s}) {
+        QFile file(made + u'/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("decoy " + name.toUtf8());
+    }
+    if (replacement == Replacement::linked)
+        fs::create_directory_symlink(decoy.toStdString(), dir.folder().toStdString());
+    return moved;
+}
+
+QMap<QString, QString> decoys()
+{
+    QMap<QString, QString> files;
+    for (const QString& name : shiftNames + QStringList{u"e"_s})
+        files.insert(name, u"decoy "_s + name);
+    return files;
+}
+
+} // namespace
+
+// A batch killed after its folder was replaced: the folder at the path is not the
+// batch's, so nothing in it is touched; the files count as out of reach and their
+// journal stays until the folder is back.
+TEST(BatchJournal, AFolderReplacedBeforeAKillIsOutOfReachUntilItIsBack)
+{
+    for (const ReplacedFolderCase& c : replacedFolderCases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        dir.create(shiftNames);
+        const QString journalCopy = dir.journalDir() + QStringLiteral("-copy");
+        QString moved;
+        int calls = 0;
+        FileOps::setMoveHookForTesting([&](const QString&, const QString&) -> std::optional<QString> {
+            if (++calls == c.atMove) {
+                moved = replaceFolder(dir, c.replacement);
+                snapshotFolder(dir.journalDir(), journalCopy); // the kill
+            }
+            return calls >= c.atMove ? std::optional<QString>(u"killed"_s) : std::nullopt;
+        });
+        EXPECT_FALSE(RenameEngine::apply(dir.plan(shiftUp)).ok());
+        FileOps::setMoveHookForTesting({});
+        restoreFolder(journalCopy, dir.journalDir());
+
+        const std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch();
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(message->contains(u"chưa tới được"_s)) << message->toStdString();
+        EXPECT_EQ(dir.contents(), decoys()) << "nothing in the new folder is touched";
+        QDir movedDir(moved);
+        EXPECT_EQ(movedDir.entryList(QDir::Files | QDir::Hidden).size(), 4);
+        EXPECT_FALSE(dir.journalFiles().isEmpty()) << "the journal stays for the folder's return";
+
+        // The folder comes back: its files come home.
+        fs::remove_all(dir.folder().toStdString());
+        fs::remove_all((dir.folder() + QStringLiteral("-decoy")).toStdString());
+        fs::rename(moved.toStdString(), dir.folder().toStdString());
+        ASSERT_TRUE(RenameEngine::BatchJournal::recoverInterruptedBatch());
+        QMap<QString, QString> home;
+        for (const QString& name : shiftNames)
+            home.insert(name, name);
+        EXPECT_EQ(dir.contents(), home);
+        EXPECT_TRUE(dir.journalLeftovers().isEmpty());
+    }
+}
+
+// A move that fails after the folder was replaced: the rollback works in the folder the
+// batch holds, and brings its files home there; the new folder is never touched.
+TEST(BatchJournal, TheRollbackAfterAFolderWasReplacedStaysInTheBatchsFolder)
+{
+    for (const ReplacedFolderCase& c : replacedFolderCases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        dir.create(shiftNames);
+        QString moved;
+        int calls = 0;
+        FileOps::setMoveHookForTesting([&](const QString&, const QString&) -> std::optional<QString> {
+            if (++calls != c.atMove)
+                return std::nullopt;
+            moved = replaceFolder(dir, c.replacement);
+            return u"injected failure"_s;
+        });
+        const RenameEngine::ApplyResult result = RenameEngine::apply(dir.plan(shiftUp));
+        FileOps::setMoveHookForTesting({});
+        ASSERT_TRUE(result.error);
+        EXPECT_TRUE(result.error->stranded.empty());
+        EXPECT_EQ(dir.contents(), decoys());
+        QStringList names = QDir(moved).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(names, shiftNames) << names.join(u' ').toStdString();
+        for (const QString& name : shiftNames) {
+            QFile file(moved + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(file.readAll()), name);
+        }
+        EXPECT_TRUE(dir.journalLeftovers().isEmpty());
+    }
+}
+
+// A journal that names files no batch touched, at the names it calls new: the start
+// does not rename them. A journal with identities names other files; one without
+// (an earlier version's) cannot vouch for files unchanged since it was written.
+TEST(BatchJournal, FilesAJournalCannotVouchForStayWhereTheyAre)
+{
+    struct Case {
+        const char* name;
+        bool identified;
+    };
+    for (const Case& c : {Case{"with identities", true}, Case{"of an earlier version", false}}) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        dir.create({u"victim"_s});
+        std::vector<RenameEngine::BatchJournal::Entry> entries =
+            entriesIn(dir, {{u"target"_s, tempName(1), u"victim"_s}});
+        if (c.identified) {
+            entries[0].file = FileOps::EntryId{1, 1}; // another file
+            entries[0].folder = FileOps::entryId(dir.folder());
+        }
+        writeJournal(dir, RenameEngine::BatchJournal::encode(entries));
+        FileOps::touchFile(journalFile(dir, QStringLiteral(".phase2")));
+        // Written after the file last changed, as a journal naming a file it never moved is.
+        const auto later = fs::file_time_type::clock::now() + std::chrono::hours(1);
+        fs::last_write_time(journalFile(dir).toStdString(), later);
+
+        const std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch();
+
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(message->contains(dir.path(u"victim"_s))) << message->toStdString();
+        EXPECT_EQ(dir.contents(), (QMap<QString, QString>{{u"victim"_s, u"victim"_s}}));
+    }
+}
+
+// On a file system that keeps no modes (FAT, exFAT, NTFS, SMB) a journal shows the
+// mount's mode: it is still Nomira's own, and is recovered. Links, FIFOs and the files
+// of other users stay refused there too.
+TEST(BatchJournal, AJournalOnAFileSystemWithoutModesIsRecovered)
+{
+    struct Case {
+        const char* name;
+        bool storesModes;
+        bool fifo;
+        bool recovered;
+    };
+    const std::vector<Case> cases = {
+        {"mode 0700 where modes are kept", true, false, false},
+        {"mode 0700 where none are kept", false, false, true},
+        {"a FIFO where none are kept", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        dir.write(tempName(1), u"a"_s);
+        const QByteArray good =
+            RenameEngine::BatchJournal::encode(entriesIn(dir, {{u"a"_s, tempName(1), u"b"_s}}));
+        if (c.fifo) {
+            ::mkfifo(QFile::encodeName(journalFile(dir)).constData(), 0700);
+        } else {
+            writeJournal(dir, good);
+            ::chmod(QFile::encodeName(journalFile(dir)).constData(), 0700);
+        }
+        setStoresFileModesForTesting(c.storesModes);
+        const std::optional<QString> message = RenameEngine::BatchJournal::recoverInterruptedBatch();
+        setStoresFileModesForTesting(std::nullopt);
+
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->startsWith(unreadablePrefix), !c.recovered) << message->toStdString();
+        EXPECT_EQ(dir.contents().contains(u"a"_s), c.recovered);
+    }
 }

@@ -299,7 +299,8 @@ TEST(BatchMove, AJournalThatCannotBeWrittenStopsTheBatchBeforeAnyMove)
     TestFolder dir;
     dir.create({u"a.txt"_s});
     dir.write(QStringLiteral("not-a-folder"), u"x"_s);
-    BatchJournal::setDirectory(dir.path(QStringLiteral("not-a-folder")) + QStringLiteral("/journal"));
+    RenameEngine::BatchJournal::setDirectory(dir.path(QStringLiteral("not-a-folder")) +
+                                             QStringLiteral("/journal"));
     MoveFaults faults;
     faults.install();
 
@@ -406,7 +407,7 @@ TEST(BatchMove, RandomBatchesWithFaultsNeverLoseAFile)
         // The journal kept the old names: once the faults are gone, the next start
         // brings every stranded file home.
         ASSERT_EQ(dir.journalFiles().size(), 1);
-        ASSERT_TRUE(BatchJournal::recoverInterruptedBatch());
+        ASSERT_TRUE(RenameEngine::BatchJournal::recoverInterruptedBatch());
         ASSERT_EQ(dir.contents(), expectedAfter(names, {}));
         ASSERT_TRUE(dir.journalLeftovers().isEmpty());
     }

@@ -43,7 +43,7 @@ public:
 
     std::vector<QString> collectNames(const QStringList& inputs, const QStringList& excluding = {},
                                       qsizetype limit = 20000, bool* truncated = nullptr,
-                                      Dating dating = Dating::read) const
+                                      RenameEngine::Dating dating = RenameEngine::Dating::read) const
     {
         std::vector<FileUrl> urls;
         for (const QString& input : inputs)
@@ -51,12 +51,12 @@ public:
         QSet<FileUrl> excluded;
         for (const QString& name : excluding)
             excluded.insert(url(name));
-        Collected result = collectFiles(urls, excluded, limit, dating);
+        RenameEngine::Collected result = RenameEngine::collectFiles(urls, excluded, limit, dating);
         if (truncated)
             *truncated = result.truncated;
         std::vector<QString> names;
         for (const RenameFile& file : result.files) {
-            EXPECT_EQ(file.date.isValid(), dating == Dating::read);
+            EXPECT_EQ(file.date.isValid(), dating == RenameEngine::Dating::read);
             names.push_back(file.url.path().mid(m_dir.path().size() + 1));
         }
         return names;
@@ -153,7 +153,7 @@ TEST(Collection, EveryFileIsDatedInPlace)
         else
             ASSERT_TRUE(QFile::copy(photo, drop.path(name)));
     }
-    Collected result = collectFiles({drop.url(QStringLiteral("d"))}, {}, 20000);
+    RenameEngine::Collected result = RenameEngine::collectFiles({drop.url(QStringLiteral("d"))}, {}, 20000);
     ASSERT_EQ(result.files.size(), 300u);
     const QDateTime taken(QDate(2021, 7, 4), QTime(18, 30, 5));
     for (size_t i = 0; i < result.files.size(); ++i) {
@@ -165,7 +165,8 @@ TEST(Collection, EveryFileIsDatedInPlace)
     ASSERT_EQ(::link(NativePath::encode(drop.path(u"d/000.jpg"_s)).constData(),
                      NativePath::encode(drop.path(u"d/999.jpg"_s)).constData()),
               0);
-    Collected undated = collectFiles({drop.url(QStringLiteral("d"))}, {}, 20000, Dating::skip);
+    RenameEngine::Collected undated =
+        RenameEngine::collectFiles({drop.url(QStringLiteral("d"))}, {}, 20000, RenameEngine::Dating::skip);
     ASSERT_EQ(undated.files.size(), 300u) << "the second name of a file is still a duplicate";
     for (size_t i = 0; i < undated.files.size(); ++i) {
         EXPECT_EQ(undated.files[i].url, result.files[i].url);
@@ -181,7 +182,7 @@ TEST(Collection, NamesThatAreNotUtf8KeepTheirBytes)
                                 "a\xef\xbf\xbd.jpg"};
     for (const QByteArray& name : names)
         drop.files({u"old/"_s + NativePath::decode(name)});
-    Collected result = collectFiles({drop.url(u"old"_s)}, {}, 20000);
+    RenameEngine::Collected result = RenameEngine::collectFiles({drop.url(u"old"_s)}, {}, 20000);
     std::vector<QByteArray> got;
     for (const RenameFile& file : result.files) {
         EXPECT_TRUE(pathExists(file.url.path())) << NativePath::displayed(file.url.path()).toStdString();
@@ -206,8 +207,8 @@ TEST(Collection, TheSameFileUnderAnotherPathIsAddedOnce)
 
     // Read from each file while its date is read, from the folder's listing where
     // no date is read: either way the same answers.
-    for (const Dating dating : {Dating::read, Dating::skip}) {
-        SCOPED_TRACE(dating == Dating::read ? "dates read" : "dates skipped");
+    for (const RenameEngine::Dating dating : {RenameEngine::Dating::read, RenameEngine::Dating::skip}) {
+        SCOPED_TRACE(dating == RenameEngine::Dating::read ? "dates read" : "dates skipped");
         auto collectNames = [&](const QStringList& inputs, const QStringList& excluding = {},
                                 qsizetype limit = 20000, bool* truncated = nullptr) {
             return drop.collectNames(inputs, excluding, limit, truncated, dating);

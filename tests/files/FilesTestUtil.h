@@ -26,7 +26,7 @@ public:
     {
         EXPECT_TRUE(m_dir.isValid());
         QDir().mkpath(journalDir());
-        BatchJournal::setDirectory(journalDir());
+        RenameEngine::BatchJournal::setDirectory(journalDir());
         QDir().mkpath(m_dir.path() + QStringLiteral("/files"));
         Lang::shared().install(QStringLiteral("vi"), {});
     }
@@ -34,7 +34,7 @@ public:
     {
         FileOps::setMoveHookForTesting({});
         FileOps::setRefusalsForTesting({});
-        BatchJournal::setDirectory({});
+        RenameEngine::BatchJournal::setDirectory({});
     }
 
     QString journalDir() const { return m_dir.path() + QStringLiteral("/journal"); }

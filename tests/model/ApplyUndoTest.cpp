@@ -123,7 +123,7 @@ TEST_F(ApplyUndoTest, ApplyAfterAKilledBatchRecoversItFirstAndSaysSo)
     setPrefix(QStringLiteral("x-"));
     const QString temp = QStringLiteral(".nomira-00000000-0000-0000-0000-000000000001");
     makeFile(temp);
-    const QByteArray journal = BatchJournal::encode(
+    const QByteArray journal = RenameEngine::BatchJournal::encode(
         {{urlOf(QStringLiteral("k.txt")), urlOf(temp), urlOf(QStringLiteral("k2.txt"))}});
     QString error;
     ASSERT_TRUE(FileOps::writeFileDurably(
@@ -294,6 +294,26 @@ TEST_F(ApplyUndoTest, UndoFailsWholeWhenOneRenamedFileIsGone)
     expectContents(strings({"a.txt", "c.txt"}), strings({"x-a.txt", "x-c.txt"}));
     EXPECT_EQ(model.undoLog(), log);
     EXPECT_EQ(model.files(), files);
+}
+
+// A renamed file replaced by another one since: undo never takes the other file, and
+// moves nothing.
+TEST_F(ApplyUndoTest, UndoRefusesAFileThatReplacedARenamedOne)
+{
+    listFiles(strings({"a.txt", "b.txt"}));
+    setPrefix(QStringLiteral("x-"));
+    model.apply();
+    ASSERT_TRUE(QFile::rename(pathOf(QStringLiteral("x-b.txt")), pathOf(QStringLiteral("kept.txt"))));
+    makeFile(QStringLiteral("x-b.txt")); // another file, at the name the batch gave
+
+    model.undo();
+
+    ASSERT_TRUE(model.message().has_value());
+    EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Không hoàn tác được: ")))
+        << model.message()->toStdString();
+    EXPECT_EQ(entries(), strings({"kept.txt", "x-a.txt", "x-b.txt"}));
+    EXPECT_EQ(contentAt(QStringLiteral("x-b.txt")), "x-b.txt");
+    EXPECT_EQ(contentAt(QStringLiteral("x-a.txt")), "a.txt");
 }
 
 // Numbering that replaces the name, over "2" then "1", makes the two files trade names.

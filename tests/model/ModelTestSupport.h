@@ -24,7 +24,7 @@ protected:
         Lang::shared().install(QStringLiteral("vi"), {});
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(journalDir.isValid());
-        BatchJournal::setDirectory(journalDir.path());
+        RenameEngine::BatchJournal::setDirectory(journalDir.path());
     }
 
     QString pathOf(const QString& name) const { return dir.filePath(name); }
