@@ -8,9 +8,16 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
+#include <algorithm>
+
 PlanTableModel::PlanTableModel(QObject* parent) : QAbstractTableModel(parent)
 {
-    setPalette(Qt::black, Qt::white, QFont());
+    setPalette(QPalette(), QFont());
+}
+
+QString PlanTableModel::problemText(const RenamePlan::Item& item)
+{
+    return item.problem ? *item.problem : QString();
 }
 
 // DejaVu and many Linux fonts have no medium face and draw it regular; the changed
@@ -39,6 +46,8 @@ static bool sameRows(const RenamePlan& a, const RenamePlan& b)
 
 void PlanTableModel::setPlan(RenamePlan plan)
 {
+    m_problemCount = std::count_if(plan.items.begin(), plan.items.end(),
+                                   [](const RenamePlan::Item& item) { return item.problem.has_value(); });
     if (sameRows(m_plan, plan)) {
         m_plan = std::move(plan);
         if (!m_plan.items.empty())
@@ -50,10 +59,12 @@ void PlanTableModel::setPlan(RenamePlan plan)
     endResetModel();
 }
 
-void PlanTableModel::setPalette(const QColor& text, const QColor& base, const QFont& font)
+void PlanTableModel::setPalette(const QPalette& palette, const QFont& font)
 {
-    m_text = text;
-    m_secondary = Icons::secondaryText(text, base);
+    const QList<QColor> rows{palette.color(QPalette::Base), palette.color(QPalette::AlternateBase)};
+    m_text = Icons::readable(palette.color(QPalette::Text), rows);
+    m_secondary = Icons::readable(Icons::secondaryText(m_text, rows.first()), rows);
+    m_warning = Icons::readable(Icons::warningColor(), rows);
     m_regular = font;
     m_medium = font;
     m_medium.setWeight(hasMediumFace(font) ? QFont::Medium : QFont::DemiBold);
@@ -80,7 +91,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
     case ChangedRole:
         return item.changed();
     case ProblemRole:
-        return item.problem ? QVariant(*item.problem) : QVariant();
+        return item.problem ? QVariant(problemText(item)) : QVariant();
     case UrlRole:
         return item.file.url.path();
     default:
@@ -102,22 +113,35 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole:
             return NativePath::displayed(item.newName);
         case Qt::ToolTipRole:
-            return item.problem ? *item.problem : NativePath::displayed(item.newName);
+            return item.problem ? problemText(item) : NativePath::displayed(item.newName);
         // A screen reader hears why a row is blocked with its new name, not only in
         // a tooltip that it never shows.
         case Qt::AccessibleTextRole:
-            return item.problem ? NativePath::displayed(item.newName) + QStringLiteral(" — ") + *item.problem
-                                : NativePath::displayed(item.newName);
+            return item.problem
+                       ? NativePath::displayed(item.newName) + QStringLiteral(" — ") + problemText(item)
+                       : NativePath::displayed(item.newName);
         case Qt::AccessibleDescriptionRole:
-            return item.problem ? QVariant(*item.problem) : QVariant();
+            return item.problem ? QVariant(problemText(item)) : QVariant();
         case Qt::DecorationRole:
             return item.problem ? QVariant(Icons::icon(Icons::Symbol::warning)) : QVariant();
         case Qt::ForegroundRole:
             if (item.problem)
-                return Icons::warningColor();
+                return m_warning;
             return item.changed() ? m_text : m_secondary;
         case Qt::FontRole:
             return item.changed() ? m_medium : m_regular;
+        default:
+            return {};
+        }
+    // The reason in words, readable without a mouse or a screen reader.
+    case problemColumn:
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+        case Qt::AccessibleTextRole:
+            return problemText(item);
+        case Qt::ForegroundRole:
+            return m_warning;
         default:
             return {};
         }
@@ -143,6 +167,8 @@ QVariant PlanTableModel::headerData(int section, Qt::Orientation orientation, in
         return L(QStringLiteral("Tên hiện tại"));
     case newNameColumn:
         return L(QStringLiteral("Tên mới"));
+    case problemColumn:
+        return L(QStringLiteral("Cần sửa"));
     default:
         return QString();
     }
