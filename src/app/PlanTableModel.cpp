@@ -8,8 +8,6 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
-#include <algorithm>
-
 PlanTableModel::PlanTableModel(QObject* parent) : QAbstractTableModel(parent)
 {
     setPalette(QPalette(), QFont());
@@ -34,21 +32,25 @@ static bool hasMediumFace(const QFont& font)
     return false;
 }
 
-static bool sameRows(const RenamePlan& a, const RenamePlan& b)
+// Whether the new plan lists the same files in the same order, and how many of its
+// items have a problem: one pass over a list that may hold 100,000 items.
+static bool sameRows(const RenamePlan& old, const RenamePlan& plan, qsizetype* problems)
 {
-    if (a.items.size() != b.items.size())
-        return false;
-    for (size_t i = 0; i < a.items.size(); ++i)
-        if (!(a.items[i].file.url == b.items[i].file.url))
-            return false;
-    return true;
+    const bool sameSize = old.items.size() == plan.items.size();
+    bool same = sameSize;
+    *problems = 0;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        if (plan.items[i].problem)
+            ++*problems;
+        if (same && !(old.items[i].file.url == plan.items[i].file.url))
+            same = false;
+    }
+    return same;
 }
 
 void PlanTableModel::setPlan(RenamePlan plan)
 {
-    m_problemCount = std::count_if(plan.items.begin(), plan.items.end(),
-                                   [](const RenamePlan::Item& item) { return item.problem.has_value(); });
-    if (sameRows(m_plan, plan)) {
+    if (sameRows(m_plan, plan, &m_problemCount)) {
         m_plan = std::move(plan);
         if (!m_plan.items.empty())
             emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
