@@ -30,7 +30,7 @@ dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
 for f in usr/bin/nomira usr/bin/nomira-cli \
-         usr/share/applications/nomira.desktop \
+         usr/share/applications/app.nomira.Nomira.desktop \
          usr/share/icons/hicolor/scalable/apps/nomira.svg \
          usr/share/icons/hicolor/16x16/apps/nomira.png usr/share/icons/hicolor/48x48/apps/nomira.png \
          usr/share/icons/hicolor/256x256/apps/nomira.png \
@@ -62,6 +62,13 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 for lib in libheif libavformat; do
   [[ "$recommends" == *"$lib"* ]] || fail "Recommends lacks $lib: $recommends"
 done
+
+# One desktop id: the entry is named after the AppStream id, and the metainfo launches it.
+launchable=$(sed -n 's#.*<launchable type="desktop-id">\(.*\)</launchable>.*#\1#p' \
+  "$root/usr/share/metainfo/app.nomira.Nomira.metainfo.xml")
+[ "$launchable" = "app.nomira.Nomira.desktop" ] || fail "metainfo launches '$launchable'"
+[ -f "$root/usr/share/applications/$launchable" ] || fail "the launchable $launchable is not installed"
+[ "$(find "$root/usr/share/applications" -name '*.desktop' | wc -l)" -eq 1 ] || fail "more than one desktop entry"
 
 echo "--- lintian"
 lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" || fail "lintian reports errors"

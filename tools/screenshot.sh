@@ -9,6 +9,8 @@ lang=${NOMIRA_SCREENSHOT_LANG:-vi}
 # NOMIRA_SCREENSHOT_DARK=1: the window under a dark palette.
 extra=()
 [ "${NOMIRA_SCREENSHOT_DARK:-}" = "1" ] && extra+=(--dark)
+# NOMIRA_SCREENSHOT_MIN=1: the window at its minimum size.
+[ "${NOMIRA_SCREENSHOT_MIN:-}" = "1" ] && extra+=(--min)
 
 # NOMIRA_BUILD_DIR: an existing build folder to use instead of ./build.
 build=${NOMIRA_BUILD_DIR:-$root/build}

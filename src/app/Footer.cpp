@@ -2,14 +2,143 @@
 #include "app/Footer.h"
 
 #include "app/Icons.h"
+#include "app/Mnemonics.h"
 #include "language/Lang.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLocale>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
+
+namespace
+{
+
+// The counter stays on one line at every width: where the room runs short its text
+// ends in "…" and the whole of it shows as the tooltip (and to a screen reader, which
+// reads the label's text).
+class ElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    void setFullText(const QString& text)
+    {
+        setText(text);
+        updateTip();
+    }
+
+    bool elided() const { return fontMetrics().horizontalAdvance(text()) > contentsRect().width(); }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QLabel::minimumSizeHint();
+        size.setWidth(qMin(size.width(), fontMetrics().horizontalAdvance(QStringLiteral("00/00…"))));
+        return size;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        updateTip();
+    }
+
+private:
+    void updateTip() { setToolTip(elided() ? text() : QString()); }
+};
+
+// "N names to fix" gives way like the counter: it ends in "…" when short of room,
+// with the whole text and its key in the tooltip.
+class ElidedButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    QSize minimumSizeHint() const override
+    {
+        QSize size = sizeHint();
+        size.setWidth(size.width() - textWidth() + fontMetrics().horizontalAdvance(QStringLiteral("00…")));
+        return size;
+    }
+
+    bool elided() const { return width() < sizeHint().width(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        if (elided())
+            option.text = fontMetrics().elidedText(Mnemonics::plain(text()), Qt::ElideRight,
+                                                   textWidth() - (sizeHint().width() - width()));
+        p.drawControl(QStyle::CE_PushButton, option);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPushButton::resizeEvent(event);
+        updateTip();
+    }
+
+    bool event(QEvent* event) override
+    {
+        const bool handled = QPushButton::event(event);
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+            updateTip();
+        return handled;
+    }
+
+public:
+    void updateTip()
+    {
+        const QString key = QKeySequence(Qt::Key_F8).toString(QKeySequence::NativeText);
+        setToolTip(elided() ? Mnemonics::plain(text()) + QStringLiteral(" (") + key + u')' : key);
+    }
+
+private:
+    int textWidth() const { return fontMetrics().horizontalAdvance(Mnemonics::plain(text())); }
+};
+
+// The numbers of a text filled by L or LN written again in the locale's digits. The
+// lookup writes them plainly, in order; each is found after the one before.
+QString withGroupedNumbers(QString text, std::initializer_list<qint64> numbers)
+{
+    qsizetype from = 0;
+    for (qint64 n : numbers) {
+        const QString plain = QString::number(n);
+        const qsizetype at = text.indexOf(plain, from);
+        if (at < 0)
+            continue;
+        const QString grouped = Footer::grouped(n);
+        text.replace(at, plain.size(), grouped);
+        from = at + grouped.size();
+    }
+    return text;
+}
+
+} // namespace
+
+QString Footer::grouped(qint64 n)
+{
+    return QLocale(Lang::shared().locale()).toString(n);
+}
 
 Footer::Footer(QWidget* parent) : QWidget(parent)
 {
@@ -30,15 +159,19 @@ Footer::Footer(QWidget* parent) : QWidget(parent)
     auto* slotLayout = new QHBoxLayout(m_languageSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
 
-    m_counterIcon = new QLabel(this);
-    m_counterIcon->setObjectName(QStringLiteral("counterIcon"));
-    m_counterIcon->setPixmap(Icons::icon(Icons::Symbol::warning).pixmap(16, 16));
-    m_counterIcon->hide();
-    m_counterText = new QLabel(this);
-    m_counterText->setObjectName(QStringLiteral("counterLabel"));
+    // "N names to fix" takes the user to those rows: a button, reached by Tab and F8.
+    m_problems = new ElidedButton(this);
+    m_problems->setObjectName(QStringLiteral("problemsButton"));
+    m_problems->setFlat(true);
+    m_problems->setIcon(Icons::icon(Icons::Symbol::warning));
+    m_problems->setCursor(Qt::PointingHandCursor);
+    m_problems->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_problems->hide();
+    connect(m_problems, &QPushButton::clicked, this, &Footer::nextProblemRequested);
     // The counter is the one text here that grows with the numbers and the language:
-    // at the narrowest it wraps onto a second line rather than cut a word.
-    m_counterText->setWordWrap(true);
+    // it keeps to one line and gives way first when the footer is short of room.
+    m_counterText = new ElidedLabel(this);
+    m_counterText->setObjectName(QStringLiteral("counterLabel"));
     m_counterText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_counterText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
@@ -52,8 +185,7 @@ Footer::Footer(QWidget* parent) : QWidget(parent)
     m_progressDelay->setSingleShot(true);
     m_progressDelay->setInterval(300);
     connect(m_progressDelay, &QTimer::timeout, this, [this] {
-        m_counterIcon->hide();
-        m_counterText->hide();
+        showCounter(false);
         m_progress->show();
     });
 
@@ -68,7 +200,7 @@ Footer::Footer(QWidget* parent) : QWidget(parent)
     m_row->addStretch(1);
     m_row->addWidget(m_languageSlot);
     m_row->addSpacing(6);
-    m_row->addWidget(m_counterIcon);
+    m_row->addWidget(m_problems);
     m_row->addWidget(m_counterText);
     m_row->addWidget(m_progress);
     m_row->addSpacing(6);
@@ -84,6 +216,17 @@ void Footer::setLanguageMenu(QWidget* menu)
 {
     menu->setParent(m_languageSlot);
     m_languageSlot->layout()->addWidget(menu);
+    m_languageMenu = menu;
+    // Tab follows the bar from left to right, though the menu came last.
+    setTabOrder(m_undo, menu);
+    setTabOrder(menu, m_problems);
+    setTabOrder(m_problems, m_apply);
+}
+
+void Footer::showCounter(bool shown)
+{
+    m_problems->setVisible(shown && m_state.problems > 0);
+    m_counterText->setVisible(shown && m_state.problems == 0);
 }
 
 void Footer::showState(const State& state)
@@ -95,13 +238,18 @@ void Footer::showState(const State& state)
     m_undo->setVisible(state.hasUndo);
     m_undo->setEnabled(!state.busy);
     m_apply->setEnabled(state.canApply && !state.busy);
-    if (state.problems > 0) {
-        m_counterIcon->setVisible(!m_progress->isVisible());
-        m_counterText->setText(LN(QStringLiteral("%d tên cần sửa"), state.problems));
-    } else {
-        m_counterIcon->hide();
-        m_counterText->setText(L(QStringLiteral("%d/%d file sẽ đổi tên"), {state.changed, state.total}));
-    }
+    // Written also while hidden, so that the button has its Alt letter when it shows;
+    // the letter stays while the number changes.
+    m_problems->setText(Mnemonics::remark(
+        withGroupedNumbers(LN(QStringLiteral("%d tên cần sửa"), state.problems), {state.problems}),
+        m_problems->text()));
+    static_cast<ElidedLabel*>(m_counterText)
+        ->setFullText(
+            withGroupedNumbers(L(QStringLiteral("%d/%d file sẽ đổi tên"), {state.changed, state.total}),
+                               {state.changed, state.total}));
+    m_problems->setEnabled(!state.busy);
+    static_cast<ElidedButton*>(m_problems)->updateTip();
+    showCounter(!m_progress->isVisible());
     if (problemsBefore != (state.problems > 0))
         styleCounter();
 }
@@ -117,46 +265,53 @@ void Footer::setBusy(bool busy)
     }
     m_progressDelay->stop();
     m_progress->hide();
-    m_counterText->show();
-    m_counterIcon->setVisible(m_state.problems > 0);
+    showCounter(true);
 }
 
 void Footer::retitle()
 {
     m_progress->setAccessibleName(L(QStringLiteral("Đang đổi tên…")));
     m_add->setText(L(QStringLiteral("Thêm file")));
+    m_problems->setText(QString()); // a new language: a new letter
     m_clear->setText(L(QStringLiteral("Xoá danh sách")));
     m_undo->setText(L(QStringLiteral("Hoàn tác")));
     m_apply->setText(L(QStringLiteral("Đổi tên")));
     showState(m_state);
 }
 
-// The one prominent button of the window, filled with the accent colour. The colours
-// are written out rather than named as palette roles, which a style sheet would read
-// once and keep after the palette changes.
+// The one prominent button of the window, filled with the accent colour, dark enough
+// (or light enough) under its text for 4.5:1, and ringed in the window's text colour
+// while it has the focus, which the style's own focus frame does not show on a fill.
+// The colours are written out rather than named as palette roles, which a style sheet
+// would read once and keep after the palette changes.
 void Footer::styleApplyButton()
 {
     const QPalette pal = palette();
-    const auto hex = [&pal](QPalette::ColorRole role) { return pal.color(role).name(); };
+    const QColor text = pal.color(QPalette::HighlightedText);
+    const QColor fill = Icons::readable(pal.color(QPalette::Highlight), {text});
+    const QColor ring = Icons::readable(pal.color(QPalette::WindowText), {pal.color(QPalette::Window)}, 3.0);
     m_apply->setStyleSheet(
-        QStringLiteral("QPushButton#applyButton { background-color: %1; color: %2;"
-                       " border: none; border-radius: 6px; padding: 6px 18px; font-weight: 600; }"
-                       "QPushButton#applyButton:pressed { background-color: %3; }"
-                       "QPushButton#applyButton:disabled { background-color: %4; color: %5; }")
-            .arg(hex(QPalette::Highlight), hex(QPalette::HighlightedText),
-                 pal.color(QPalette::Highlight).darker(120).name(), hex(QPalette::Midlight),
-                 hex(QPalette::Mid)));
+        QStringLiteral(
+            "QPushButton#applyButton { background-color: %1; color: %2;"
+            " border: 2px solid transparent; border-radius: 6px; padding: 4px 16px; font-weight: 600; }"
+            "QPushButton#applyButton:focus { border-color: %6; }"
+            "QPushButton#applyButton:pressed { background-color: %3; }"
+            "QPushButton#applyButton:disabled { background-color: %4; color: %5; }")
+            .arg(fill.name(), text.name(), fill.darker(120).name(), pal.color(QPalette::Midlight).name(),
+                 pal.color(QPalette::Mid).name(), ring.name()));
 }
 
 void Footer::styleCounter()
 {
     m_add->setIcon(Icons::tinted(Icons::Symbol::plus, palette().color(QPalette::ButtonText)));
     QPalette pal = palette();
-    const QColor color = m_state.problems > 0 ? Icons::warningColor()
-                                              : Icons::secondaryText(pal.color(QPalette::WindowText),
-                                                                     pal.color(QPalette::Window));
-    pal.setColor(QPalette::WindowText, color);
+    const QColor window = pal.color(QPalette::Window);
+    pal.setColor(QPalette::WindowText,
+                 Icons::readable(Icons::secondaryText(pal.color(QPalette::WindowText), window), {window}));
     m_counterText->setPalette(pal);
+    QPalette warning = palette();
+    warning.setColor(QPalette::ButtonText, Icons::readable(Icons::warningColor(), {window}));
+    m_problems->setPalette(warning);
 }
 
 void Footer::changeEvent(QEvent* event)

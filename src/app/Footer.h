@@ -41,6 +41,15 @@ public:
     QPushButton* clearButton() const { return m_clear; }
     QPushButton* undoButton() const { return m_undo; }
     QPushButton* applyButton() const { return m_apply; }
+    QPushButton* problemsButton() const { return m_problems; }
+    QWidget* languageMenu() const { return m_languageMenu; }
+
+    // The count in the locale's digits: 13,439 in English, 13.439 in Vietnamese.
+    static QString grouped(qint64 n);
+
+signals:
+    // "N names to fix" was clicked: the next row with a problem is wanted.
+    void nextProblemRequested();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -48,6 +57,7 @@ protected:
 private:
     void styleCounter();
     void styleApplyButton();
+    void showCounter(bool shown);
 
     QHBoxLayout* m_row;
     QPushButton* m_add;
@@ -55,7 +65,8 @@ private:
     QPushButton* m_undo;
     QPushButton* m_apply;
     QWidget* m_languageSlot;
-    QLabel* m_counterIcon;
+    QWidget* m_languageMenu = nullptr;
+    QPushButton* m_problems;
     QLabel* m_counterText;
     QProgressBar* m_progress;
     QTimer* m_progressDelay;

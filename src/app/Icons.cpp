@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <algorithm>
+#include <cmath>
 
 static void initIconResources()
 {
@@ -171,6 +173,53 @@ QColor secondaryText(const QColor& text, const QColor& base)
     return QColor::fromRgbF((text.redF() * 0.55f + base.redF() * 0.45f),
                             (text.greenF() * 0.55f + base.greenF() * 0.45f),
                             (text.blueF() * 0.55f + base.blueF() * 0.45f));
+}
+
+namespace
+{
+
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor mixed(const QColor& a, const QColor& b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readable(const QColor& color, const QList<QColor>& backgrounds, double ratio)
+{
+    const auto reaches = [&](const QColor& c) {
+        return std::all_of(backgrounds.begin(), backgrounds.end(),
+                           [&](const QColor& bg) { return contrastRatio(c, bg) >= ratio; });
+    };
+    if (reaches(color))
+        return color;
+    double darkest = 1;
+    for (const QColor& bg : backgrounds)
+        darkest = std::min(darkest, luminance(bg));
+    // Light backgrounds take a darker shade; dark ones a lighter.
+    const QColor end = darkest > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    for (int step = 1; step <= 50; ++step) {
+        const QColor c = mixed(color, end, step / 50.0);
+        if (reaches(c))
+            return c;
+    }
+    return end;
 }
 
 } // namespace Icons

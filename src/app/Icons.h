@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QList>
 
 // The few symbols the window needs, drawn for this application so that it looks the
 // same with or without an icon theme. Each comes from our SVG resources; where the
@@ -20,5 +21,12 @@ QIcon tinted(Symbol symbol, const QColor& color);
 // Colours shared by the icons and the texts drawn beside them.
 QColor warningColor(); // the orange of problems
 QColor secondaryText(const QColor& text, const QColor& base);
+
+// The contrast of two opaque colours as WCAG 2 reckons it, from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+// The colour itself when it reaches the ratio against every background, else the
+// nearest shade of it toward black or white (whichever the backgrounds leave room
+// for) that does: 4.5:1 is what WCAG asks of body text.
+QColor readable(const QColor& color, const QList<QColor>& backgrounds, double ratio = 4.5);
 
 } // namespace Icons

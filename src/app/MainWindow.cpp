@@ -5,6 +5,7 @@
 #include "app/Icons.h"
 #include "app/LanguageMenu.h"
 #include "app/Mnemonics.h"
+#include "app/OpenPanel.h"
 #include "app/PlanTableModel.h"
 #include "app/PreviewTable.h"
 #include "app/RulesPanel.h"
@@ -87,7 +88,17 @@ QWidget* makeEmptyState(QWidget* parent, QLabel** glyphOut, QLabel** text, QPush
 
 } // namespace
 
-MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent), m_model(model)
+MainWindow::MenuLayout MainWindow::platformMenuLayout()
+{
+#ifdef Q_OS_MACOS
+    return MenuLayout::applicationMenu;
+#else
+    return MenuLayout::desktop;
+#endif
+}
+
+MainWindow::MainWindow(RenameModel& model, QWidget* parent, MenuLayout menus)
+    : QMainWindow(parent), m_model(model)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Nomira"));
@@ -151,8 +162,19 @@ MainWindow::MainWindow(RenameModel& model, QWidget* parent) : QMainWindow(parent
         });
     }
 
-    buildMenus();
-    m_footer->setLanguageMenu(new LanguageMenu);
+    buildMenus(menus);
+    // F8 and Shift+F8 go from one row with a problem to the next, as in an IDE's list
+    // of errors.
+    for (const bool forward : {true, false}) {
+        auto* shortcut =
+            new QShortcut(forward ? QKeySequence(Qt::Key_F8) : QKeySequence(Qt::SHIFT | Qt::Key_F8), this);
+        shortcut->setObjectName(forward ? QStringLiteral("nextProblemShortcut")
+                                        : QStringLiteral("previousProblemShortcut"));
+        connect(shortcut, &QShortcut::activated, this, [this, forward] { m_table->selectProblem(forward); });
+    }
+    connect(m_footer, &Footer::nextProblemRequested, this, [this] { m_table->selectProblem(true); });
+    m_languageMenu = new LanguageMenu;
+    m_footer->setLanguageMenu(m_languageMenu);
     connect(m_rules, &RulesPanel::rebuilt, this, &MainWindow::markMnemonics);
     // Ctrl+Z reaches the batch undo wherever the focus is (see eventFilter).
     qApp->installEventFilter(this);
@@ -179,40 +201,81 @@ MainWindow::~MainWindow()
         m_alert->disconnect(this);
 }
 
-void MainWindow::buildMenus()
+void MainWindow::buildMenus(MenuLayout layout)
 {
-    m_appMenu = new QMenu(this);
-    m_appMenu->setObjectName(QStringLiteral("applicationMenu"));
-    m_appMenu->setTitle(QStringLiteral("Nomira"));
-    menuBar()->addMenu(m_appMenu);
-    m_appMenu->addAction(makeCheckForUpdatesAction(m_appMenu));
-    m_appMenu->addSeparator();
-    m_appMenu->addMenu(new LanguageCommands(m_appMenu));
-    m_appMenu->addSeparator();
-    m_aboutAction = m_appMenu->addAction(QString());
-    m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
-    m_aboutAction->setMenuRole(QAction::AboutRole);
-    connect(m_aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
-    m_quitAction = m_appMenu->addAction(QString());
-    m_quitAction->setObjectName(QStringLiteral("quitAction"));
-    m_quitAction->setMenuRole(QAction::QuitRole);
-    m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(m_quitAction, &QAction::triggered, this, &QWidget::close);
+    const auto menu = [this](const char* name) {
+        QMenu* m = menuBar()->addMenu(QString());
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    const auto action = [](QMenu* m, const char* name) {
+        QAction* a = m->addAction(QString());
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    m_appMenu = nullptr;
+    if (layout == MenuLayout::applicationMenu) {
+        m_appMenu = menu("applicationMenu");
+        m_appMenu->setTitle(QStringLiteral("Nomira"));
+    }
+    m_fileMenu = menu("fileMenu");
+    m_editMenu = menu("editMenu");
+    if (layout == MenuLayout::desktop) {
+        m_settingsMenu = menu("settingsMenu");
+        m_helpMenu = menu("helpMenu");
+    }
 
-    m_fileMenu = menuBar()->addMenu(QString());
-    m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
     m_addAction = m_fileMenu->addAction(Icons::icon(Icons::Symbol::plus), QString());
     m_addAction->setObjectName(QStringLiteral("addFilesAction"));
     m_addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(m_addAction, &QAction::triggered, this, [this] { m_model.chooseFiles(); });
+    m_addFolderAction = action(m_fileMenu, "addFolderAction");
+    m_addFolderAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    connect(m_addFolderAction, &QAction::triggered, this, &MainWindow::addFolder);
 
-    m_editMenu = menuBar()->addMenu(QString());
-    m_editMenu->setObjectName(QStringLiteral("editMenu"));
-    m_undoAction = m_editMenu->addAction(QString());
-    m_undoAction->setObjectName(QStringLiteral("undoAction"));
+    m_undoAction = action(m_editMenu, "undoAction");
     m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     m_undoAction->setEnabled(false);
     connect(m_undoAction, &QAction::triggered, this, [this] { m_model.startUndo(); });
+
+    QMenu* about = layout == MenuLayout::desktop ? m_helpMenu : m_appMenu;
+    QMenu* quit = layout == MenuLayout::desktop ? m_fileMenu : m_appMenu;
+    if (layout == MenuLayout::desktop) {
+        // Ctrl+Return stays with its window shortcut: the item only names the command.
+        m_fileMenu->addSeparator();
+        m_renameAction = action(m_fileMenu, "renameAction");
+        m_renameAction->setEnabled(false);
+        connect(m_renameAction, &QAction::triggered, this, [this] {
+            if (m_footer->applyButton()->isEnabled())
+                m_footer->applyButton()->click();
+        });
+        m_editMenu->addSeparator();
+        m_clearAction = action(m_editMenu, "clearListAction");
+        m_clearAction->setEnabled(false);
+        connect(m_clearAction, &QAction::triggered, this, [this] { m_model.clear(); });
+        m_settingsMenu->addMenu(new LanguageCommands(m_settingsMenu));
+        m_helpMenu->addAction(makeCheckForUpdatesAction(m_helpMenu));
+        m_fileMenu->addSeparator();
+    } else {
+        m_appMenu->addAction(makeCheckForUpdatesAction(m_appMenu));
+        m_appMenu->addSeparator();
+        m_appMenu->addMenu(new LanguageCommands(m_appMenu));
+        m_appMenu->addSeparator();
+    }
+    m_aboutAction = action(about, "aboutAction");
+    m_aboutAction->setMenuRole(QAction::AboutRole);
+    connect(m_aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    m_quitAction = action(quit, "quitAction");
+    m_quitAction->setMenuRole(QAction::QuitRole);
+    m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_quitAction, &QAction::triggered, this, &QWidget::close);
+}
+
+// Folders alone, in the platform's folder dialog where it has one.
+void MainWindow::addFolder()
+{
+    if (const auto chosen = OpenPanel::runFolder(this, L(QStringLiteral("Thêm thư mục…"))))
+        add(*chosen);
 }
 
 void MainWindow::setBanner(QWidget* banner)
@@ -273,6 +336,13 @@ void MainWindow::refresh()
 
     m_stack->setCurrentWidget(state.hasFiles ? static_cast<QWidget*>(m_table) : m_emptyState);
     m_undoAction->setEnabled(state.hasUndo && !state.busy);
+    if (m_renameAction) {
+        m_renameAction->setEnabled(state.canApply && !state.busy);
+        m_clearAction->setEnabled(state.hasFiles && !state.busy);
+    }
+    // Controls came and went (a row of the rules, undo, the problems, the empty state):
+    // the letters go round those on screen now.
+    markMnemonics();
     showMessage();
 }
 
@@ -283,7 +353,14 @@ void MainWindow::retitle()
     m_chooseButton->setText(L(QStringLiteral("Chọn file…")));
     m_fileMenu->setTitle(L(QStringLiteral("Tệp")));
     m_editMenu->setTitle(L(QStringLiteral("Sửa")));
+    if (m_settingsMenu) {
+        m_settingsMenu->setTitle(L(QStringLiteral("Cài đặt")));
+        m_helpMenu->setTitle(L(QStringLiteral("Trợ giúp")));
+        m_renameAction->setText(L(QStringLiteral("Đổi tên")));
+        m_clearAction->setText(L(QStringLiteral("Xoá danh sách")));
+    }
     m_addAction->setText(L(QStringLiteral("Thêm file…")));
+    m_addFolderAction->setText(L(QStringLiteral("Thêm thư mục…")));
     m_undoAction->setText(L(QStringLiteral("Hoàn tác lần đổi tên vừa rồi")));
     m_aboutAction->setText(L(QStringLiteral("Giới thiệu Nomira")));
     m_quitAction->setText(L(QStringLiteral("Thoát")));
@@ -359,13 +436,18 @@ void MainWindow::showAbout()
 
 // One set of Alt letters for the whole window: the menu bar's titles first, then the
 // footer's buttons and the rules, so that no two controls answer the same letter.
+// The rename button has none: a stray Alt chord must never rename a whole list. Its
+// click and Ctrl+Return start a batch.
 void MainWindow::markMnemonics()
 {
-    const QSet<QChar> titles = Mnemonics::markMenus({m_appMenu, m_fileMenu, m_editMenu});
-    QList<QWidget*> widgets{m_footer->addButton(), m_footer->clearButton(), m_footer->undoButton(),
-                            m_footer->applyButton(), m_chooseButton};
+    QList<QMenu*> menus;
+    for (QMenu* m : {m_appMenu, m_fileMenu, m_editMenu, m_settingsMenu, m_helpMenu})
+        if (m)
+            menus << m;
+    QList<QWidget*> widgets{m_footer->addButton(), m_footer->clearButton(),    m_footer->undoButton(),
+                            m_languageMenu,        m_footer->problemsButton(), m_chooseButton};
     widgets += m_rules->mnemonicTargets();
-    Mnemonics::markWidgets(widgets, titles);
+    Mnemonics::markWindow(menus, widgets);
 }
 
 void MainWindow::restyle()
@@ -436,6 +518,7 @@ void MainWindow::batchRunningChanged()
     m_table->setEnabled(!busy);
     m_chooseButton->setEnabled(!busy);
     m_addAction->setEnabled(!busy);
+    m_addFolderAction->setEnabled(!busy);
     m_undoAction->setEnabled(!busy && !m_model.undoLog().empty());
     m_footer->setBusy(busy);
     if (busy)

@@ -26,7 +26,13 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(RenameModel& model, QWidget* parent = nullptr);
+    // Where the application's own commands go: a menu named after the application
+    // (macOS), or File, Edit, Settings and Help as a Linux or Windows desktop has them.
+    enum class MenuLayout { desktop, applicationMenu };
+    static MenuLayout platformMenuLayout();
+
+    explicit MainWindow(RenameModel& model, QWidget* parent = nullptr,
+                        MenuLayout menus = platformMenuLayout());
     ~MainWindow() override;
 
     RenameModel& model() const { return m_model; }
@@ -59,7 +65,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildMenus();
+    void buildMenus(MenuLayout layout);
+    void addFolder();
     void scheduleRefresh();
     void refresh();
     void retitle();
@@ -83,12 +90,18 @@ private:
     PlanTableModel* m_tableModel = nullptr;
     PreviewTable* m_table = nullptr;
     Footer* m_footer = nullptr;
+    QWidget* m_languageMenu = nullptr;
     RulesPanel* m_rules = nullptr;
 
     QMenu* m_appMenu = nullptr;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_editMenu = nullptr;
+    QMenu* m_settingsMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
     QAction* m_addAction = nullptr;
+    QAction* m_addFolderAction = nullptr;
+    QAction* m_renameAction = nullptr;
+    QAction* m_clearAction = nullptr;
     QAction* m_undoAction = nullptr;
     QAction* m_aboutAction = nullptr;
     QAction* m_quitAction = nullptr;

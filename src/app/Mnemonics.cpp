@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace Mnemonics
 {
@@ -16,18 +19,89 @@ bool typeable(QChar c)
     return c.unicode() < 128 && c.isLetterOrNumber();
 }
 
+bool wordStartAt(const QString& text, int i)
+{
+    return i == 0 || !text.at(i - 1).isLetterOrNumber();
+}
+
+// The letters a text can answer, best first: word starts, then inner letters, then
+// digits (a digit of a changing number, such as a start number, may go away).
+QList<QChar> candidates(const QString& text)
+{
+    QList<QChar> starts, inner, digits;
+    for (int i = 0; i < text.size(); ++i) {
+        if (!typeable(text.at(i)))
+            continue;
+        const QChar c = text.at(i).toLower();
+        if (starts.contains(c) || inner.contains(c) || digits.contains(c))
+            continue;
+        if (c.isDigit())
+            digits << c;
+        else if (wordStartAt(text, i))
+            starts << c;
+        else
+            inner << c;
+    }
+    // A letter that also starts a later word reads best there: keep it with the starts.
+    for (int i = 0; i < text.size(); ++i)
+        if (typeable(text.at(i)) && wordStartAt(text, i) && inner.removeOne(text.at(i).toLower()))
+            starts << text.at(i).toLower();
+    return starts + inner + digits;
+}
+
+// Where the letter is underlined: its first word start, else its first place.
+int positionOf(const QString& text, QChar letter)
+{
+    int first = -1;
+    for (int i = 0; i < text.size(); ++i) {
+        if (!typeable(text.at(i)) || text.at(i).toLower() != letter)
+            continue;
+        if (wordStartAt(text, i))
+            return i;
+        if (first < 0)
+            first = i;
+    }
+    return first;
+}
+
 int choose(const QString& text, const QSet<QChar>& taken)
 {
-    // Word starts first: they read best underlined and are easiest to guess.
-    for (int i = 0; i < text.size(); ++i) {
-        const bool wordStart = i == 0 || !text.at(i - 1).isLetterOrNumber();
-        if (wordStart && typeable(text.at(i)) && !taken.contains(text.at(i).toLower()))
-            return i;
-    }
-    for (int i = 0; i < text.size(); ++i)
-        if (typeable(text.at(i)) && !taken.contains(text.at(i).toLower()))
-            return i;
+    for (QChar c : candidates(text))
+        if (!taken.contains(c))
+            return positionOf(text, c);
     return -1;
+}
+
+QString markAt(const QString& text, int at)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    for (int i = 0; i < text.size(); ++i) {
+        if (i == at)
+            out += QLatin1Char('&');
+        if (text.at(i) == QLatin1Char('&'))
+            out += QLatin1Char('&');
+        out += text.at(i);
+    }
+    return out;
+}
+
+// Hands a letter to text `i`, moving earlier texts to other letters of theirs where
+// that frees one (augmenting paths): a text goes without only when no assignment
+// gives every text a letter.
+bool assign(int i, const QList<QList<QChar>>& options, QHash<QChar, int>& owner, QSet<QChar>& visited)
+{
+    for (QChar c : options[i]) {
+        if (visited.contains(c))
+            continue;
+        visited.insert(c);
+        const auto it = owner.constFind(c);
+        if (it == owner.cend() || assign(*it, options, owner, visited)) {
+            owner[c] = i;
+            return true;
+        }
+    }
+    return false;
 }
 
 QString textOf(QWidget* w)
@@ -64,39 +138,148 @@ QString plain(const QString& text)
 QString mark(const QString& text, QSet<QChar>& taken)
 {
     const int at = choose(text, taken);
-    QString out;
-    out.reserve(text.size() + 2);
-    for (int i = 0; i < text.size(); ++i) {
-        if (i == at) {
-            out += QLatin1Char('&');
-            taken.insert(text.at(i).toLower());
-        }
-        if (text.at(i) == QLatin1Char('&'))
-            out += QLatin1Char('&');
-        out += text.at(i);
+    if (at >= 0)
+        taken.insert(text.at(at).toLower());
+    return markAt(text, at);
+}
+
+QStringList markAll(const QStringList& texts, QSet<QChar>& taken)
+{
+    QList<QList<QChar>> options;
+    for (const QString& text : texts) {
+        QList<QChar> free;
+        for (QChar c : candidates(text))
+            if (!taken.contains(c))
+                free << c;
+        options << free;
     }
+    // Each text first takes its best free letter in order; only the texts left without
+    // one make others move.
+    QHash<QChar, int> owner;
+    QList<int> waiting;
+    for (int i = 0; i < texts.size(); ++i) {
+        const auto free = std::find_if(options[i].cbegin(), options[i].cend(),
+                                       [&owner](QChar c) { return !owner.contains(c); });
+        if (free != options[i].cend())
+            owner[*free] = i;
+        else
+            waiting << i;
+    }
+    for (int i : waiting) {
+        QSet<QChar> visited;
+        assign(i, options, owner, visited);
+    }
+    QList<int> at(texts.size(), -1);
+    for (auto it = owner.cbegin(); it != owner.cend(); ++it) {
+        at[it.value()] = positionOf(texts[it.value()], it.key());
+        taken.insert(it.key());
+    }
+    QStringList out;
+    for (int i = 0; i < texts.size(); ++i)
+        out << markAt(texts[i], at[i]);
     return out;
+}
+
+QString remark(const QString& text, const QString& marked)
+{
+    const qsizetype amp = mnemonicIndex(marked);
+    if (amp < 0)
+        return markAt(text, -1);
+    return markAt(text, positionOf(text, marked.at(amp + 1).toLower()));
+}
+
+qsizetype mnemonicIndex(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) != QLatin1Char('&'))
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+QSet<QChar> markWindow(const QList<QMenu*>& menus, const QList<QWidget*>& widgets)
+{
+    QStringList texts;
+    for (QMenu* menu : menus)
+        texts << plain(menu->title());
+    QList<QWidget*> marked;
+    for (QWidget* w : widgets) {
+        const QString text = plain(textOf(w));
+        if (text.isEmpty())
+            continue;
+        // A hidden control answers no key: its letter goes to one on screen.
+        if (!w->isVisibleTo(w->window())) {
+            if (textOf(w) != text)
+                setTextOf(w, text);
+            continue;
+        }
+        marked << w;
+        texts << text;
+    }
+    // The menu bar and the controls share the window's Alt keys: one assignment for all.
+    QSet<QChar> taken;
+    texts = markAll(texts, taken);
+    for (int i = 0; i < menus.size(); ++i) {
+        if (menus[i]->title() != texts[i])
+            menus[i]->setTitle(texts[i]);
+        markItems(menus[i]);
+    }
+    for (int i = 0; i < marked.size(); ++i)
+        if (textOf(marked[i]) != texts[menus.size() + i])
+            setTextOf(marked[i], texts[menus.size() + i]);
+    return taken;
 }
 
 QSet<QChar> markWidgets(const QList<QWidget*>& widgets, QSet<QChar> taken)
 {
+    QList<QWidget*> marked;
+    QStringList texts;
     for (QWidget* w : widgets) {
         const QString text = plain(textOf(w));
-        if (!text.isEmpty())
-            setTextOf(w, mark(text, taken));
+        if (!text.isEmpty()) {
+            marked << w;
+            texts << text;
+        }
     }
+    texts = markAll(texts, taken);
+    for (int i = 0; i < marked.size(); ++i)
+        setTextOf(marked[i], texts[i]);
     return taken;
+}
+
+// The items of one menu, and of its submenus each in their own right.
+void markItems(QMenu* menu)
+{
+    QList<QAction*> actions;
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || action->text().isEmpty())
+            continue;
+        actions << action;
+        items << plain(action->text());
+    }
+    QSet<QChar> taken;
+    items = markAll(items, taken);
+    for (int i = 0; i < actions.size(); ++i) {
+        actions[i]->setText(items[i]);
+        if (QMenu* sub = actions[i]->menu())
+            markItems(sub);
+    }
 }
 
 QSet<QChar> markMenus(const QList<QMenu*>& menus)
 {
     QSet<QChar> titles;
-    for (QMenu* menu : menus) {
-        menu->setTitle(mark(plain(menu->title()), titles));
-        QSet<QChar> items;
-        for (QAction* action : menu->actions())
-            if (!action->isSeparator() && !action->text().isEmpty())
-                action->setText(mark(plain(action->text()), items));
+    QStringList texts;
+    for (QMenu* menu : menus)
+        texts << plain(menu->title());
+    texts = markAll(texts, titles);
+    for (int i = 0; i < menus.size(); ++i) {
+        menus[i]->setTitle(texts[i]);
+        markItems(menus[i]);
     }
     return titles;
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class QAction;
 class QMenu;
@@ -20,12 +21,32 @@ namespace Mnemonics
 // chosen letter, lower case, joins `taken`.
 QString mark(const QString& text, QSet<QChar>& taken);
 
+// Marks the texts together so that as many as possible get a letter: where the first
+// choices collide, a text moves to another of its letters before one goes without.
+QStringList markAll(const QStringList& texts, QSet<QChar>& taken);
+
+// The new text marked at the letter the old marked text carried (a label whose number
+// changes keeps its key).
+QString remark(const QString& text, const QString& marked);
+
+// Where the mnemonic marker stands in a marked text, or -1.
+qsizetype mnemonicIndex(const QString& text);
+
 // The text without its mnemonic marker, as it reads.
 QString plain(const QString& text);
 
 // Marks the texts of the widgets (labels, buttons, check boxes) in order, after the
 // letters already taken; returns the letters taken in all.
 QSet<QChar> markWidgets(const QList<QWidget*>& widgets, QSet<QChar> taken = {});
+
+// One window's Alt keys: the menu bar's titles and the texts of the widgets on screen
+// (labels, buttons, check boxes) marked together, so that 26 letters go round as many
+// as they can; hidden widgets lose their marks. Each menu's items are marked on their
+// own. Returns the letters taken.
+QSet<QChar> markWindow(const QList<QMenu*>& menus, const QList<QWidget*>& widgets);
+
+// Marks the items of a menu, and those of its submenus, each menu on its own.
+void markItems(QMenu* menu);
 
 // Marks the titles of the menus (a menu bar), and within each menu its own items.
 QSet<QChar> markMenus(const QList<QMenu*>& menus);

@@ -12,20 +12,33 @@
 
 #include <algorithm>
 
-OpenPanel::OpenPanel(QWidget* parent, const QString& message) : QFileDialog(parent)
+OpenPanel::OpenPanel(QWidget* parent, const QString& message) : QFileDialog(parent), m_message(message)
 {
     setObjectName(QStringLiteral("openPanel"));
-    setOption(QFileDialog::DontUseNativeDialog, true);
     setFileMode(QFileDialog::ExistingFiles);
     setAcceptMode(QFileDialog::AcceptOpen);
     setWindowTitle(message);
     setDirectory(QDir::home());
-    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-        auto* label = new QLabel(message, this);
-        label->setObjectName(QStringLiteral("openPanelMessage"));
-        label->setWordWrap(true);
-        grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
-    }
+    addMessage();
+}
+
+// Qt's own dialog shows the message under its fields; a platform dialog has only its
+// title for it. Qt builds its widgets when it knows no platform dialog will show.
+void OpenPanel::addMessage()
+{
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    if (!grid || findChild<QLabel*>(QStringLiteral("openPanelMessage")))
+        return;
+    auto* label = new QLabel(m_message, this);
+    label->setObjectName(QStringLiteral("openPanelMessage"));
+    label->setWordWrap(true);
+    grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+void OpenPanel::showEvent(QShowEvent* event)
+{
+    addMessage();
+    QFileDialog::showEvent(event);
 }
 
 namespace
@@ -85,6 +98,21 @@ std::optional<std::vector<FileUrl>> OpenPanel::run(QWidget* parent, const QStrin
     if (panel.exec() != QDialog::Accepted)
         return std::nullopt;
     return panel.chosen();
+}
+
+std::optional<std::vector<FileUrl>> OpenPanel::runFolder(QWidget* parent, const QString& title)
+{
+    QFileDialog dialog(parent, title, QDir::homePath());
+    dialog.setObjectName(QStringLiteral("folderPanel"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    std::vector<FileUrl> urls;
+    for (const QString& path : dialog.selectedFiles())
+        for (const QString& entry : entriesOf(path))
+            urls.push_back(FileUrl::fromPath(entry));
+    return urls;
 }
 
 void OpenPanel::install()

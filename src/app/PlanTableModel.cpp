@@ -10,7 +10,12 @@
 
 PlanTableModel::PlanTableModel(QObject* parent) : QAbstractTableModel(parent)
 {
-    setPalette(Qt::black, Qt::white, QFont());
+    setPalette(QPalette(), QFont());
+}
+
+QString PlanTableModel::problemText(const RenamePlan::Item& item)
+{
+    return Problems::text(item.problem, item.refusedBy).value_or(QString());
 }
 
 // DejaVu and many Linux fonts have no medium face and draw it regular; the changed
@@ -27,19 +32,25 @@ static bool hasMediumFace(const QFont& font)
     return false;
 }
 
-static bool sameRows(const RenamePlan& a, const RenamePlan& b)
+// Whether the new plan lists the same files in the same order, and how many of its
+// items have a problem: one pass over a list that may hold 100,000 items.
+static bool sameRows(const RenamePlan& old, const RenamePlan& plan, qsizetype* problems)
 {
-    if (a.items.size() != b.items.size())
-        return false;
-    for (size_t i = 0; i < a.items.size(); ++i)
-        if (!(a.items[i].file.url == b.items[i].file.url))
-            return false;
-    return true;
+    const bool sameSize = old.items.size() == plan.items.size();
+    bool same = sameSize;
+    *problems = 0;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        if (plan.items[i].hasProblem())
+            ++*problems;
+        if (same && !(old.items[i].file.url == plan.items[i].file.url))
+            same = false;
+    }
+    return same;
 }
 
 void PlanTableModel::setPlan(RenamePlan plan)
 {
-    if (sameRows(m_plan, plan)) {
+    if (sameRows(m_plan, plan, &m_problemCount)) {
         m_plan = std::move(plan);
         if (!m_plan.items.empty())
             emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
@@ -50,10 +61,12 @@ void PlanTableModel::setPlan(RenamePlan plan)
     endResetModel();
 }
 
-void PlanTableModel::setPalette(const QColor& text, const QColor& base, const QFont& font)
+void PlanTableModel::setPalette(const QPalette& palette, const QFont& font)
 {
-    m_text = text;
-    m_secondary = Icons::secondaryText(text, base);
+    const QList<QColor> rows{palette.color(QPalette::Base), palette.color(QPalette::AlternateBase)};
+    m_text = Icons::readable(palette.color(QPalette::Text), rows);
+    m_secondary = Icons::readable(Icons::secondaryText(m_text, rows.first()), rows);
+    m_warning = Icons::readable(Icons::warningColor(), rows);
     m_regular = font;
     m_medium = font;
     m_medium.setWeight(hasMediumFace(font) ? QFont::Medium : QFont::DemiBold);
@@ -116,10 +129,22 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
             return problem ? QVariant(Icons::icon(Icons::Symbol::warning)) : QVariant();
         case Qt::ForegroundRole:
             if (problem)
-                return Icons::warningColor();
+                return m_warning;
             return item.changed() ? m_text : m_secondary;
         case Qt::FontRole:
             return item.changed() ? m_medium : m_regular;
+        default:
+            return {};
+        }
+    // The reason in words, readable without a mouse or a screen reader.
+    case problemColumn:
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+        case Qt::AccessibleTextRole:
+            return problemText(item);
+        case Qt::ForegroundRole:
+            return m_warning;
         default:
             return {};
         }
@@ -145,6 +170,8 @@ QVariant PlanTableModel::headerData(int section, Qt::Orientation orientation, in
         return L(QStringLiteral("Tên hiện tại"));
     case newNameColumn:
         return L(QStringLiteral("Tên mới"));
+    case problemColumn:
+        return L(QStringLiteral("Cần sửa"));
     default:
         return QString();
     }

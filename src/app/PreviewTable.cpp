@@ -27,7 +27,9 @@ QRect PreviewDelegate::buttonRect(const QRect& cell)
 void PreviewDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    option->textElideMode = Qt::ElideMiddle;
+    // Names keep both ends (the number and the extension); a reason reads from its start.
+    option->textElideMode =
+        index.column() == PlanTableModel::problemColumn ? Qt::ElideRight : Qt::ElideMiddle;
     option->decorationSize = QSize(14, 14);
     // The selected rows show as selected; the focus frame of one cell means nothing here.
     option->state &= ~QStyle::State_HasFocus;
@@ -83,6 +85,8 @@ PreviewTable::PreviewTable(PlanTableModel* model, QWidget* parent) : QTableView(
     setModel(model);
     // Connected after the selection model, which clears itself on the same reset.
     connect(model, &QAbstractItemModel::modelReset, this, &PreviewTable::reselect);
+    connect(model, &QAbstractItemModel::modelReset, this, &PreviewTable::showProblemColumn);
+    connect(model, &QAbstractItemModel::dataChanged, this, &PreviewTable::showProblemColumn);
     auto* delegate = new PreviewDelegate(this);
     setItemDelegate(delegate);
     connect(delegate, &PreviewDelegate::removeClicked, this, [this](const QModelIndex& index) {
@@ -122,6 +126,7 @@ PreviewTable::PreviewTable(PlanTableModel* model, QWidget* parent) : QTableView(
     columns->setMinimumSectionSize(removeColumnWidth);
     columns->setSectionResizeMode(PlanTableModel::currentNameColumn, QHeaderView::Interactive);
     columns->setSectionResizeMode(PlanTableModel::newNameColumn, QHeaderView::Stretch);
+    columns->setSectionResizeMode(PlanTableModel::problemColumn, QHeaderView::Interactive);
     columns->setSectionResizeMode(PlanTableModel::removeColumn, QHeaderView::Fixed);
     columns->resizeSection(PlanTableModel::removeColumn, removeColumnWidth);
     connect(columns, &QHeaderView::sectionResized, this, [this](int section) {
@@ -129,6 +134,41 @@ PreviewTable::PreviewTable(PlanTableModel* model, QWidget* parent) : QTableView(
             m_userSizedColumns = true;
     });
     applyPalette();
+    showProblemColumn();
+}
+
+void PreviewTable::showProblemColumn()
+{
+    const bool shown = m_model->problemCount() > 0;
+    if (isColumnHidden(PlanTableModel::problemColumn) != shown)
+        return;
+    setColumnHidden(PlanTableModel::problemColumn, !shown);
+    fitColumns();
+}
+
+bool PreviewTable::selectProblem(bool forward)
+{
+    const std::vector<RenamePlan::Item>& items = m_model->plan().items;
+    const int count = static_cast<int>(items.size());
+    if (m_model->problemCount() == 0 || count == 0)
+        return false;
+    // From the selected row on; with none selected, from the top (or the bottom).
+    const QModelIndex at = currentIndex();
+    const bool onRow = at.isValid() && selectionModel()->isRowSelected(at.row(), {});
+    const int current = onRow ? at.row() : (forward ? -1 : count);
+    for (int step = 1; step <= count; ++step) {
+        const int row = ((forward ? current + step : current - step) % count + count) % count;
+        if (!items[static_cast<size_t>(row)].hasProblem())
+            continue;
+        // The new name's cell carries the problem for a screen reader.
+        const QModelIndex index = m_model->index(row, PlanTableModel::newNameColumn);
+        selectionModel()->setCurrentIndex(index,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+        setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    return false;
 }
 
 void PreviewTable::applyPalette()
@@ -139,17 +179,21 @@ void PreviewTable::applyPalette()
                        " border-bottom: 1px solid %3; padding: 4px 4px 4px 8px; }")
             .arg(palette().color(QPalette::Window).name(), palette().color(QPalette::WindowText).name(),
                  palette().color(QPalette::Mid).name()));
-    m_model->setPalette(palette().color(QPalette::Text), palette().color(QPalette::Base), font());
+    m_model->setPalette(palette(), font());
 }
 
 void PreviewTable::fitColumns()
 {
     if (m_userSizedColumns)
         return;
-    // Until the user drags the divider, the two name columns share the width evenly.
+    // Until the user drags the divider, the two name columns share the width evenly,
+    // and with the problem column shown the three do.
     m_fitting = true;
-    horizontalHeader()->resizeSection(PlanTableModel::currentNameColumn,
-                                      qMax(120, (viewport()->width() - removeColumnWidth) / 2));
+    const int parts = isColumnHidden(PlanTableModel::problemColumn) ? 2 : 3;
+    const int share = qMax(120, (viewport()->width() - removeColumnWidth) / parts);
+    horizontalHeader()->resizeSection(PlanTableModel::currentNameColumn, share);
+    if (parts == 3)
+        horizontalHeader()->resizeSection(PlanTableModel::problemColumn, share);
     m_fitting = false;
 }
 

@@ -41,6 +41,11 @@ public:
 
     std::vector<FileUrl> selectedUrls() const;
 
+    // Selects the next row with a problem after the current one (or the one before),
+    // round the end of the list, and takes the focus so that the row is announced.
+    // False when no row has a problem.
+    bool selectProblem(bool forward);
+
 signals:
     void removeRequested(const FileUrl& url);
 
@@ -53,6 +58,7 @@ private:
     void applyPalette();
     void reselect();
     void fitColumns();
+    void showProblemColumn();
 
     PlanTableModel* m_model;
     bool m_userSizedColumns = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/RulesPanel.h"
 
+#include "app/Mnemonics.h"
 #include "core/RenameEngine.h"
 #include "language/Lang.h"
 #include "model/RenameModel.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -68,13 +70,13 @@ template <typename E> void fillOptions(QComboBox* box)
         box->addItem(title(value), valueData(value));
 }
 
+// Not with the field's signals blocked: its clear button follows them, and would stay
+// on an emptied field or off a filled one. The panel ignores its own writes instead.
 void setText(QLineEdit* field, const QString& text)
 {
     // Rewriting the same text would move the cursor of the field being typed in.
-    if (field->text() != text) {
-        const QSignalBlocker block(field);
+    if (field->text() != text)
         field->setText(text);
-    }
 }
 
 void setChecked(QCheckBox* box, bool on)
@@ -296,10 +298,14 @@ void RulesPanel::buildFindCard(QVBoxLayout* form)
     buildMoreFind(card);
 
     RenameModel& model = m_model;
-    connect(m_find, &QLineEdit::textChanged, this,
-            [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.find = t; }); });
-    connect(m_replace, &QLineEdit::textChanged, this,
-            [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.replace = t; }); });
+    connect(m_find, &QLineEdit::textChanged, this, [this, &model](const QString& t) {
+        if (!m_mirroring)
+            editRules(model, [&](RenameRules& r) { r.find = t; });
+    });
+    connect(m_replace, &QLineEdit::textChanged, this, [this, &model](const QString& t) {
+        if (!m_mirroring)
+            editRules(model, [&](RenameRules& r) { r.replace = t; });
+    });
     connect(m_matchCase, &QCheckBox::toggled, this,
             [&model](bool on) { editRules(model, [&](RenameRules& r) { r.matchCase = on; }); });
 }
@@ -314,10 +320,14 @@ void RulesPanel::buildAddedTextCard(QVBoxLayout* form)
     buildMoreAddedText(card);
 
     RenameModel& model = m_model;
-    connect(m_prefix, &QLineEdit::textChanged, this,
-            [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.prefix = t; }); });
-    connect(m_suffix, &QLineEdit::textChanged, this,
-            [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.suffix = t; }); });
+    connect(m_prefix, &QLineEdit::textChanged, this, [this, &model](const QString& t) {
+        if (!m_mirroring)
+            editRules(model, [&](RenameRules& r) { r.prefix = t; });
+    });
+    connect(m_suffix, &QLineEdit::textChanged, this, [this, &model](const QString& t) {
+        if (!m_mirroring)
+            editRules(model, [&](RenameRules& r) { r.suffix = t; });
+    });
 }
 
 void RulesPanel::buildDateCard(QVBoxLayout* form)
@@ -359,6 +369,7 @@ void RulesPanel::buildNumberingCard(QVBoxLayout* form)
     m_startRow = row(card, QString(), m_start);
     m_startLabel = m_startRow.label;
     m_startLabel->setObjectName(QStringLiteral("numberStartLabel"));
+    m_mnemonicTargets << m_startLabel;
     m_digits = picker(QStringLiteral("numberDigitsPicker"));
     // Digit examples, shown as they stand.
     m_digits->addItem(QStringLiteral("1, 2, 3"), qint64(1));
@@ -441,6 +452,7 @@ void RulesPanel::buildOrderCard(QVBoxLayout* form)
 
 void RulesPanel::sync()
 {
+    const QScopedValueRollback mirroring(m_mirroring, true);
     const RenameRules& r = m_model.rules();
     syncFindCard(r);
     syncAddedTextCard(r);
@@ -482,7 +494,8 @@ void RulesPanel::syncNumberingCard(const RenameRules& r)
         m_start->setValue(static_cast<int>(std::clamp<qint64>(r.numberStart, 0, 99999)));
     }
     const QString startText = L(QStringLiteral("Bắt đầu từ %d"), {r.numberStart});
-    m_startLabel->setText(startText);
+    // The label keeps its Alt letter while its number changes.
+    m_startLabel->setText(Mnemonics::remark(startText, m_startLabel->text()));
     m_start->setAccessibleName(startText);
     select(m_digits, r.numberDigits);
     select(m_separator, r.numberSeparator);

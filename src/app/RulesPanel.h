@@ -89,6 +89,7 @@ private:
     QString m_code;
     QList<QWidget*> m_mnemonicTargets;
     bool m_languageCheckPending = false;
+    bool m_mirroring = false; // sync() writes the model's values into the controls
 
     QLineEdit* m_find = nullptr;
     QLineEdit* m_replace = nullptr;

@@ -24,6 +24,9 @@ QAction* makeCheckForUpdatesAction(UpdateChecker& checker, QObject* parent)
 #else
     action->setMenuRole(QAction::NoRole);
 #endif
+    // A build without a feed address leaves updates to whoever installed it (a
+    // distribution's packages): it offers no check that could only say so.
+    action->setVisible(checker.feedURL().has_value());
     QObject::connect(&Lang::shared(), &Lang::changed, action,
                      [action] { action->setText(L(QStringLiteral("Kiểm tra cập nhật…"))); });
     // The check only starts here; its outcome arrives later through the checker.

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     setNames();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Nomira"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("nomira"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.nomira.Nomira"));
     QGuiApplication::setQuitOnLastWindowClosed(true);
     // Crash tests slow every move down so that they can kill a batch in its middle.
     FileOps::setMoveDelay(

@@ -6,6 +6,8 @@
 
 #include "TestSupport.h"
 #include "app/CommandLine.h"
+#include "app/Footer.h"
+#include "app/Icons.h"
 #include "app/Mnemonics.h"
 #include "app/OpenPanel.h"
 #include "app/PlanTableModel.h"
@@ -25,13 +27,17 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -44,12 +50,22 @@ namespace
 class DesktopTest : public WindowTest
 {
 protected:
+    void SetUp() override
+    {
+        m_font = QApplication::font();
+        WindowTest::SetUp();
+    }
+
+    // The font the platform gave, not QFont(): a test that enlarges it must not leave
+    // the next one a larger window.
     void TearDown() override
     {
         WindowTest::TearDown();
         QApplication::setPalette(QPalette());
-        QApplication::setFont(QFont());
+        QApplication::setFont(m_font);
     }
+
+    QFont m_font;
 
     QTableView* table() { return find<QTableView>("previewTable"); }
 
@@ -316,6 +332,233 @@ TEST_F(DesktopTest, NothingClipsAtTheMinimumSizeInBothLanguagesAndAtALargerFont)
     Lang::shared().setChoice(before);
 }
 
+// The status keeps to one line at the narrowest window in both languages, its numbers
+// in the locale's digits; what does not fit ends in "…" with the whole in the tooltip.
+TEST_F(DesktopTest, StatusLineKeepsToOneLineAtTheMinimumSizeWithGroupedDigits)
+{
+    auto* footer = find<Footer>("footer");
+    auto* label = find<QLabel>("counterLabel");
+    auto* problems = find<QPushButton>("problemsButton");
+    const AppLanguage before = Lang::shared().choice();
+    for (AppLanguage language : {AppLanguage::en, AppLanguage::vi}) {
+        Lang::shared().setChoice(language);
+        settle();
+        QCoreApplication::processEvents();
+        window->resize(window->minimumSize());
+        const std::string in = "in " + AppLanguages::rawValue(language).toStdString();
+        const QString thousands =
+            language == AppLanguage::vi ? QStringLiteral("13.439") : QStringLiteral("13,439");
+
+        Footer::State state;
+        state.changed = 13439;
+        state.total = 20000;
+        state.hasFiles = true;
+        footer->showState(state);
+        QCoreApplication::processEvents();
+        settle();
+        EXPECT_EQ(window->size(), QSize(860, 560)) << in;
+        EXPECT_TRUE(label->isVisible()) << in;
+        EXPECT_FALSE(label->wordWrap()) << in;
+        EXPECT_LT(label->height(), label->fontMetrics().height() * 2) << in;
+        EXPECT_TRUE(label->text().contains(thousands)) << label->text().toStdString() << " " << in;
+        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << in;
+        const bool fits =
+            label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+        EXPECT_EQ(label->toolTip(), fits ? QString() : label->text()) << in;
+        EXPECT_LE(QRect(label->mapTo(window.get(), QPoint()), label->size()).right(), window->width()) << in;
+
+        state.problems = 13439;
+        footer->showState(state);
+        QCoreApplication::processEvents();
+        settle();
+        EXPECT_TRUE(problems->isVisible()) << in;
+        EXPECT_TRUE(Mnemonics::plain(problems->text()).contains(thousands)) << in;
+        // Whole, or cut with the whole in its tooltip.
+        if (problems->width() < problems->sizeHint().width()) {
+            EXPECT_TRUE(problems->toolTip().contains(Mnemonics::plain(problems->text()))) << in;
+        }
+        EXPECT_GE(problems->width(), problems->minimumSizeHint().width()) << in;
+        EXPECT_EQ(window->size(), QSize(860, 560)) << in;
+    }
+    Lang::shared().setChoice(before);
+}
+
+// Every text of the table against both of its row colours, the footer's texts against
+// the window and the rename button's text against its fill: 4.5:1 at least, light and
+// dark. The focus ring of the rename button shows against the window.
+TEST_F(DesktopTest, TextsReachAContrastOfFourAndAHalfInLightAndDarkAndRenameShowsItsFocus)
+{
+    makeFile(QStringLiteral("taken.txt"));
+    addFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
+    QTest::keyClicks(find<QLineEdit>("findField"), QStringLiteral("b"));
+    QTest::keyClicks(find<QLineEdit>("replaceField"), QStringLiteral("d"));
+    settle();
+    const struct {
+        const char* name;
+        QPalette palette;
+    } palettes[] = {{"light", QApplication::style()->standardPalette()}, {"dark", darkPalette()}};
+    for (const auto& p : palettes) {
+        QApplication::setPalette(p.palette);
+        settle();
+        const QPalette pal = table()->palette();
+        QAbstractItemModel* rows = table()->model();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            for (int column : {int(PlanTableModel::currentNameColumn), int(PlanTableModel::newNameColumn),
+                               int(PlanTableModel::problemColumn)}) {
+                const QVariant fg = rows->index(row, column).data(Qt::ForegroundRole);
+                if (!fg.isValid())
+                    continue;
+                for (QPalette::ColorRole bg : {QPalette::Base, QPalette::AlternateBase})
+                    EXPECT_GE(Icons::contrastRatio(fg.value<QColor>(), pal.color(bg)), 4.5)
+                        << p.name << " row " << row << " column " << column << " on "
+                        << (bg == QPalette::Base ? "base" : "alternate base");
+            }
+        EXPECT_GE(Icons::contrastRatio(pal.color(QPalette::WindowText), pal.color(QPalette::Window)), 4.5);
+        auto* counter = find<QLabel>("counterLabel");
+        EXPECT_GE(Icons::contrastRatio(counter->palette().color(QPalette::WindowText),
+                                       counter->palette().color(QPalette::Window)),
+                  4.5)
+            << p.name;
+        auto* problems = find<QPushButton>("problemsButton");
+        EXPECT_GE(Icons::contrastRatio(problems->palette().color(QPalette::ButtonText),
+                                       problems->palette().color(QPalette::Window)),
+                  4.5)
+            << p.name;
+
+        auto* apply = find<QPushButton>("applyButton");
+        static const QRegularExpression colours(
+            QStringLiteral(R"(#applyButton \{ background-color: (#\w+); color: (#\w+);)"));
+        const QRegularExpressionMatch m = colours.match(apply->styleSheet());
+        ASSERT_TRUE(m.hasMatch()) << apply->styleSheet().toStdString();
+        EXPECT_GE(Icons::contrastRatio(QColor(m.captured(1)), QColor(m.captured(2))), 4.5) << p.name;
+    }
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    settle();
+
+    // With the problem mended the button can take the focus: its edge changes.
+    find<QLineEdit>("replaceField")->setText(QStringLiteral("e"));
+    settle();
+    auto* apply = find<QPushButton>("applyButton");
+    ASSERT_TRUE(apply->isEnabled());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QImage before = apply->grab().toImage();
+    apply->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return apply->hasFocus(); }));
+    const QImage after = apply->grab().toImage();
+    const QColor edge = after.pixelColor(after.width() / 2, 0);
+    EXPECT_NE(before.pixelColor(before.width() / 2, 0), edge);
+    EXPECT_GE(Icons::contrastRatio(edge, window->palette().color(QPalette::Window)), 3.0);
+}
+
+// File, Edit, Settings and Help on a Linux desktop; the application menu on macOS.
+TEST_F(DesktopTest, MenusFollowThePlatformsLayout)
+{
+    const auto titles = [](QMainWindow* w) {
+        QStringList out;
+        for (QAction* a : w->menuBar()->actions())
+            out << Mnemonics::plain(a->text());
+        return out;
+    };
+    const auto items = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->isVisible())
+                out << Mnemonics::plain(a->text());
+        return out;
+    };
+    EXPECT_EQ(titles(window.get()),
+              (QStringList{L(QStringLiteral("Tệp")), L(QStringLiteral("Sửa")), L(QStringLiteral("Cài đặt")),
+                           L(QStringLiteral("Trợ giúp"))}));
+    EXPECT_EQ(items(find<QMenu>("fileMenu")),
+              (QStringList{L(QStringLiteral("Thêm file…")), L(QStringLiteral("Thêm thư mục…")),
+                           L(QStringLiteral("Đổi tên")), L(QStringLiteral("Thoát"))}));
+    EXPECT_EQ(items(find<QMenu>("editMenu")), (QStringList{L(QStringLiteral("Hoàn tác lần đổi tên vừa rồi")),
+                                                           L(QStringLiteral("Xoá danh sách"))}));
+    EXPECT_EQ(items(find<QMenu>("settingsMenu")), (QStringList{L(QStringLiteral("Ngôn ngữ"))}));
+    // No feed address in this build: no "Check for Updates…" that could only say so.
+    EXPECT_EQ(items(find<QMenu>("helpMenu")), (QStringList{L(QStringLiteral("Giới thiệu Nomira"))}));
+    EXPECT_FALSE(find<QAction>("checkForUpdatesAction")->isVisible());
+
+    // Rename and Clear List follow the buttons.
+    EXPECT_FALSE(find<QAction>("renameAction")->isEnabled());
+    EXPECT_FALSE(find<QAction>("clearListAction")->isEnabled());
+    addFiles({QStringLiteral("a.txt")});
+    QTest::keyClicks(find<QLineEdit>("prefixField"), QStringLiteral("x-"));
+    settle();
+    EXPECT_TRUE(find<QAction>("clearListAction")->isEnabled());
+    find<QAction>("renameAction")->trigger();
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("x-a.txt"))));
+
+    RenameModel macModel;
+    MainWindow mac(macModel, nullptr, MainWindow::MenuLayout::applicationMenu);
+    EXPECT_EQ(titles(&mac),
+              (QStringList{QStringLiteral("Nomira"), L(QStringLiteral("Tệp")), L(QStringLiteral("Sửa"))}));
+    QMenu* app = mac.findChild<QMenu*>(QStringLiteral("applicationMenu"));
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(items(app), (QStringList{L(QStringLiteral("Ngôn ngữ")), L(QStringLiteral("Giới thiệu Nomira")),
+                                       L(QStringLiteral("Thoát"))}));
+    EXPECT_EQ(mac.findChild<QAction*>(QStringLiteral("aboutAction"))->menuRole(), QAction::AboutRole);
+    EXPECT_EQ(mac.findChild<QAction*>(QStringLiteral("quitAction"))->menuRole(), QAction::QuitRole);
+}
+
+// Tab goes through the footer as it reads, left to right: the language button between
+// Clear List and Rename.
+TEST_F(DesktopTest, TabFollowsTheFooterFromLeftToRight)
+{
+    QList<QWidget*> chain;
+    QWidget* w = find<QWidget>("addButton");
+    for (int i = 0; i < 200 && !chain.contains(w); ++i, w = w->nextInFocusChain())
+        chain << w;
+    qsizetype last = -1;
+    for (const char* name :
+         {"addButton", "clearButton", "undoButton", "languageMenu", "problemsButton", "applyButton"}) {
+        const qsizetype at = chain.indexOf(find<QWidget>(name));
+        EXPECT_GT(at, last) << name;
+        last = at;
+    }
+}
+
+// The fields' clear buttons show on filled fields only: after a reset and after a
+// language switch too. The switch leaves the window's size alone.
+TEST_F(DesktopTest, ClearButtonsFollowTheTextAndALanguageSwitchKeepsTheWindowSize)
+{
+    const auto clearShown = [this](const char* field) {
+        auto* button = find<QLineEdit>(field)->findChild<QToolButton*>();
+        return button && button->isVisibleTo(find<QLineEdit>(field)) &&
+               button->property("opacity").toReal() > 0.5;
+    };
+    const auto settled = [&](const char* field, bool shown) {
+        return waitUntil([&] { return clearShown(field) == shown; });
+    };
+    QTest::keyClicks(find<QLineEdit>("findField"), QStringLiteral("abc"));
+    settle();
+    EXPECT_TRUE(settled("findField", true));
+    find<QPushButton>("resetButton")->click();
+    settle();
+    EXPECT_TRUE(find<QLineEdit>("findField")->text().isEmpty());
+    EXPECT_TRUE(settled("findField", false));
+
+    QTest::keyClicks(find<QLineEdit>("prefixField"), QStringLiteral("x-"));
+    settle();
+    window->resize(window->minimumSize());
+    settle();
+    const QSize size = window->size();
+    const AppLanguage before = Lang::shared().choice();
+    for (AppLanguage language : {AppLanguage::vi, AppLanguage::en, AppLanguage::vi}) {
+        Lang::shared().setChoice(language);
+        settle();
+        QCoreApplication::processEvents();
+        settle();
+        EXPECT_EQ(find<QLineEdit>("prefixField")->text(), QStringLiteral("x-"));
+        EXPECT_TRUE(settled("prefixField", true)) << AppLanguages::rawValue(language).toStdString();
+        EXPECT_TRUE(settled("findField", false)) << AppLanguages::rawValue(language).toStdString();
+        EXPECT_EQ(window->size(), size) << AppLanguages::rawValue(language).toStdString();
+    }
+    Lang::shared().setChoice(before);
+}
+
 TEST_F(DesktopTest, DeleteInTheFocusedTableRemovesTheSelectedRows)
 {
     addFiles(
@@ -377,7 +620,7 @@ TEST_F(DesktopTest, MenusCarryMnemonicsQuitAndAbout)
     auto* about = find<QAction>("aboutAction");
     auto* quit = find<QAction>("quitAction");
     EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    for (const char* name : {"applicationMenu", "fileMenu", "editMenu"})
+    for (const char* name : {"fileMenu", "editMenu", "settingsMenu", "helpMenu"})
         EXPECT_TRUE(find<QMenu>(name)->title().contains(QLatin1Char('&'))) << name;
     EXPECT_TRUE(find<QAction>("addFilesAction")->text().contains(QLatin1Char('&')));
 
@@ -409,6 +652,96 @@ TEST_F(DesktopTest, MenusCarryMnemonicsQuitAndAbout)
 
     quit->trigger();
     EXPECT_FALSE(window->isVisible());
+}
+
+// Every labelled control of the window, menu titles included, answers its own Alt
+// letter in each language; the rename button answers none, so that no stray chord
+// renames the list.
+TEST_F(DesktopTest, EveryLabelledControlHasItsOwnAltLetterInBothLanguagesAndRenameHasNone)
+{
+    addFiles({QStringLiteral("a.txt")});
+    const AppLanguage before = Lang::shared().choice();
+    // As the window opens, and with every row of the rules shown: then Vietnamese has
+    // more controls than its texts have distinct ASCII letters for, and one may go
+    // without (never two alike).
+    for (const bool allRows : {false, true})
+        for (AppLanguage language : {AppLanguage::vi, AppLanguage::en}) {
+            if (allRows && !find<QCheckBox>("numberingToggle")->isChecked()) {
+                find<QCheckBox>("numberingToggle")->click();
+                find<QCheckBox>("useDateToggle")->click();
+            }
+            Lang::shared().setChoice(language);
+            settle();
+            QCoreApplication::processEvents();
+            settle();
+            const std::string in =
+                " in " + AppLanguages::rawValue(language).toStdString() + (allRows ? " with every row" : "");
+            int missing = 0;
+            const int allowedMissing = allRows && language == AppLanguage::vi ? 1 : 0;
+
+            auto* apply = find<QPushButton>("applyButton");
+            EXPECT_LT(Mnemonics::mnemonicIndex(apply->text()), 0) << "rename answers an Alt letter" << in;
+            EXPECT_FALSE(apply->text().isEmpty());
+
+            QMap<QChar, QString> owners;
+            const auto claim = [&](const QString& text, const QString& who) {
+                const qsizetype at = Mnemonics::mnemonicIndex(text);
+                if (at < 0) {
+                    if (++missing > allowedMissing)
+                        ADD_FAILURE() << "no Alt letter on " << who.toStdString() << " '"
+                                      << text.toStdString() << "'" << in;
+                    return;
+                }
+                const QChar letter = text.at(at + 1).toLower();
+                EXPECT_FALSE(owners.contains(letter))
+                    << "Alt+" << QString(letter).toStdString() << " on " << owners.value(letter).toStdString()
+                    << " and " << who.toStdString() << in;
+                owners.insert(letter, who);
+            };
+            for (QAction* title : window->menuBar()->actions())
+                if (title->isVisible())
+                    claim(title->text(), QStringLiteral("menu ") + Mnemonics::plain(title->text()));
+            // On screen: a hidden control answers no key and gives its letter up.
+            for (QWidget* w : window->findChildren<QWidget*>()) {
+                if (w == apply || !w->isVisible())
+                    continue;
+                QString text;
+                if (auto* b = qobject_cast<QAbstractButton*>(w))
+                    text = b->text();
+                else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy())
+                    text = l->text();
+                if (!text.isEmpty())
+                    claim(text, w->objectName() + QLatin1Char(' ') + Mnemonics::plain(text));
+            }
+            EXPECT_GE(owners.size(), 20) << in;
+
+            // Within each menu its items answer their own letters.
+            for (QMenu* menu : window->menuBar()->findChildren<QMenu*>()) {
+                QSet<QChar> items;
+                for (QAction* action : menu->actions()) {
+                    if (action->isSeparator() || action->text().isEmpty() || !action->isVisible())
+                        continue;
+                    const qsizetype at = Mnemonics::mnemonicIndex(action->text());
+                    ASSERT_GE(at, 0) << action->text().toStdString() << in;
+                    const QChar letter = action->text().at(at + 1).toLower();
+                    EXPECT_FALSE(items.contains(letter)) << action->text().toStdString() << in;
+                    items.insert(letter);
+                }
+            }
+        }
+    Lang::shared().setChoice(before);
+}
+
+TEST(MnemonicsTest, MarkingTogetherGivesEveryTextALetterWhereOneAssignmentDoes)
+{
+    // One by one, "ab" would take a and leave "a" nothing.
+    QSet<QChar> taken{QLatin1Char('c')};
+    const QStringList marked =
+        Mnemonics::markAll({QStringLiteral("abc"), QStringLiteral("a"), QStringLiteral("x")}, taken);
+    EXPECT_EQ(marked, (QStringList{QStringLiteral("a&bc"), QStringLiteral("&a"), QStringLiteral("&x")}));
+    EXPECT_EQ(taken, (QSet<QChar>{QLatin1Char('a'), QLatin1Char('b'), QLatin1Char('c'), QLatin1Char('x')}));
+    EXPECT_EQ(Mnemonics::remark(QStringLiteral("Start at 120"), QStringLiteral("&Start at 12")),
+              QStringLiteral("&Start at 120"));
 }
 
 TEST(MnemonicsTest, EachTextTakesAFreeTypeableLetter)

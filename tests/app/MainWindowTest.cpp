@@ -41,7 +41,13 @@ protected:
         return names;
     }
     bool emptyStateShown() { return find<QWidget>("emptyState")->isVisible(); }
-    QString counter() { return find<QLabel>("counterLabel")->text(); }
+    // The counter, or "N names to fix" while some name has a problem.
+    QString counter()
+    {
+        auto* problems = find<QPushButton>("problemsButton");
+        return problems->isVisible() ? Mnemonics::plain(problems->text())
+                                     : find<QLabel>("counterLabel")->text();
+    }
     bool applyEnabled() { return find<QPushButton>("applyButton")->isEnabled(); }
 
     void typeInto(const char* field, const QString& text)
@@ -134,12 +140,17 @@ TEST_F(MainWindowTest, OneProblemTurnsTheCounterOrangeAndBlocksTheApply)
     settle();
 
     EXPECT_EQ(counter(), LN(QStringLiteral("%d tên cần sửa"), 1));
-    EXPECT_TRUE(find<QLabel>("counterIcon")->isVisible());
+    EXPECT_FALSE(find<QLabel>("counterLabel")->isVisible());
+    EXPECT_FALSE(find<QPushButton>("problemsButton")->icon().isNull());
     EXPECT_FALSE(applyEnabled());
     const QModelIndex problemCell = table()->model()->index(0, PlanTableModel::newNameColumn);
     const QString problem = problemCell.data(PlanTableModel::ProblemRole).toString();
     EXPECT_FALSE(problem.isEmpty());
     EXPECT_EQ(problemCell.data(Qt::ToolTipRole).toString(), problem);
+    // The reason shows in its own column while some row has one, without a mouse.
+    EXPECT_FALSE(table()->isColumnHidden(PlanTableModel::problemColumn));
+    EXPECT_EQ(cell(0, PlanTableModel::problemColumn), problem);
+    EXPECT_EQ(cell(1, PlanTableModel::problemColumn), QString());
     EXPECT_FALSE(problemCell.data(Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_NE(
         problemCell.data(Qt::ForegroundRole).value<QColor>(),
@@ -150,6 +161,39 @@ TEST_F(MainWindowTest, OneProblemTurnsTheCounterOrangeAndBlocksTheApply)
     settle();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("a.txt"))));
     EXPECT_FALSE(model->message().has_value());
+
+    // With the problem mended the column goes away again.
+    find<QLineEdit>("findField")->clear();
+    settle();
+    EXPECT_TRUE(table()->isColumnHidden(PlanTableModel::problemColumn));
+}
+
+TEST_F(MainWindowTest, TheProblemsButtonAndF8GoFromOneBlockedRowToTheNext)
+{
+    makeFile(QStringLiteral("b 1.txt"));
+    makeFile(QStringLiteral("b 3.txt"));
+    addFiles({QStringLiteral("a 1.txt"), QStringLiteral("a 2.txt"), QStringLiteral("a 3.txt"),
+              QStringLiteral("a 4.txt")});
+    typeInto("findField", QStringLiteral("a"));
+    typeInto("replaceField", QStringLiteral("b"));
+    settle();
+    ASSERT_EQ(counter(), LN(QStringLiteral("%d tên cần sửa"), 2));
+    const auto currentRow = [this] { return table()->currentIndex().row(); };
+
+    find<QPushButton>("problemsButton")->click();
+    EXPECT_EQ(currentRow(), 0);
+    EXPECT_TRUE(table()->selectionModel()->isRowSelected(0, {}));
+    press(QKeySequence(Qt::Key_F8));
+    EXPECT_EQ(currentRow(), 2);
+    EXPECT_TRUE(table()->hasFocus());
+    // Round the end, and back with Shift+F8.
+    press(QKeySequence(Qt::Key_F8));
+    EXPECT_EQ(currentRow(), 0);
+    press(QKeySequence(Qt::SHIFT | Qt::Key_F8));
+    EXPECT_EQ(currentRow(), 2);
+    // The focused row is read out with its reason.
+    const QString spoken = table()->currentIndex().data(Qt::AccessibleTextRole).toString();
+    EXPECT_TRUE(spoken.contains(table()->currentIndex().data(PlanTableModel::ProblemRole).toString()));
 }
 
 TEST_F(MainWindowTest, ApplyShowsTheMessageAndTheUndoButtonAndCtrlZUndoes)

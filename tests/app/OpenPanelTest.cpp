@@ -84,7 +84,8 @@ TEST(OpenPanelTest, AcceptsFoldersTogetherWithFiles)
     auto* message = panel.findChild<QLabel*>(QStringLiteral("openPanelMessage"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), QStringLiteral("Chọn file, hoặc chọn thư mục để lấy mọi file bên trong."));
-    EXPECT_TRUE(panel.testOption(QFileDialog::DontUseNativeDialog));
+    // The platform's own dialog where it has one; none offscreen, so Qt's, with the message.
+    EXPECT_FALSE(panel.testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_EQ(panel.fileMode(), QFileDialog::ExistingFiles);
 }
 

@@ -119,11 +119,11 @@ TEST_F(RulesPanelTest, StartStepperStopsAtItsEndsAndNamesTheStartInItsLabel)
     toggle("numberingToggle");
     auto* stepper = find<QSpinBox>("numberStartStepper");
     auto* label = find<QLabel>("numberStartLabel");
-    EXPECT_EQ(label->text(), L(QStringLiteral("Bắt đầu từ %d"), {1}));
+    EXPECT_EQ(Mnemonics::plain(label->text()), L(QStringLiteral("Bắt đầu từ %d"), {1}));
     stepper->stepDown();
     stepper->stepDown();
     EXPECT_EQ(model->rules().numberStart, 0);
-    EXPECT_EQ(label->text(), L(QStringLiteral("Bắt đầu từ %d"), {0}));
+    EXPECT_EQ(Mnemonics::plain(label->text()), L(QStringLiteral("Bắt đầu từ %d"), {0}));
     stepper->setValue(99999);
     stepper->stepUp();
     EXPECT_EQ(model->rules().numberStart, 99999);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the main window with the files given and a few rules set, and saves it as a
 // PNG: tools/screenshot.sh drives it for the README.
-//   nomira_screenshot <out.png> [--lang vi|en] [--dark] [--find TEXT --replace TEXT] <files or folders...>
+//   nomira_screenshot <out.png> [--lang vi|en] [--dark] [--min] [--find TEXT --replace TEXT] <files or
+//   folders...>
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "language/Lang.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         std::fputs("usage: nomira_screenshot <out.png> [--lang vi|en] [--find T --replace T] "
-                   "[--lowercase-ext] [--dark] paths...\n",
+                   "[--lowercase-ext] [--dark] [--min] paths...\n",
                    stderr);
         return 2;
     }
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     QString language = QStringLiteral("vi");
     RenameRules rules;
     bool dark = false;
+    bool smallest = false; // the window at its minimum size
     std::vector<FileUrl> urls;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -47,6 +49,8 @@ int main(int argc, char** argv)
             rules.lowercaseExtension = true;
         else if (arg == QLatin1String("--dark"))
             dark = true;
+        else if (arg == QLatin1String("--min"))
+            smallest = true;
         else
             urls.push_back(FileUrl::fromPath(QFileInfo(arg).absoluteFilePath()));
     }
@@ -81,7 +85,7 @@ int main(int argc, char** argv)
     Lang::shared().setChoice(language == QLatin1String("en") ? AppLanguage::en : AppLanguage::vi);
     RenameModel model;
     MainWindow window(model);
-    window.resize(1100, 660);
+    window.resize(smallest ? window.minimumSize() : QSize(1100, 660));
     window.show();
     model.add(urls);
     const QDeadlineTimer deadline(20000);
