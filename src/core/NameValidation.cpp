@@ -495,6 +495,8 @@ std::optional<QString> text(Problem problem)
         return L(QStringLiteral("Trùng tên với file khác trong danh sách"));
     case Problem::takenOnDisk:
         return L(QStringLiteral("Đã có file tên này trong thư mục"));
+    case Problem::heldBack:
+        return L(QStringLiteral("Đi cùng một file đang cần sửa tên"));
     }
     return std::nullopt;
 }

@@ -23,7 +23,17 @@
 namespace NameValidation
 {
 
-enum class Problem : quint8 { none, empty, forbiddenCharacter, tooLong, duplicateInList, takenOnDisk };
+// heldBack is not one of the checks: a companion gets it when its lead's name has a
+// problem, since the two move together or not at all (see Companions).
+enum class Problem : quint8 {
+    none,
+    empty,
+    forbiddenCharacter,
+    tooLong,
+    duplicateInList,
+    takenOnDisk,
+    heldBack
+};
 
 // The user-visible text of a problem in the interface language of the moment.
 std::optional<QString> text(Problem problem);

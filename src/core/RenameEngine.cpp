@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/RenameEngine.h"
 
+#include "core/Companions.h"
+#include "core/DuplicateFix.h"
 #include "core/NameBuilder.h"
 #include "core/NameValidation.h"
 #include "core/Parallel.h"
@@ -19,21 +21,37 @@ namespace
 constexpr qsizetype kNamesPerThread = 1500;
 constexpr qsizetype kKeysPerThread = 2000;
 
-std::vector<QString> buildNames(const std::vector<RenameFile>& files, const RenameRules& rules)
+std::vector<QString> buildNames(const std::vector<RenameFile>& files, const RenameRules& rules,
+                                const std::vector<qint32>& leads)
 {
     std::vector<QString> names(files.size());
     const qsizetype count = qsizetype(files.size());
-    Parallel::forEachSlice(count, Parallel::threadsFor(count, kNamesPerThread),
-                           [&](qsizetype begin, qsizetype end, int) {
-                               NameBuilder builder(rules);
-                               for (qsizetype i = begin; i < end; ++i) {
-                                   QString name = builder.newName(files[size_t(i)], i);
-                                   // Bytes of a name that is not UTF-8 may join into a
-                                   // letter once rules cut what lay between them: the
-                                   // plan shows the name the disk will hold.
-                                   names[size_t(i)] = NativePath::settled(name);
-                               }
-                           });
+    // A group counts once: companions take no number of their own.
+    std::vector<qint64> positions;
+    if (!leads.empty() && rules.numbering) {
+        positions.resize(files.size());
+        qint64 next = 0;
+        for (size_t i = 0; i < files.size(); ++i)
+            positions[i] = leads[i] < 0 ? next++ : 0;
+    }
+    Parallel::forEachSlice(
+        count, Parallel::threadsFor(count, kNamesPerThread), [&](qsizetype begin, qsizetype end, int) {
+            NameBuilder builder(rules);
+            for (qsizetype i = begin; i < end; ++i) {
+                if (!leads.empty() && leads[size_t(i)] >= 0)
+                    continue; // named after its lead, below
+                QString name =
+                    builder.newName(files[size_t(i)], positions.empty() ? i : positions[size_t(i)]);
+                // Bytes of a name that is not UTF-8 may join into a
+                // letter once rules cut what lay between them: the
+                // plan shows the name the disk will hold.
+                names[size_t(i)] = NativePath::settled(name);
+            }
+        });
+    for (size_t i = 0; i < leads.size(); ++i)
+        if (leads[i] >= 0)
+            names[i] =
+                Companions::followingName(files[size_t(leads[i])], names[size_t(leads[i])], files[i], rules);
     return names;
 }
 
@@ -50,7 +68,8 @@ struct KeptPlan {
     RenameRules rules;
     std::vector<QString> names; // sharing their texts with the plan's items
     std::vector<NameValidation::Problem> problems;
-    DiskBasis basis; // with the keys of the list, which hold the list itself
+    std::vector<qint32> leads; // empty unless companions follow their leads
+    DiskBasis basis;           // with the keys of the list, which hold the list itself
 
     bool holdsFor(const std::vector<RenameFile>& list, const RenameRules& now, FolderListings& folders) const
     {
@@ -72,23 +91,31 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
 
     std::vector<QString> names;
     std::vector<NameValidation::Problem> problems;
+    std::vector<qint32> leads;
     if (cache && cache->lastPlan && cache->lastPlan->holdsFor(files, rules, cache->folders)) {
         names = cache->lastPlan->names;
         problems = cache->lastPlan->problems;
+        leads = cache->lastPlan->leads;
     } else {
-        names = buildNames(files, rules);
+        if (rules.companions)
+            leads = Companions::leads(files);
+        names = buildNames(files, rules, leads);
+        if (rules.fixDuplicates)
+            DuplicateFix::apply(files, names, leads);
         DiskBasis basis;
         problems = NameValidation::check(files, names, cache, cache ? &basis : nullptr);
+        Companions::holdBack(files, names, leads, problems);
         if (cache)
             cache->lastPlan =
-                std::make_shared<const KeptPlan>(KeptPlan{rules, names, problems, std::move(basis)});
+                std::make_shared<const KeptPlan>(KeptPlan{rules, names, problems, leads, std::move(basis)});
     }
 
     // The texts are looked up once, on this thread, so that every item of one plan
     // speaks the same language.
     using NameValidation::Problem;
     const Problem kinds[] = {Problem::none,    Problem::empty,           Problem::forbiddenCharacter,
-                             Problem::tooLong, Problem::duplicateInList, Problem::takenOnDisk};
+                             Problem::tooLong, Problem::duplicateInList, Problem::takenOnDisk,
+                             Problem::heldBack};
     std::optional<QString> texts[std::size(kinds)];
     for (size_t k = 0; k < std::size(kinds); ++k)
         texts[k] = NameValidation::text(kinds[k]);
@@ -104,6 +131,8 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
                                    item.newName = std::move(names[i]);
                                    if (problems[i] != Problem::none)
                                        item.problem = texts[size_t(problems[i])];
+                                   if (!leads.empty())
+                                       item.follows = leads[i];
                                }
                            });
     return result;

@@ -5,10 +5,15 @@
 
 #include <QDateTime>
 
+// Where a file's date came from: the photo's Exif capture date, the video's recording
+// date, or the file system's dates (none: not read, as for a file put in by hand).
+enum class DateSource : quint8 { none, exif, video, file };
+
 // One entry of the file list: a file on disk and the date it got when it was added.
 struct RenameFile {
     FileUrl url;
     QDateTime date;
+    DateSource dateSource = DateSource::none; // not part of the entry's identity
 
     QString name() const; // last component without its extension
     QString ext() const;  // extension without the dot, empty when none

@@ -72,6 +72,10 @@ struct RenameRules {
     bool removeAccents = false;
     SpaceStyle spaces = SpaceStyle::keep;
     bool lowercaseExtension = false;
+    // Files whose new names collide get "-2", "-3", … rather than a problem.
+    bool fixDuplicates = false;
+    // A photo's video, raw and sidecars take the photo's new stem.
+    bool companions = false;
 
     // Texts compare under canonical equivalence (a composed é equals e + U+0301).
     friend bool operator==(const RenameRules& a, const RenameRules& b);
@@ -106,7 +110,7 @@ template <typename T> struct RuleField {
     OptionForm form;
 };
 
-// The sixteen fields in their order. Equality, the rules-file reader, the command-line
+// The fields in their order. Equality, the rules-file reader, the command-line
 // options and the tests walk this table, so that a field cannot be forgotten by one of
 // them; a field added to the record and not here stops the build.
 inline constexpr std::tuple ruleFields{
@@ -136,6 +140,10 @@ inline constexpr std::tuple ruleFields{
     RuleField<SpaceStyle>{"spaces", &RenameRules::spaces, FieldCompare::exact, "spaces", OptionForm::value},
     RuleField<bool>{"lowercaseExtension", &RenameRules::lowercaseExtension, FieldCompare::exact,
                     "lowercase-extension", OptionForm::flag},
+    RuleField<bool>{"fixDuplicates", &RenameRules::fixDuplicates, FieldCompare::exact, "fix-duplicates",
+                    OptionForm::flag},
+    RuleField<bool>{"companions", &RenameRules::companions, FieldCompare::exact, "companions",
+                    OptionForm::flag},
 };
 
 inline constexpr std::size_t ruleFieldCount = std::tuple_size_v<decltype(ruleFields)>;

@@ -16,7 +16,8 @@ TEST(RenameRules, TheFieldTableListsEveryFieldInOrder)
     const char* const expected[] = {"find",           "replace",       "matchCase",    "prefix",
                                     "suffix",         "useDateName",   "dateFormat",   "numbering",
                                     "numberPosition", "numberStart",   "numberDigits", "numberSeparator",
-                                    "caseStyle",      "removeAccents", "spaces",       "lowercaseExtension"};
+                                    "caseStyle",      "removeAccents", "spaces",       "lowercaseExtension",
+                                    "fixDuplicates",  "companions"};
     static_assert(std::size(expected) == ruleFieldCount);
     size_t at = 0;
     forEachRuleField([&](const auto& field) {
