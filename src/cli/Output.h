@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/PlanHints.h"
 #include "core/RenamePlan.h"
 
 #include <QByteArray>
@@ -11,14 +12,16 @@
 namespace Output
 {
 
-// One JSON object per plan item ("current", "new", "problem", "changed", "path"),
+// One JSON object per plan item ("current", "new", "problem", "changed", "path",
+// "dateSource": "exif", "video", "file" or null when no date was read),
 // then {"canApply": …, "problemCount": …}. Scripts rely on these fields.
 QByteArray jsonPlan(const RenamePlan& plan);
 // {"message": …}, the outcome of an apply or an undo.
 QByteArray jsonMessage(const std::optional<QString>& message);
 
 // Two columns, current name and new name, under a line for each folder, with the
-// problem of each blocked item beneath it, then a summary line.
-QByteArray readablePlan(const RenamePlan& plan);
+// problem of each blocked item beneath it, then a summary line, and a line for each
+// option that would mend what the hints count.
+QByteArray readablePlan(const RenamePlan& plan, const PlanHints& hints = {});
 
 } // namespace Output

@@ -267,7 +267,8 @@ int main(int argc, char** argv)
         model.setOrder(*command.settings.order);
     const RenamePlan plan = model.plan();
     timings.lap("plan");
-    write(stdout, command.json ? Output::jsonPlan(plan) : Output::readablePlan(plan));
+    write(stdout, command.json ? Output::jsonPlan(plan)
+                               : Output::readablePlan(plan, planHints(plan, command.settings.rules)));
     timings.lap("print");
 
     if (!command.apply)
