@@ -128,8 +128,10 @@ TEST_F(CameraRoll, BothOptionsNameEveryFileAndKeepEveryPair)
         EXPECT_EQ(FileUrl::stemOf(a), FileUrl::stemOf(b)) << lead << " " << companion;
     }
     EXPECT_EQ(newNameOf(plan, QStringLiteral("IMG_0202.MOV")), QStringLiteral("2024-05-01 11.00.00-2.MOV"));
-    EXPECT_EQ(newNameOf(plan, QStringLiteral("IMG_0301 (1).JPG")),
-              QStringLiteral("2024-05-01 12.00.00-2.JPG"));
+    // The copy comes first in the list (by name) and keeps the plain name; the
+    // original takes the number with its raw and sidecar.
+    EXPECT_EQ(newNameOf(plan, QStringLiteral("IMG_0301 (1).JPG")), QStringLiteral("2024-05-01 12.00.00.JPG"));
+    EXPECT_EQ(newNameOf(plan, QStringLiteral("IMG_0301.CR3")), QStringLiteral("2024-05-01 12.00.00-2.CR3"));
 
     ASSERT_EQ(model.apply(), RenameModel::BatchOutcome::done);
     EXPECT_EQ(entries().size(), before.size());
