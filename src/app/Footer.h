@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/PlanHints.h"
+
 #include <QWidget>
 
 class QHBoxLayout;
@@ -23,6 +25,7 @@ public:
         bool hasFiles = false;
         bool hasUndo = false;
         bool busy = false;
+        PlanHints hints; // what an option that is off would mend
     };
 
     explicit Footer(QWidget* parent = nullptr);
@@ -41,11 +44,15 @@ public:
     QPushButton* clearButton() const { return m_clear; }
     QPushButton* undoButton() const { return m_undo; }
     QPushButton* applyButton() const { return m_apply; }
+    // Turns on the option the hint names: numbering where names collide, or
+    // companions that follow their photo.
+    QPushButton* hintButton() const { return m_hint; }
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void showHint(const PlanHints& hints);
     void styleCounter();
     void styleApplyButton();
 
@@ -57,6 +64,7 @@ private:
     QWidget* m_languageSlot;
     QLabel* m_counterIcon;
     QLabel* m_counterText;
+    QPushButton* m_hint;
     QProgressBar* m_progress;
     QTimer* m_progressDelay;
     State m_state;
