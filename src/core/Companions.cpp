@@ -141,15 +141,20 @@ void settle(const std::vector<RenameFile>& files, const std::vector<Member>& gro
     for (const Member& m : group)
         if (m.kind < lead->kind)
             lead = &m;
-    QVarLengthArray<QString, 8> extensions;
-    extensions.push_back(Text::lowercased(files[size_t(lead->position)].ext()));
+    // Views into the list's own paths: no text is made per file.
+    auto extensionOf = [&](const Member& m) {
+        return FileUrl::extensionView(files[size_t(m.position)].url.lastPathComponentView());
+    };
+    QVarLengthArray<QStringView, 8> extensions;
+    extensions.push_back(extensionOf(*lead));
     for (const Member& m : group) {
         if (&m == lead || m.kind == lead->kind)
             continue;
-        QString ext = Text::lowercased(files[size_t(m.position)].ext());
-        if (std::find(extensions.begin(), extensions.end(), ext) != extensions.end())
+        const QStringView ext = extensionOf(m);
+        if (std::any_of(extensions.begin(), extensions.end(),
+                        [&](QStringView e) { return e.compare(ext, Qt::CaseInsensitive) == 0; }))
             continue;
-        extensions.push_back(std::move(ext));
+        extensions.push_back(ext);
         leads[size_t(m.position)] = lead->position;
     }
 }
