@@ -175,6 +175,11 @@ Footer::Footer(QWidget* parent) : QWidget(parent)
     m_counterText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_counterText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
+    m_hint = new QPushButton(this);
+    m_hint->setObjectName(QStringLiteral("hintButton"));
+    m_hint->setFlat(true);
+    m_hint->hide();
+
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("batchProgress"));
     m_progress->setRange(0, 0); // the moves report no count: a bar that shows work going on
@@ -202,6 +207,7 @@ Footer::Footer(QWidget* parent) : QWidget(parent)
     m_row->addSpacing(6);
     m_row->addWidget(m_problems);
     m_row->addWidget(m_counterText);
+    m_row->addWidget(m_hint);
     m_row->addWidget(m_progress);
     m_row->addSpacing(6);
     m_row->addWidget(m_apply);
@@ -252,6 +258,18 @@ void Footer::showState(const State& state)
     showCounter(!m_progress->isVisible());
     if (problemsBefore != (state.problems > 0))
         styleCounter();
+    showHint(state.hints);
+}
+
+// The hint shows the way; the problems still block until the user takes it.
+void Footer::showHint(const PlanHints& hints)
+{
+    if (hints.fixableDuplicates > 0)
+        m_hint->setText(LN(QStringLiteral("%d tên trùng: bấm để đánh số -2, -3…"), hints.fixableDuplicates));
+    else if (hints.splitGroups > 0)
+        m_hint->setText(LN(QStringLiteral("%d nhóm ảnh bị tách tên: bấm để giữ file đi kèm theo ảnh"),
+                           hints.splitGroups));
+    m_hint->setVisible(hints.fixableDuplicates > 0 || hints.splitGroups > 0);
 }
 
 void Footer::setBusy(bool busy)

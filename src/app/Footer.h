@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/PlanHints.h"
+
 #include <QWidget>
 
 class QHBoxLayout;
@@ -23,6 +25,7 @@ public:
         bool hasFiles = false;
         bool hasUndo = false;
         bool busy = false;
+        PlanHints hints; // what an option that is off would mend
     };
 
     explicit Footer(QWidget* parent = nullptr);
@@ -46,6 +49,9 @@ public:
 
     // The count in the locale's digits: 13,439 in English, 13.439 in Vietnamese.
     static QString grouped(qint64 n);
+    // Turns on the option the hint names: numbering where names collide, or
+    // companions that follow their photo.
+    QPushButton* hintButton() const { return m_hint; }
 
 signals:
     // "N names to fix" was clicked: the next row with a problem is wanted.
@@ -55,6 +61,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void showHint(const PlanHints& hints);
     void styleCounter();
     void styleApplyButton();
     void showCounter(bool shown);
@@ -68,6 +75,7 @@ private:
     QWidget* m_languageMenu = nullptr;
     QPushButton* m_problems;
     QLabel* m_counterText;
+    QPushButton* m_hint;
     QProgressBar* m_progress;
     QTimer* m_progressDelay;
     State m_state;

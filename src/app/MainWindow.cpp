@@ -149,6 +149,15 @@ MainWindow::MainWindow(RenameModel& model, QWidget* parent, MenuLayout menus)
     // The moves run off the main thread: the window keeps answering meanwhile.
     connect(m_footer->undoButton(), &QPushButton::clicked, this, [this] { m_model.startUndo(); });
     connect(m_footer->applyButton(), &QPushButton::clicked, this, [this] { m_model.startApply(); });
+    connect(m_footer->hintButton(), &QPushButton::clicked, this, [this] {
+        RenameRules rules = m_model.rules();
+        const PlanHints hints = planHints(m_model.plan(), rules);
+        if (hints.fixableDuplicates > 0)
+            rules.fixDuplicates = true;
+        else
+            rules.companions = true;
+        m_model.setRules(rules);
+    });
     connect(m_table, &PreviewTable::removeRequested, this,
             [this](const FileUrl& url) { m_model.remove(url); });
 
@@ -331,6 +340,8 @@ void MainWindow::refresh()
     state.hasFiles = !m_model.files().empty();
     state.hasUndo = !m_model.undoLog().empty();
     state.busy = m_model.batchRunning();
+    if (state.problems > 0 || state.changed > 0)
+        state.hints = planHints(plan, m_model.rules());
     m_tableModel->setPlan(std::move(plan));
     m_footer->showState(state);
 

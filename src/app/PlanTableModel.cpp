@@ -32,6 +32,34 @@ static bool hasMediumFace(const QFont& font)
     return false;
 }
 
+// Where the row's date came from, and whose name a companion follows: a second line
+// of the current name's tooltip, so that a screenshot named after its file date does
+// not pass for a photo named after the moment it was taken.
+static QString photoNote(const RenamePlan& plan, const RenamePlan::Item& item)
+{
+    QString note;
+    switch (item.file.dateSource) {
+    case DateSource::exif:
+        note = L(QStringLiteral("Ngày chụp trong Exif"));
+        break;
+    case DateSource::video:
+        note = L(QStringLiteral("Ngày quay của video"));
+        break;
+    case DateSource::file:
+        note = L(QStringLiteral("Ngày của file (không có ngày chụp)"));
+        break;
+    case DateSource::none:
+        break;
+    }
+    if (item.follows >= 0 && size_t(item.follows) < plan.items.size()) {
+        const QString lead =
+            NativePath::displayed(plan.items[size_t(item.follows)].file.url.lastPathComponent());
+        note += (note.isEmpty() ? QString() : QStringLiteral("\n")) +
+                L(QStringLiteral("Theo tên của %@"), {lead});
+    }
+    return note;
+}
+
 // Whether the new plan lists the same files in the same order, and how many of its
 // items have a problem: one pass over a list that may hold 100,000 items.
 static bool sameRows(const RenamePlan& old, const RenamePlan& plan, qsizetype* problems)
@@ -105,8 +133,12 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
     case currentNameColumn:
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
             return NativePath::displayed(item.file.url.lastPathComponent());
+        case Qt::ToolTipRole: {
+            const QString note = photoNote(m_plan, item);
+            const QString name = NativePath::displayed(item.file.url.lastPathComponent());
+            return note.isEmpty() ? name : name + u'\n' + note;
+        }
         case Qt::ForegroundRole:
             return item.changed() ? m_secondary : m_text;
         default:
@@ -117,7 +149,11 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole:
             return NativePath::displayed(item.newName);
         case Qt::ToolTipRole:
-            return problem ? *problem : NativePath::displayed(item.newName);
+            if (problem)
+                return *problem;
+            if (item.follows >= 0)
+                return NativePath::displayed(item.newName) + u'\n' + photoNote(m_plan, item);
+            return NativePath::displayed(item.newName);
         // A screen reader hears why a row is blocked with its new name, not only in
         // a tooltip that it never shows.
         case Qt::AccessibleTextRole:

@@ -5,6 +5,7 @@
 #include "core/RenameEngine.h"
 #include "language/Lang.h"
 #include "model/RenameModel.h"
+#include "platform/DateFormat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -343,11 +344,18 @@ void RulesPanel::buildDateCard(QVBoxLayout* form)
     m_dateFormat->addItem(QStringLiteral("20-11-2026"), QStringLiteral("dd-MM-yyyy"));
     m_dateFormat->addItem(QStringLiteral("20261120_083015"), QStringLiteral("yyyyMMdd_HHmmss"));
     m_dateFormatRow = row(card, L(QStringLiteral("Kiểu ngày")), m_dateFormat);
+    buildPhotoRules(card);
 
     RenameModel& model = m_model;
     connect(m_useDate, &QCheckBox::toggled, this,
             [&model](bool on) { editRules(model, [&](RenameRules& r) { r.useDateName = on; }); });
-    connect(m_dateFormat, &QComboBox::activated, this, [&model, box = m_dateFormat](int i) {
+    connect(m_dateFormat, &QComboBox::activated, this, [this, &model, box = m_dateFormat](int i) {
+        m_customDate = !box->itemData(i).isValid();
+        if (m_customDate) {
+            syncPhotoRules(model.rules()); // the pattern field appears with the pattern in force
+            m_datePattern->setFocus();
+            return;
+        }
         editRules(model, [&](RenameRules& r) { r.dateFormat = box->itemData(i).toString(); });
     });
 }
@@ -384,6 +392,11 @@ void RulesPanel::buildNumberingCard(QVBoxLayout* form)
     m_separator->addItem(L(QStringLiteral("Không có")), QString(QLatin1String("")));
     m_separatorRow = row(card, L(QStringLiteral("Nối bằng")), m_separator);
     buildMoreNumbering(card);
+    m_fixDuplicatesByNumber = toggle(QStringLiteral("fixDuplicatesNumberingToggle"),
+                                     L(QStringLiteral("Trùng tên thì thêm -2, -3…")));
+    addToCard(card, m_fixDuplicatesByNumber);
+    connect(m_fixDuplicatesByNumber, &QCheckBox::toggled, this,
+            [this](bool on) { editRules(m_model, [&](RenameRules& r) { r.fixDuplicates = on; }); });
 
     RenameModel& model = m_model;
     connect(m_numbering, &QCheckBox::toggled, this,
@@ -399,6 +412,78 @@ void RulesPanel::buildNumberingCard(QVBoxLayout* form)
     connect(m_separator, &QComboBox::activated, this, [&model, box = m_separator](int i) {
         editRules(model, [&](RenameRules& r) { r.numberSeparator = box->itemData(i).toString(); });
     });
+}
+
+namespace
+{
+
+// What a custom date pattern makes of an example date, or why it cannot make a name:
+// empty, "/" or ":" in the result, or no date field at all (every file of a folder
+// would get the same name).
+std::pair<QString, bool> datePatternNote(const QString& pattern)
+{
+    if (pattern.isEmpty())
+        return {L(QStringLiteral("Mẫu ngày trống")), true};
+    DateFormatter formatter(pattern);
+    const QString example = formatter.format(QDateTime(QDate(2026, 11, 20), QTime(8, 30, 15)));
+    const QString other = formatter.format(QDateTime(QDate(2031, 3, 9), QTime(17, 5, 42)));
+    if (example.isEmpty())
+        return {L(QStringLiteral("Mẫu ngày không cho ra tên")), true};
+    if (example.contains(u'/') || example.contains(u':'))
+        return {L(QStringLiteral("Tên không được có dấu / hoặc :")) + QStringLiteral(" — ") + example, true};
+    if (example == other)
+        return {L(QStringLiteral("Mẫu không có phần ngày giờ: mọi file sẽ trùng tên")), true};
+    return {L(QStringLiteral("Ví dụ: %@"), {example}), false};
+}
+
+} // namespace
+
+void RulesPanel::buildPhotoRules(QWidget* dateCard)
+{
+    m_dateFormat->addItem(L(QStringLiteral("Tuỳ chỉnh…")), QVariant());
+    m_datePattern = textField(QStringLiteral("datePatternField"));
+    m_datePatternRow = row(dateCard, L(QStringLiteral("Mẫu ngày")), m_datePattern);
+    m_dateExample = new QLabel;
+    m_dateExample->setObjectName(QStringLiteral("dateExampleLabel"));
+    m_dateExample->setWordWrap(true);
+    addToCard(dateCard, m_dateExample);
+    m_mnemonicTargets.removeAll(m_dateExample);
+    m_fixDuplicatesByDate =
+        toggle(QStringLiteral("fixDuplicatesDateToggle"), L(QStringLiteral("Trùng tên thì thêm -2, -3…")));
+    addToCard(dateCard, m_fixDuplicatesByDate);
+    m_companions =
+        toggle(QStringLiteral("companionsToggle"), L(QStringLiteral("Live Photo, RAW đi theo ảnh")));
+    addToCard(dateCard, m_companions);
+
+    RenameModel& model = m_model;
+    connect(m_datePattern, &QLineEdit::textChanged, this,
+            [&model](const QString& t) { editRules(model, [&](RenameRules& r) { r.dateFormat = t; }); });
+    connect(m_fixDuplicatesByDate, &QCheckBox::toggled, this,
+            [&model](bool on) { editRules(model, [&](RenameRules& r) { r.fixDuplicates = on; }); });
+    connect(m_companions, &QCheckBox::toggled, this,
+            [&model](bool on) { editRules(model, [&](RenameRules& r) { r.companions = on; }); });
+}
+
+void RulesPanel::syncPhotoRules(const RenameRules& r)
+{
+    const int custom = m_dateFormat->count() - 1;
+    const bool preset = m_dateFormat->findData(r.dateFormat) >= 0;
+    if (m_customDate || !preset) {
+        const QSignalBlocker block(m_dateFormat);
+        m_dateFormat->setCurrentIndex(custom);
+    }
+    setText(m_datePattern, r.dateFormat);
+    const bool showPattern = r.useDateName && m_dateFormat->currentIndex() == custom;
+    m_datePatternRow.setVisible(showPattern);
+    const auto [note, problem] = datePatternNote(r.dateFormat);
+    m_dateExample->setText(note);
+    m_dateExample->setProperty("problem", problem);
+    m_dateExample->setStyleSheet(problem ? QStringLiteral("color: #d9363e;") : QString());
+    m_dateExample->setVisible(showPattern);
+    setChecked(m_fixDuplicatesByDate, r.fixDuplicates);
+    setChecked(m_fixDuplicatesByNumber, r.fixDuplicates);
+    m_fixDuplicatesByDate->setVisible(r.useDateName);
+    setChecked(m_companions, r.companions);
 }
 
 void RulesPanel::buildCaseCard(QVBoxLayout* form)
@@ -483,6 +568,7 @@ void RulesPanel::syncDateCard(const RenameRules& r)
     setChecked(m_useDate, r.useDateName);
     select(m_dateFormat, r.dateFormat);
     m_dateFormatRow.setVisible(r.useDateName);
+    syncPhotoRules(r);
 }
 
 void RulesPanel::syncNumberingCard(const RenameRules& r)

@@ -138,4 +138,16 @@ private:
     QLineEdit* m_newExtension = nullptr;
     QCheckBox* m_removeExtension = nullptr;
     QCheckBox* m_subFolders = nullptr;
+    // Numbering only where names collide shows in both the date and the numbering
+    // card: two boxes of one rule.
+    QCheckBox* m_fixDuplicatesByDate = nullptr;
+    QCheckBox* m_fixDuplicatesByNumber = nullptr;
+    QCheckBox* m_companions = nullptr;
+    // "Custom…" in the date picker: a pattern of the user's own, with a live example.
+    FormRow m_datePatternRow{};
+    QLineEdit* m_datePattern = nullptr;
+    QLabel* m_dateExample = nullptr;
+    bool m_customDate = false; // chosen, even while the pattern equals a choice
+    void buildPhotoRules(QWidget* dateCard);
+    void syncPhotoRules(const RenameRules& r);
 };

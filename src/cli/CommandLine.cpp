@@ -333,6 +333,8 @@ QString usageText()
                "  --remove-accents       bỏ dấu tiếng Việt\n"
                "  --spaces STYLE         keep, dash, underscore\n"
                "  --lowercase-extension  đuôi file thành chữ thường\n"
+               "  --fix-duplicates       chỉ đánh số -2, -3… cho các tên trùng nhau\n"
+               "  --companions           video Live Photo, RAW, file phụ theo tên mới của ảnh\n"
                "  --order ORDER          added, name, date (mặc định added)\n"
                "  --position, --case, --spaces và --order cũng nhận nhãn tiếng Việt, ví dụ \"CHỮ HOA\".\n"
                "Tuỳ chọn nào không có tác dụng với các quy tắc còn lại (--replace khi không có --find; "

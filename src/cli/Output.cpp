@@ -51,6 +51,21 @@ void appendBytesIfNotUtf8(QByteArray& out, const char* key, const QString& text)
     out += '"';
 }
 
+const char* dateSourceId(DateSource source)
+{
+    switch (source) {
+    case DateSource::exif:
+        return "\"exif\"";
+    case DateSource::video:
+        return "\"video\"";
+    case DateSource::file:
+        return "\"file\"";
+    case DateSource::none:
+        break;
+    }
+    return "null";
+}
+
 // Names longer than this do not push the second column further right.
 constexpr qsizetype maxColumn = 40;
 
@@ -78,6 +93,8 @@ QByteArray jsonPlan(const RenamePlan& plan)
         out += ", \"path\": ";
         appendJsonString(out, item.file.url.path());
         appendBytesIfNotUtf8(out, "pathBytes", item.file.url.path());
+        out += ", \"dateSource\": ";
+        out += dateSourceId(item.file.dateSource);
         out += "}\n";
     }
     out += "{\"canApply\": ";
@@ -96,7 +113,7 @@ QByteArray jsonMessage(const std::optional<QString>& message)
     return out;
 }
 
-QByteArray readablePlan(const RenamePlan& plan)
+QByteArray readablePlan(const RenamePlan& plan, const PlanHints& hints)
 {
     qsizetype column = 0;
     for (const RenamePlan::Item& item : plan.items)
@@ -140,6 +157,15 @@ QByteArray readablePlan(const RenamePlan& plan)
         out += LN(QStringLiteral("%d tên cần sửa"), plan.problemCount()) + QLatin1Char('\n');
     else
         out += L(QStringLiteral("%d/%d file sẽ đổi tên"), {changed, qsizetype(plan.items.size())}) +
+               QLatin1Char('\n');
+    if (hints.fixableDuplicates > 0)
+        out += LN(QStringLiteral("%d tên trùng sẽ được đánh số -2, -3… nếu thêm --fix-duplicates"),
+                  hints.fixableDuplicates) +
+               QLatin1Char('\n');
+    if (hints.splitGroups > 0)
+        out += LN(QStringLiteral("%d nhóm ảnh và file đi kèm (Live Photo, RAW, file phụ) sẽ bị tách tên; "
+                                 "--companions giữ chúng chung tên"),
+                  hints.splitGroups) +
                QLatin1Char('\n');
     return out.toUtf8();
 }

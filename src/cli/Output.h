@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/PlanHints.h"
 #include "core/RenamePlan.h"
 
 #include <QByteArray>
@@ -17,12 +18,14 @@ namespace Output
 // then {"canApply": …, "problemCount": …}. Scripts rely on these fields. A path or a
 // new name whose bytes are not UTF-8 also carries them exactly, in base64, as
 // "pathBytes" or "newBytes" (the current name is the last part of the path).
+// "dateSource" is "exif", "video", "file", or null when no date was read.
 QByteArray jsonPlan(const RenamePlan& plan);
 // {"message": …}, the outcome of an apply or an undo.
 QByteArray jsonMessage(const std::optional<QString>& message);
 
 // Two columns, current name and new name, under a line for each folder, with the
-// problem of each blocked item beneath it, then a summary line.
-QByteArray readablePlan(const RenamePlan& plan);
+// problem of each blocked item beneath it, then a summary line, and a line for each
+// option that would mend what the hints count.
+QByteArray readablePlan(const RenamePlan& plan, const PlanHints& hints = {});
 
 } // namespace Output

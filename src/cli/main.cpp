@@ -227,7 +227,8 @@ int run(RenameModel& model, const CommandLine& command, const std::vector<FileUr
         model.setOrder(*command.settings.order);
     const RenamePlan plan = model.plan();
     timings.lap("plan");
-    write(stdout, command.json ? Output::jsonPlan(plan) : Output::readablePlan(plan));
+    write(stdout, command.json ? Output::jsonPlan(plan)
+                               : Output::readablePlan(plan, planHints(plan, command.settings.rules)));
     timings.lap("print");
 
     if (!command.apply)

@@ -23,6 +23,8 @@ QLatin1StringView id(Problem problem)
         return QLatin1StringView("taken");
     case Problem::invalidRules:
         return QLatin1StringView("invalidRules");
+    case Problem::heldBack:
+        return QLatin1StringView("heldBack");
     }
     return {};
 }
@@ -65,6 +67,8 @@ std::optional<QString> text(Problem problem, FileSystemFamily refusedBy)
         return L(QStringLiteral("Đã có file tên này trong thư mục"));
     case Problem::invalidRules:
         return L(QStringLiteral("Quy tắc tìm không hợp lệ"));
+    case Problem::heldBack:
+        return L(QStringLiteral("Đi cùng một file đang cần sửa tên"));
     }
     return std::nullopt;
 }

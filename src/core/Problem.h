@@ -20,13 +20,16 @@ enum class Problem : quint8 {
     duplicate,    // another file of the list gets the same name in the same folder
     taken,        // the folder holds another entry under that name
     invalidRules, // the rules themselves cannot be carried out (a find pattern that is not valid)
+    // Not one of the checks: a companion gets it when its lead's name has a problem,
+    // since the two move together or not at all.
+    heldBack,
 };
 
 namespace Problems
 {
 
 // The stable ASCII id of a problem ("empty", "forbidden", "tooLong", "duplicate",
-// "taken", "invalidRules"); empty for none.
+// "taken", "invalidRules", "heldBack"); empty for none.
 QLatin1StringView id(Problem problem);
 
 // The user-visible text of a problem in the interface language of the moment;

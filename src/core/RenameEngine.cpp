@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/RenameEngine.h"
 
+#include "core/Companions.h"
+#include "core/DuplicateFix.h"
 #include "core/NameBuilder.h"
 #include "core/NameValidation.h"
 #include "core/Parallel.h"
@@ -24,34 +26,48 @@ constexpr qsizetype kNamesPerThread = 1500;
 constexpr qsizetype kKeysPerThread = 2000;
 
 // Where each file stands in the count of its numbering: its place in the list, or
-// in its folder's share of the list when each folder counts from the start.
-std::vector<qint64> numberPositions(const std::vector<RenameFile>& files)
+// in its folder's share of the list when each folder counts from the start. A group
+// counts once: companions take no number of their own.
+std::vector<qint64> numberPositions(const std::vector<RenameFile>& files, bool perFolder,
+                                    const std::vector<qint32>& leads)
 {
     std::vector<qint64> positions(files.size());
     QHash<QStringView, qint64> counts;
-    for (size_t i = 0; i < files.size(); ++i)
-        positions[i] = counts[files[i].url.folderPathView()]++;
+    qint64 next = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!leads.empty() && leads[i] >= 0)
+            continue;
+        positions[i] = perFolder ? counts[files[i].url.folderPathView()]++ : next++;
+    }
     return positions;
 }
 
-std::vector<QString> buildNames(const std::vector<RenameFile>& files, const RenameRules& rules)
+std::vector<QString> buildNames(const std::vector<RenameFile>& files, const RenameRules& rules,
+                                const std::vector<qint32>& leads)
 {
     std::vector<QString> names(files.size());
-    const std::vector<qint64> perFolder =
-        rules.numbering && rules.numberPerFolder ? numberPositions(files) : std::vector<qint64>();
+    const std::vector<qint64> positions = rules.numbering && (rules.numberPerFolder || !leads.empty())
+                                              ? numberPositions(files, rules.numberPerFolder, leads)
+                                              : std::vector<qint64>();
     const qsizetype count = qsizetype(files.size());
-    Parallel::forEachSlice(count, Parallel::threadsFor(count, kNamesPerThread),
-                           [&](qsizetype begin, qsizetype end, int) {
-                               NameBuilder builder(rules);
-                               for (qsizetype i = begin; i < end; ++i) {
-                                   const qint64 position = perFolder.empty() ? i : perFolder[size_t(i)];
-                                   QString name = builder.newName(files[size_t(i)], position);
-                                   // Bytes of a name that is not UTF-8 may join into a
-                                   // letter once rules cut what lay between them: the
-                                   // plan shows the name the disk will hold.
-                                   names[size_t(i)] = NativePath::settled(name);
-                               }
-                           });
+    Parallel::forEachSlice(
+        count, Parallel::threadsFor(count, kNamesPerThread), [&](qsizetype begin, qsizetype end, int) {
+            NameBuilder builder(rules);
+            for (qsizetype i = begin; i < end; ++i) {
+                if (!leads.empty() && leads[size_t(i)] >= 0)
+                    continue; // named after its lead, below
+                QString name =
+                    builder.newName(files[size_t(i)], positions.empty() ? i : positions[size_t(i)]);
+                // Bytes of a name that is not UTF-8 may join into a
+                // letter once rules cut what lay between them: the
+                // plan shows the name the disk will hold.
+                names[size_t(i)] = NativePath::settled(name);
+            }
+        });
+    for (size_t i = 0; i < leads.size(); ++i)
+        if (leads[i] >= 0)
+            names[i] =
+                Companions::followingName(files[size_t(leads[i])], names[size_t(leads[i])], files[i], rules);
     return names;
 }
 
@@ -69,7 +85,8 @@ struct KeptPlan {
     std::vector<QString> names; // sharing their texts with the plan's items
     std::vector<Problem> problems;
     std::vector<FileSystemFamily> refusedBy;
-    DiskBasis basis; // with the keys of the list, which hold the list itself
+    std::vector<qint32> leads; // empty unless companions follow their leads
+    DiskBasis basis;           // with the keys of the list, which hold the list itself
 
     bool holdsFor(const std::vector<RenameFile>& list, const RenameRules& now, FolderListings& folders) const
     {
@@ -92,17 +109,24 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
     std::vector<QString> names;
     std::vector<Problem> problems;
     std::vector<FileSystemFamily> refusedBy;
+    std::vector<qint32> leads;
     if (cache && cache->lastPlan && cache->lastPlan->holdsFor(files, rules, cache->folders)) {
         names = cache->lastPlan->names;
         problems = cache->lastPlan->problems;
         refusedBy = cache->lastPlan->refusedBy;
+        leads = cache->lastPlan->leads;
     } else {
-        names = buildNames(files, rules);
+        if (rules.companions)
+            leads = Companions::leads(files);
+        names = buildNames(files, rules, leads);
+        if (rules.fixDuplicates)
+            DuplicateFix::apply(files, names, leads);
         DiskBasis basis;
         problems = NameValidation::check(files, names, cache, cache ? &basis : nullptr, &refusedBy);
+        Companions::holdBack(files, names, leads, problems);
         if (cache)
             cache->lastPlan = std::make_shared<const KeptPlan>(
-                KeptPlan{rules, names, problems, refusedBy, std::move(basis)});
+                KeptPlan{rules, names, problems, refusedBy, leads, std::move(basis)});
     }
 
     // Rules that cannot be carried out block every file, whatever else they would do.
@@ -120,6 +144,8 @@ RenamePlan plan(const std::vector<RenameFile>& files, const RenameRules& rules, 
                                    item.newName = std::move(names[i]);
                                    item.problem = problems[i];
                                    item.refusedBy = refusedBy[i];
+                                   if (!leads.empty())
+                                       item.follows = leads[i];
                                }
                            });
     return result;

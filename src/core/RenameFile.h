@@ -7,6 +7,10 @@
 #include <QDateTime>
 #include <optional>
 
+// Where a file's date came from: the photo's Exif capture date, the video's recording
+// date, or the file system's dates (none: not read, as for a file put in by hand).
+enum class DateSource : quint8 { none, exif, video, file };
+
 // One entry of the file list: a file on disk and the date it got when it was added.
 struct RenameFile {
     FileUrl url;
@@ -14,6 +18,7 @@ struct RenameFile {
     // The file this entry must still be, when that is known (a batch that undoes
     // another): a move never takes another file found at its name.
     std::optional<FileIdentity> identity = {};
+    DateSource dateSource = DateSource::none; // not part of the entry's identity
 
     QString name() const; // last component without its extension
     QString ext() const;  // extension without the dot, empty when none

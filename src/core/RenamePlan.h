@@ -17,6 +17,9 @@ struct RenamePlan {
         FileSystemFamily refusedBy = FileSystemFamily::other;
 
         bool hasProblem() const { return problem != Problem::none; }
+        // For a file that keeps its lead's stem (a Live Photo's video, a raw, a
+        // sidecar), the position of the lead's item; -1 otherwise.
+        qint32 follows = -1;
 
         // newName differs from the current name (canonical equivalence, case-sensitive).
         bool changed() const;

@@ -104,6 +104,10 @@ struct RenameRules {
     TextPosition deleteAt;
     qint64 numberStep = 1;
     bool numberPerFolder = false; // each folder's files count from numberStart
+    // Files whose new names collide get "-2", "-3", … rather than a problem.
+    bool fixDuplicates = false;
+    // A photo's video, raw and sidecars take the photo's new stem.
+    bool companions = false;
 
     // Texts compare under canonical equivalence (a composed é equals e + U+0301).
     friend bool operator==(const RenameRules& a, const RenameRules& b);
@@ -187,6 +191,10 @@ inline constexpr std::tuple ruleFields{
                       OptionForm::value},
     RuleField<bool>{"numberPerFolder", &RenameRules::numberPerFolder, FieldCompare::exact,
                     "number-per-folder", OptionForm::flag},
+    RuleField<bool>{"fixDuplicates", &RenameRules::fixDuplicates, FieldCompare::exact, "fix-duplicates",
+                    OptionForm::flag},
+    RuleField<bool>{"companions", &RenameRules::companions, FieldCompare::exact, "companions",
+                    OptionForm::flag},
 };
 
 inline constexpr std::size_t ruleFieldCount = std::tuple_size_v<decltype(ruleFields)>;

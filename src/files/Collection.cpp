@@ -348,7 +348,8 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
                     continue;
                 seenFiles.insert(*id);
             }
-            result.files.push_back({std::move(fresh.urls[next + i]), std::move(dated[i].date)});
+            result.files.push_back(
+                {std::move(fresh.urls[next + i]), std::move(dated[i].date), dated[i].source});
         }
         next += count;
     }

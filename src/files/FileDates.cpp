@@ -35,26 +35,31 @@ std::optional<QDateTime> fileSystemDate(const FileOps::ItemDates& dates)
 DatedEntry datedEntry(const FileUrl& url)
 {
     const CaptureMetadata captured = readCaptureMetadata(url.path());
-    DatedEntry dated{QDateTime(), captured.entry};
+    DatedEntry dated;
+    dated.entry = captured.entry;
     // A zeroed clock ("0000:00:00 00:00:00") or any other form fails the strict
     // parse and falls through to the file's own dates.
     if (captured.exifDateTimeOriginal) {
         if (auto taken =
                 parseDateStrict(*captured.exifDateTimeOriginal, QStringLiteral("yyyy:MM:dd HH:mm:ss"))) {
             dated.date = *taken;
+            dated.source = DateSource::exif;
             return dated;
         }
     }
     if (captured.recorded) {
         dated.date = *captured.recorded;
+        dated.source = DateSource::video;
         return dated;
     }
     if (auto stamped =
             fileSystemDate(captured.fileDates ? *captured.fileDates : FileOps::itemDates(url.path()))) {
         dated.date = *stamped;
+        dated.source = DateSource::file;
         return dated;
     }
     dated.date = QDateTime::currentDateTimeUtc();
+    dated.source = DateSource::file;
     return dated;
 }
 

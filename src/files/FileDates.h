@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/RenameFile.h"
 #include "platform/FileQuery.h"
 #include "platform/FileUrl.h"
 
@@ -19,6 +20,7 @@ QDateTime date(const FileUrl& url);
 // on the way (absent for a symbolic link, or a file that could not be opened).
 struct DatedEntry {
     QDateTime date;
+    DateSource source = DateSource::none; // file: the file system's dates, or now
     std::optional<FileIdentity> entry;
 };
 DatedEntry datedEntry(const FileUrl& url);

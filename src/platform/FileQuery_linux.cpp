@@ -89,38 +89,31 @@ bool hasMountInside(const QByteArray& resolvedFolder)
     if (!read)
         return true;
     const QByteArray& table = *read;
-    return true;
-}
-if (n == 0)
-    break;
-table.append(buffer, n);
-}
-::close(fd);
-const QByteArray prefix = resolvedFolder.endsWith('/') ? resolvedFolder : resolvedFolder + '/';
-for (qsizetype start = 0; start < table.size();) {
-    qsizetype stop = table.indexOf('\n', start);
-    if (stop < 0)
-        stop = table.size();
-    const QByteArrayView line = QByteArrayView(table).sliced(start, stop - start);
-    start = stop + 1;
-    // Fields: mount ID, parent ID, major:minor, root, mount point, ...
-    qsizetype at = 0;
-    for (int field = 0; field < 4 && at >= 0; ++field) {
-        at = line.indexOf(' ', at);
-        if (at >= 0)
-            ++at;
+    const QByteArray prefix = resolvedFolder.endsWith('/') ? resolvedFolder : resolvedFolder + '/';
+    for (qsizetype start = 0; start < table.size();) {
+        qsizetype stop = table.indexOf('\n', start);
+        if (stop < 0)
+            stop = table.size();
+        const QByteArrayView line = QByteArrayView(table).sliced(start, stop - start);
+        start = stop + 1;
+        // Fields: mount ID, parent ID, major:minor, root, mount point, ...
+        qsizetype at = 0;
+        for (int field = 0; field < 4 && at >= 0; ++field) {
+            at = line.indexOf(' ', at);
+            if (at >= 0)
+                ++at;
+        }
+        if (at < 0)
+            continue;
+        qsizetype end = line.indexOf(' ', at);
+        if (end < 0)
+            end = line.size();
+        const QByteArray point = unescapedMountField(line.sliced(at, end - at));
+        if (point.size() > prefix.size() && point.startsWith(prefix) &&
+            !point.sliced(prefix.size()).contains('/'))
+            return true;
     }
-    if (at < 0)
-        continue;
-    qsizetype end = line.indexOf(' ', at);
-    if (end < 0)
-        end = line.size();
-    const QByteArray point = unescapedMountField(line.sliced(at, end - at));
-    if (point.size() > prefix.size() && point.startsWith(prefix) &&
-        !point.sliced(prefix.size()).contains('/'))
-        return true;
-}
-return false;
+    return false;
 }
 
 } // namespace

@@ -1086,3 +1086,47 @@ TEST_F(CliToolTest, ARelativePathWithoutAKnownFolderIsAnErrorNotTheRoot)
 #endif
 
 } // namespace
+
+void setModified(const QString& path, const QDateTime& when)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// Names by date that collide: the readable preview names the option that numbers
+// them and the option that keeps a Live Photo's pair together; with both, every file
+// is renamed and the JSON says where each date came from.
+TEST_F(CliToolTest, DuplicatesAndCompanionsByDate)
+{
+    for (const char* name : {"IMG_1.HEIC", "IMG_1.MOV", "IMG_2.JPG", "IMG_3.JPG"})
+        makeFile(QString::fromLatin1(name), name);
+    // One second between the photo and its video, as a phone writes them.
+    const QDateTime base(QDate(2024, 5, 1), QTime(10, 0));
+    for (const char* name : {"IMG_1.HEIC", "IMG_2.JPG", "IMG_3.JPG"})
+        setModified(path(QString::fromLatin1(name)), base);
+    setModified(path(QStringLiteral("IMG_1.MOV")), base.addSecs(1));
+
+    ToolRun plain = run({QStringLiteral("--date"), dir.path()});
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_TRUE(plain.output.contains(
+        QStringLiteral("2 tên trùng sẽ được đánh số -2, -3… nếu thêm --fix-duplicates")))
+        << plain.output.toStdString();
+    EXPECT_TRUE(plain.output.contains(QStringLiteral("--companions"))) << plain.output.toStdString();
+
+    ToolRun both = run({QStringLiteral("--json"), QStringLiteral("--date=yyyyMMdd_HHmmss"),
+                        QStringLiteral("--fix-duplicates"), QStringLiteral("--companions"), dir.path()});
+    ASSERT_EQ(both.exitCode, 0) << both.errors.toStdString();
+    ASSERT_EQ(both.lines.size(), 5);
+    QStringList names;
+    for (int i = 0; i < 4; ++i) {
+        names << both.lines[i][QLatin1String("new")].toString();
+        EXPECT_EQ(both.lines[i][QLatin1String("dateSource")].toString(), QStringLiteral("file"));
+    }
+    EXPECT_EQ(names,
+              QStringList({QStringLiteral("20240501_100000.HEIC"), QStringLiteral("20240501_100000.MOV"),
+                           QStringLiteral("20240501_100000.JPG"), QStringLiteral("20240501_100000-2.JPG")}));
+
+    ToolRun undated = run({QStringLiteral("--json"), QStringLiteral("--prefix=x"), dir.path()});
+    EXPECT_TRUE(undated.lines[0][QLatin1String("dateSource")].isNull());
+}

@@ -13,13 +13,14 @@ namespace
 
 TEST(RenameRules, TheFieldTableListsEveryFieldInOrder)
 {
-    const char* const expected[] = {"find",           "replace",        "matchCase",    "prefix",
-                                    "suffix",         "useDateName",    "dateFormat",   "numbering",
-                                    "numberPosition", "numberStart",    "numberDigits", "numberSeparator",
-                                    "caseStyle",      "removeAccents",  "spaces",       "lowercaseExtension",
-                                    "useRegex",       "findScope",      "newExtension", "removeExtension",
-                                    "insertText",     "insertAt",       "deleteCount",  "deleteAt",
-                                    "numberStep",     "numberPerFolder"};
+    const char* const expected[] = {
+        "find",           "replace",         "matchCase",     "prefix",
+        "suffix",         "useDateName",     "dateFormat",    "numbering",
+        "numberPosition", "numberStart",     "numberDigits",  "numberSeparator",
+        "caseStyle",      "removeAccents",   "spaces",        "lowercaseExtension",
+        "useRegex",       "findScope",       "newExtension",  "removeExtension",
+        "insertText",     "insertAt",        "deleteCount",   "deleteAt",
+        "numberStep",     "numberPerFolder", "fixDuplicates", "companions"};
     static_assert(std::size(expected) == ruleFieldCount);
     size_t at = 0;
     forEachRuleField([&](const auto& field) {

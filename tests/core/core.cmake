@@ -7,4 +7,5 @@ nomira_add_test(core_tests THREADS
           ${CMAKE_CURRENT_LIST_DIR}/NameValidationTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/FileOrderTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ExtendedRulesTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/PhotoSetsTest.cpp
   LIBS nomira_core)

@@ -361,3 +361,24 @@ TEST(FileDates, RealPhotosFromCamerasAndPhones)
     }
     EXPECT_GT(checked, 30);
 }
+
+// The date's source goes with it, so that the preview can tell a screenshot named
+// after its file date from a photo named after the moment it was taken.
+TEST(FileDates, SayWhereTheDateCameFrom)
+{
+    const std::pair<const char*, DateSource> cases[] = {
+        {"exif-date.jpg", DateSource::exif},
+        {"exif-date.heic", DateSource::exif},
+        {"video-creation-time.mp4", DateSource::video},
+        {"dashed-date.jpg", DateSource::file},
+        {"notes.txt", DateSource::file},
+        {"video-zero-date.mp4", DateSource::file},
+    };
+    QTemporaryDir dir;
+    for (const auto& [name, source] : cases) {
+        const QString path = copyWithOldModification(dir, QString::fromLatin1(name));
+        EXPECT_EQ(RenameEngine::datedEntry(FileUrl::fromPath(path)).source, source) << name;
+    }
+    EXPECT_EQ(RenameEngine::datedEntry(FileUrl::fromPath(dir.filePath(u"missing"_s))).source,
+              DateSource::file);
+}

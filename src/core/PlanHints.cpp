@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/PlanHints.h"
+
+#include "core/Companions.h"
+#include "core/DuplicateFix.h"
+
+PlanHints planHints(const RenamePlan& plan, const RenameRules& rules)
+{
+    PlanHints hints;
+    if (!rules.fixDuplicates)
+        hints.fixableDuplicates = DuplicateFix::fixableCount(plan);
+    if (!rules.companions) {
+        std::vector<RenameFile> files;
+        std::vector<QString> names;
+        files.reserve(plan.items.size());
+        names.reserve(plan.items.size());
+        bool anyChange = false;
+        for (const RenamePlan::Item& item : plan.items) {
+            files.push_back(item.file);
+            names.push_back(item.newName);
+            anyChange = anyChange || item.changed();
+        }
+        if (anyChange)
+            hints.splitGroups = Companions::splitGroups(files, Companions::leads(files), names);
+    }
+    return hints;
+}
