@@ -3,10 +3,10 @@
 
 #include "core/Parallel.h"
 #include "files/FileDates.h"
+#include "media/ImageMetadata.h"
 #include "platform/Collator.h"
 #include "platform/FileOps.h"
 #include "platform/FileQuery.h"
-#include "platform/ImageMetadata.h"
 
 #include <QSet>
 
@@ -349,7 +349,7 @@ Collected collectFiles(const std::vector<FileUrl>& urls, const QSet<FileUrl>& ex
                 seenFiles.insert(*id);
             }
             result.files.push_back(
-                {std::move(fresh.urls[next + i]), std::move(dated[i].date), dated[i].source});
+                {std::move(fresh.urls[next + i]), std::move(dated[i].date), std::nullopt, dated[i].source});
         }
         next += count;
     }
