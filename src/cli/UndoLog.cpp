@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -31,6 +32,27 @@ std::optional<FileUrl> pathMember(const QJsonObject& object, const char* key)
     if (!value.isString() || !PrivateFile::isCleanAbsolute(value.toString()))
         return std::nullopt;
     return FileUrl::fromPath(value.toString());
+}
+
+// The file a move moved, as "device:inode" in decimal (JSON numbers do not hold 64
+// bits). Absent in the logs of older versions: nothing then, and undo goes by names
+// alone. Anything else present but not of that form makes the whole log unusable.
+std::optional<std::optional<FileIdentity>> fileMember(const QJsonObject& object)
+{
+    const QJsonValue value = object.value(QLatin1String("file"));
+    if (value.isUndefined())
+        return std::optional<FileIdentity>();
+    if (!value.isString())
+        return std::nullopt;
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,20}):([0-9]{1,20})$"));
+    const QRegularExpressionMatch match = form.match(value.toString());
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool deviceOk = false, inodeOk = false;
+    const FileIdentity id{match.captured(1).toULongLong(&deviceOk), match.captured(2).toULongLong(&inodeOk)};
+    if (!deviceOk || !inodeOk)
+        return std::nullopt;
+    return std::optional(id);
 }
 
 } // namespace
@@ -54,6 +76,11 @@ QByteArray encode(const MoveList& moves)
         appendJsonString(out, move.from.path());
         out += ",\"to\":";
         appendJsonString(out, move.to.path());
+        if (move.file) {
+            out += ",\"file\":\"";
+            out += QByteArray::number(move.file->device) + ':' + QByteArray::number(move.file->inode);
+            out += '"';
+        }
         out += '}';
     }
     out += "\n]}\n";
@@ -77,11 +104,13 @@ std::optional<MoveList> decode(const QByteArray& bytes)
             return std::nullopt;
         auto from = pathMember(value.toObject(), "from");
         auto to = pathMember(value.toObject(), "to");
+        auto file = fileMember(value.toObject());
         // Undo moves files by these names: each must stay in its own folder.
-        if (!from || !to || from->lastPathComponent().isEmpty() || to->lastPathComponent().isEmpty() ||
+        if (!from || !to || !file || from->lastPathComponent().isEmpty() ||
+            to->lastPathComponent().isEmpty() ||
             from->deletingLastPathComponent() != to->deletingLastPathComponent())
             return std::nullopt;
-        moves.push_back({*from, *to});
+        moves.push_back({*from, *to, *file});
     }
     return moves;
 }

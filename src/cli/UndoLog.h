@@ -22,8 +22,10 @@ bool save(const MoveList& moves, QString* error);
 std::variant<MoveList, QString> load();
 void remove();
 
-// The stored form: a small versioned JSON document. decode() refuses anything but a
-// whole log whose moves each stay in one folder.
+// The stored form: a small versioned JSON document, each move with the identity of
+// the file it moved when that was known, so that undo never moves another file found
+// at the name. decode() refuses anything but a whole log whose moves each stay in one
+// folder and whose identities are well formed.
 QByteArray encode(const MoveList& moves);
 std::optional<MoveList> decode(const QByteArray& bytes);
 

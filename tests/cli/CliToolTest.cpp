@@ -570,6 +570,39 @@ TEST_F(CliToolTest, ApplyInOneRunUndoInTheNext)
     EXPECT_TRUE(QFile::exists(QStringLiteral("/etc/passwd")));
 }
 
+// The undo log of one run remembers which file each move moved: a later --undo never
+// gives the old name to another file that has since taken the new one.
+TEST_F(CliToolTest, UndoRefusesAFileThatReplacedTheRenamedOne)
+{
+    makeFile(QStringLiteral("m.txt"), "renamed");
+    ToolRun applied = run({QStringLiteral("--find"), QStringLiteral("m"), QStringLiteral("--replace"),
+                           QStringLiteral("n"), QStringLiteral("--apply"), dir.path()});
+    ASSERT_EQ(applied.exitCode, 0) << applied.errors.toStdString();
+    ASSERT_EQ(entries(), strings({"n.txt"}));
+
+    // The renamed file is kept aside while another takes its name, so that the new
+    // file cannot be given its inode number.
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("n.txt")), path(QStringLiteral("kept.txt"))));
+    makeFile(QStringLiteral("n.txt"), "another");
+
+    ToolRun undone = run({QStringLiteral("--undo")});
+    EXPECT_EQ(undone.exitCode, 3) << undone.output.toStdString() << undone.errors.toStdString();
+    EXPECT_TRUE(undone.errors.contains(QStringLiteral("Không hoàn tác được")) &&
+                undone.errors.contains(path(QStringLiteral("n.txt"))) &&
+                undone.errors.contains(QStringLiteral("một file khác đã thế chỗ nó")))
+        << undone.errors.toStdString();
+    EXPECT_EQ(entries(), strings({"kept.txt", "n.txt"}));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("n.txt"))), QByteArray("another"));
+
+    // The log stays: with the renamed file back at its name, the undo goes through.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("n.txt"))));
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("kept.txt")), path(QStringLiteral("n.txt"))));
+    ToolRun retried = run({QStringLiteral("--undo")});
+    EXPECT_EQ(retried.exitCode, 0) << retried.errors.toStdString();
+    EXPECT_EQ(entries(), strings({"m.txt"}));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("m.txt"))), QByteArray("renamed"));
+}
+
 #ifndef Q_OS_WIN
 // The undo log is obeyed only when nothing but this user's own run can have written
 // it. Every refused log is reported, exits 2, stays where it was, and moves nothing.
@@ -591,7 +624,7 @@ TEST_F(CliToolTest, AnUndoLogThatCannotBeTrustedIsRefusedAndLeftAlone)
         std::function<void()> make;
         const char* said; // a part of the message
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(nativeLog.constData(), 0600), 0); }, "FIFO"},
         {"a link to a log elsewhere",
          [&] {
@@ -627,6 +660,18 @@ TEST_F(CliToolTest, AnUndoLogThatCannotBeTrustedIsRefusedAndLeftAlone)
          },
          ""},
     };
+    // A file identity that is not "device:inode" in decimal, each fitting 64 bits.
+    for (const char* file : {R"("12")", R"("1:x")", R"("-1:2")", R"("1:2:3")", R"(" 1:2")", R"("")",
+                             R"("18446744073709551616:1")", "5", "null"}) {
+        cases.push_back({file,
+                         [&, file] {
+                             QByteArray log = valid;
+                             log.replace(R"("}]})", QByteArray(R"(", "file": )") + file + "}]}");
+                             TestSupport::writeFile(logPath, log);
+                             ::chmod(nativeLog.constData(), 0600);
+                         },
+                         "hỏng"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.make();
@@ -634,7 +679,7 @@ TEST_F(CliToolTest, AnUndoLogThatCannotBeTrustedIsRefusedAndLeftAlone)
         ToolRun r = run({QStringLiteral("--undo")});
         EXPECT_EQ(r.exitCode, 2) << r.output.toStdString() << r.errors.toStdString();
         EXPECT_TRUE(r.errors.contains(QStringLiteral("cli-undo.json")) &&
-                    r.errors.contains(QLatin1String(c.said)))
+                    r.errors.contains(QString::fromUtf8(c.said)))
             << r.errors.toStdString();
         EXPECT_EQ(entries(), strings({"x-a.txt"}));
         QFileInfo after(logPath);
