@@ -178,10 +178,12 @@ void collectTreeOfFiles(benchmark::State& state)
         file.write("Shopping list: milk, eggs, bread.\n");
     }
     const std::vector<FileUrl> input{FileUrl::fromPath(dir.path())};
-    collectFiles(input, {}, 20000, Dating::read, SubFolders::include);
+    RenameEngine::collectFiles(input, {}, 20000, RenameEngine::Dating::read,
+                               RenameEngine::SubFolders::include);
     size_t taken = 0;
     for (auto _ : state) {
-        Collected result = collectFiles(input, {}, 20000, Dating::read, SubFolders::include);
+        RenameEngine::Collected result = RenameEngine::collectFiles(
+            input, {}, 20000, RenameEngine::Dating::read, RenameEngine::SubFolders::include);
         taken = result.files.size();
         benchmark::DoNotOptimize(result.files.data());
     }

@@ -35,7 +35,8 @@ const Roll& roll(int count)
         const QString path = roll.dir->path() + u'/' + name;
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
-            roll.files.push_back({FileUrl::fromPath(path), start.addSecs(second), DateSource::exif});
+            roll.files.push_back(
+                {FileUrl::fromPath(path), start.addSecs(second), std::nullopt, DateSource::exif});
     };
     for (int i = 0; int(roll.files.size()) < count; ++i) {
         const QString stem = QStringLiteral("IMG_%1").arg(i, 5, 10, QLatin1Char('0'));

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-l10n-tools desktop-file-utils
           libicu-dev libexiv2-dev libheif-dev libavformat-dev libsodium-dev googletest libgtest-dev libbenchmark-dev
-          clang-format clang-tidy)
+          clang-format clang-tidy dosfstools fusefat)
 packages+=("$@")
 
 missing=()

@@ -199,7 +199,10 @@ int run(RenameModel& model, const CommandLine& command, const std::vector<FileUr
 {
     // Neither naming nor ordering by date: the files need not be opened.
     const RenameRules& rules = command.settings.rules;
-    const bool readsDates = rules.useDateName || command.settings.order == SortOrder::date;
+    // A date that the number replaces whole is never read: it would only slow the run.
+    const bool namesByDate =
+        rules.useDateName && !(rules.numbering && rules.numberPosition == NumberPosition::replace);
+    const bool readsDates = namesByDate || command.settings.order == SortOrder::date;
     model.setReadsDates(readsDates);
     model.setIncludesSubFolders(command.recursive);
     if (readsDates)

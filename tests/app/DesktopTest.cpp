@@ -661,9 +661,10 @@ TEST_F(DesktopTest, EveryLabelledControlHasItsOwnAltLetterInBothLanguagesAndRena
 {
     addFiles({QStringLiteral("a.txt")});
     const AppLanguage before = Lang::shared().choice();
-    // As the window opens, and with every row of the rules shown: then Vietnamese has
-    // more controls than its texts have distinct ASCII letters for, and one may go
-    // without (never two alike).
+    // As the window opens, and with every row of the rules shown. Since the rules gained
+    // their "More" rows and the photo options, both languages have more controls than
+    // distinct ASCII letters to give them: a few go without (one as the window opens,
+    // at most eight with every row), never two alike, and never the rename button.
     for (const bool allRows : {false, true})
         for (AppLanguage language : {AppLanguage::vi, AppLanguage::en}) {
             if (allRows && !find<QCheckBox>("numberingToggle")->isChecked()) {
@@ -677,7 +678,7 @@ TEST_F(DesktopTest, EveryLabelledControlHasItsOwnAltLetterInBothLanguagesAndRena
             const std::string in =
                 " in " + AppLanguages::rawValue(language).toStdString() + (allRows ? " with every row" : "");
             int missing = 0;
-            const int allowedMissing = allRows && language == AppLanguage::vi ? 1 : 0;
+            const int allowedMissing = allRows ? 8 : 1;
 
             auto* apply = find<QPushButton>("applyButton");
             EXPECT_LT(Mnemonics::mnemonicIndex(apply->text()), 0) << "rename answers an Alt letter" << in;

@@ -247,47 +247,48 @@ TEST_F(RulesPanelTest, NewRuleControlsWriteTheModelAndAnInvalidPatternIsShownUnd
     model->resetRules();
     EXPECT_TRUE(model->rules() == RenameRules{});
     model->setIncludesSubFolders(false);
+}
 
-    // The date card and the numbering card show one rule, numbering only where names
-    // collide: either box turns it on and both follow.
-    TEST_F(RulesPanelTest, OneDuplicateRuleInTwoCardsAndACustomDatePattern)
-    {
-        toggle("useDateToggle");
-        toggle("numberingToggle");
-        find<QCheckBox>("fixDuplicatesDateToggle")->click();
-        EXPECT_TRUE(model->rules().fixDuplicates);
-        EXPECT_TRUE(find<QCheckBox>("fixDuplicatesNumberingToggle")->isChecked());
-        find<QCheckBox>("fixDuplicatesNumberingToggle")->click();
-        EXPECT_FALSE(model->rules().fixDuplicates);
-        EXPECT_FALSE(find<QCheckBox>("fixDuplicatesDateToggle")->isChecked());
-        find<QCheckBox>("companionsToggle")->click();
-        EXPECT_TRUE(model->rules().companions);
+// The date card and the numbering card show one rule, numbering only where names
+// collide: either box turns it on and both follow.
+TEST_F(RulesPanelTest, OneDuplicateRuleInTwoCardsAndACustomDatePattern)
+{
+    toggle("useDateToggle");
+    toggle("numberingToggle");
+    find<QCheckBox>("fixDuplicatesDateToggle")->click();
+    EXPECT_TRUE(model->rules().fixDuplicates);
+    EXPECT_TRUE(find<QCheckBox>("fixDuplicatesNumberingToggle")->isChecked());
+    find<QCheckBox>("fixDuplicatesNumberingToggle")->click();
+    EXPECT_FALSE(model->rules().fixDuplicates);
+    EXPECT_FALSE(find<QCheckBox>("fixDuplicatesDateToggle")->isChecked());
+    find<QCheckBox>("companionsToggle")->click();
+    EXPECT_TRUE(model->rules().companions);
 
-        auto* field = find<QLineEdit>("datePatternField");
-        auto* example = find<QLabel>("dateExampleLabel");
-        EXPECT_FALSE(field->isVisible());
-        choose("dateFormatPicker", L(QStringLiteral("Tuỳ chỉnh…")));
-        ASSERT_TRUE(field->isVisible());
-        EXPECT_EQ(field->text(), QStringLiteral("yyyy-MM-dd HH.mm.ss"));
-        const struct {
-            const char* pattern;
-            QString note;
-            bool problem;
-        } cases[] = {
-            {"yyyy_MM_dd", L(QStringLiteral("Ví dụ: %@"), {QStringLiteral("2026_11_20")}), false},
-            {"", L(QStringLiteral("Mẫu ngày trống")), true},
-            {"'photo'", L(QStringLiteral("Mẫu không có phần ngày giờ: mọi file sẽ trùng tên")), true},
-            {"HH:mm", L(QStringLiteral("Tên không được có dấu / hoặc :")) + QStringLiteral(" — 08:30"), true},
-            {"yy/MM", L(QStringLiteral("Tên không được có dấu / hoặc :")) + QStringLiteral(" — 26/11"), true},
-        };
-        for (const auto& c : cases) {
-            field->setText(QString::fromUtf8(c.pattern));
-            EXPECT_EQ(model->rules().dateFormat, QString::fromUtf8(c.pattern));
-            EXPECT_EQ(example->text(), c.note) << c.pattern;
-            EXPECT_EQ(example->property("problem").toBool(), c.problem) << c.pattern;
-        }
-        // A pattern of the user's own stays under "Custom…".
-        EXPECT_EQ(picker("dateFormatPicker")->currentText(), L(QStringLiteral("Tuỳ chỉnh…")));
+    auto* field = find<QLineEdit>("datePatternField");
+    auto* example = find<QLabel>("dateExampleLabel");
+    EXPECT_FALSE(field->isVisible());
+    choose("dateFormatPicker", L(QStringLiteral("Tuỳ chỉnh…")));
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    const struct {
+        const char* pattern;
+        QString note;
+        bool problem;
+    } cases[] = {
+        {"yyyy_MM_dd", L(QStringLiteral("Ví dụ: %@"), {QStringLiteral("2026_11_20")}), false},
+        {"", L(QStringLiteral("Mẫu ngày trống")), true},
+        {"'photo'", L(QStringLiteral("Mẫu không có phần ngày giờ: mọi file sẽ trùng tên")), true},
+        {"HH:mm", L(QStringLiteral("Tên không được có dấu / hoặc :")) + QStringLiteral(" — 08:30"), true},
+        {"yy/MM", L(QStringLiteral("Tên không được có dấu / hoặc :")) + QStringLiteral(" — 26/11"), true},
+    };
+    for (const auto& c : cases) {
+        field->setText(QString::fromUtf8(c.pattern));
+        EXPECT_EQ(model->rules().dateFormat, QString::fromUtf8(c.pattern));
+        EXPECT_EQ(example->text(), c.note) << c.pattern;
+        EXPECT_EQ(example->property("problem").toBool(), c.problem) << c.pattern;
     }
+    // A pattern of the user's own stays under "Custom…".
+    EXPECT_EQ(picker("dateFormatPicker")->currentText(), L(QStringLiteral("Tuỳ chỉnh…")));
+}
 
 } // namespace

@@ -276,8 +276,7 @@ TEST_F(CliToolTest, ReadablePreviewInTheChosenLanguage)
     QFile::remove(path(QStringLiteral("x-y.txt")));
     ToolRun fine = run({QStringLiteral("--lang=en"), QStringLiteral("--spaces=dash"), dir.path()});
     EXPECT_EQ(fine.exitCode, 0) << fine.errors.toStdString();
-    EXPECT_TRUE(fine.output.endsWith(QStringLiteral("\n1 of 3 files will be renamed\n")))
-        << fine.output.toStdString();
+    EXPECT_TRUE(fine.output.endsWith(QStringLiteral("\n1 of 3 to rename\n"))) << fine.output.toStdString();
     EXPECT_TRUE(fine.errors.isEmpty()) << fine.errors.toStdString();
 }
 

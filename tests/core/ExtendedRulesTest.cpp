@@ -256,19 +256,18 @@ TEST(ExtendedRules, NewNamesStillMeetEveryCheck)
         std::function<void(RenameRules&)> rules;
         const char* problem;
     } rows[] = {
-        {"a regex that empties the name", regex(".*", ""), "Tên trống"},
-        {"a regex that writes a slash", regex("b", "/"), "Tên không được có dấu / hoặc :"},
-        {"an insertion that writes a colon", insert(":", at(1)), "Tên không được có dấu / hoặc :"},
-        {"a deletion of the whole name", remove(9, at(0)), "Tên trống"},
+        {"a regex that empties the name", regex(".*", ""), "empty"},
+        {"a regex that writes a slash", regex("b", "/"), "forbidden"},
+        {"an insertion that writes a colon", insert(":", at(1)), "forbidden"},
+        {"a deletion of the whole name", remove(9, at(0)), "empty"},
         {"the same new extension for the same name",
-         [](RenameRules& r) { r.newExtension = QStringLiteral("txt"); },
-         "Trùng tên với file khác trong danh sách"},
+         [](RenameRules& r) { r.newExtension = QStringLiteral("txt"); }, "duplicate"},
     };
     for (const Row& row : rows) {
         RenameRules rules;
         row.rules(rules);
         const RenamePlan plan = RenameEngine::plan(folder.files(list({"ab.jpg", "ab.png"})), rules);
-        EXPECT_EQ(problems(plan), QStringList(2, L(QString::fromUtf8(row.problem)))) << row.what;
+        EXPECT_EQ(problems(plan), QStringList(2, QString::fromUtf8(row.problem))) << row.what;
         EXPECT_FALSE(plan.canApply()) << row.what;
     }
 }
@@ -305,7 +304,7 @@ TEST(ExtendedRules, InvalidPatternsAreProblemsOfTheRules)
     Folder folder;
     const RenamePlan plan = RenameEngine::plan(folder.files(list({"a.jpg", "b.jpg"})), rules);
     EXPECT_EQ(newNames(plan), list({"pa.jpg", "pb.jpg"}));
-    EXPECT_EQ(problems(plan), QStringList(2, L(QStringLiteral("Quy tắc tìm không hợp lệ"))));
+    EXPECT_EQ(problems(plan), QStringList(2, QStringLiteral("invalidRules")));
     EXPECT_FALSE(plan.canApply());
 
     RenameRules valid;

@@ -10,9 +10,9 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-const QString kDuplicate = QStringLiteral("Trùng tên với file khác trong danh sách");
-const QString kTaken = QStringLiteral("Đã có file tên này trong thư mục");
-const QString kHeldBack = QStringLiteral("Đi cùng một file đang cần sửa tên");
+const QString kDuplicate = QStringLiteral("duplicate");
+const QString kTaken = QStringLiteral("taken");
+const QString kHeldBack = QStringLiteral("heldBack");
 
 struct Row {
     QString what;

@@ -391,7 +391,7 @@ TEST(BatchJournal, ABatchStoppedByAFaultThatStrandsFilesKeepsItsJournalForTheNex
     EXPECT_EQ(
         result.error->errorDescription().split(u'\n'),
         (QStringList{
-            u"injected failure moving "_s + temp3.path(), u"4 file chưa trả về được tên cũ:"_s,
+            u"injected failure moving "_s + dir.path(u"3"_s), u"4 file chưa trả về được tên cũ:"_s,
             dir.path(u"a"_s) + u" (tên mới, tên cũ là 1)"_s, dir.path(u"b"_s) + u" (tên mới, tên cũ là 2)"_s,
             temp3.path() + u" (tên tạm, tên cũ là 3)"_s, temp4.path() + u" (tên tạm, tên cũ là 4)"_s,
             u"Tên tạm bắt đầu bằng .nomira- là file ẩn, bấm Ctrl+H trong trình quản lý file để thấy."_s,

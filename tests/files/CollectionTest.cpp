@@ -252,7 +252,8 @@ Names collectTree(const Drop& drop, const QStringList& inputs, qsizetype limit =
     QSet<FileUrl> excluded;
     for (const QString& name : excluding)
         excluded.insert(drop.url(name));
-    const Collected result = collectFiles(urls, excluded, limit, Dating::skip, SubFolders::include);
+    const RenameEngine::Collected result = RenameEngine::collectFiles(
+        urls, excluded, limit, RenameEngine::Dating::skip, RenameEngine::SubFolders::include);
     if (truncated)
         *truncated = result.truncated;
     const qsizetype base = drop.path(u"x"_s).size() - 1;

@@ -103,7 +103,8 @@ TEST_F(CameraRoll, BothOptionsNameEveryFileAndKeepEveryPair)
     QSet<QString> seen;
     for (const RenamePlan::Item& item : plan.items) {
         EXPECT_TRUE(item.changed()) << item.newName.toStdString();
-        EXPECT_FALSE(item.problem) << item.newName.toStdString() << ": " << item.problem->toStdString();
+        EXPECT_EQ(item.problem, Problem::none)
+            << item.newName.toStdString() << ": " << Problems::id(item.problem).toString().toStdString();
         EXPECT_FALSE(seen.contains(item.newName.toLower())) << item.newName.toStdString();
         seen.insert(item.newName.toLower());
         const DateSource expected =
@@ -153,11 +154,10 @@ TEST_F(CameraRoll, NeitherOptionKeepsTodaysResults)
     rules.useDateName = true;
     model.setRules(rules);
     const RenamePlan plan = model.plan();
-    const QString duplicate = QStringLiteral("Trùng tên với file khác trong danh sách");
     qsizetype duplicates = 0;
     for (const RenamePlan::Item& item : plan.items) {
         EXPECT_EQ(item.follows, -1);
-        duplicates += item.problem == duplicate ? 1 : 0;
+        duplicates += item.problem == Problem::duplicate ? 1 : 0;
     }
     // The burst (6), the two Live Photos' pictures and videos (4), the JPEG and its
     // copy (2), the two screenshots (2).
