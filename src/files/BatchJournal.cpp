@@ -561,7 +561,7 @@ std::optional<std::vector<Entry>> decode(const QByteArray& bytes)
     // one name (an escaped byte and the character it is part of) are one name, and two
     // entries sharing a name are no batch of ours.
     QSet<QByteArray> originals, temps, finals;
-    for (const QJsonValue& value : array) {
+    for (const auto& value : array) {
         if (!value.isObject())
             return std::nullopt;
         const QJsonObject object = value.toObject();

@@ -49,18 +49,18 @@ void appendJsonString(QByteArray& out, const QString& text)
         default:
             break;
         }
-        if (u < 0x20) {
+        const bool pair =
+            QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode());
+        if (u < 0x20 || (QChar::isSurrogate(u) && !pair)) {
+            // A control character, or a lone surrogate - a byte of a file name that is
+            // not UTF-8 - which has no UTF-8 form: its \u escape brings the text back
+            // whole (ours and Python's readers).
             escapeUnit(u);
         } else if (u < 0x80) {
             out += char(u);
-        } else if (QChar::isHighSurrogate(u) && i + 1 < size &&
-                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+        } else if (pair) {
             out += QStringView(text).mid(i, 2).toUtf8();
             ++i;
-        } else if (QChar::isSurrogate(u)) {
-            // A lone surrogate - a byte of a file name that is not UTF-8 - has no UTF-8
-            // form: its \u escape brings the text back whole (ours and Python's readers).
-            escapeUnit(u);
         } else {
             out += QStringView(text).mid(i, 1).toUtf8();
         }

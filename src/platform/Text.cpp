@@ -157,7 +157,7 @@ QString replaceIgnoringCase(const QString& text, const QString& find, const QStr
         appendFolded(c, folded);
         for (size_t k = before; k < folded.size(); ++k) {
             origin.push_back(at);
-            starts.push_back(k == before);
+            starts.push_back(k == before ? 1 : 0);
         }
     }
     origin.push_back(text.size());
@@ -360,16 +360,15 @@ qsizetype utf8Length(QStringView text)
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text[i].unicode();
-        if (c < 0x80)
+        // A byte of a name that is not UTF-8 (U+DC80-U+DCFF) is kept as it was: one byte.
+        if (c < 0x80 || (c >= 0xDC80 && c <= 0xDCFF))
             bytes += 1;
         else if (c < 0x800)
             bytes += 2;
         else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
             bytes += 4;
             ++i;
-        } else if (c >= 0xDC80 && c <= 0xDCFF)
-            bytes += 1; // a byte of a name that is not UTF-8, kept as it was
-        else
+        } else
             bytes += 3;
     }
     return bytes;

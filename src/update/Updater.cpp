@@ -213,7 +213,7 @@ void UpdateChecker::fail(bool manual, const QString& description)
         setMessage(L(QStringLiteral("Không kiểm tra được cập nhật: %@"), {description}));
 }
 
-void UpdateChecker::runCheck(bool manual, std::function<void()> finished)
+void UpdateChecker::runCheck(bool manual, const std::function<void()>& finished)
 {
     emit checkStarted(manual);
     auto end = [this, manual, finished] {
@@ -243,7 +243,7 @@ void UpdateChecker::runCheck(bool manual, std::function<void()> finished)
 }
 
 void UpdateChecker::onFeed(bool manual, const QUrl& feedURL, const QByteArray& body,
-                           std::function<void()> finished)
+                           const std::function<void()>& finished)
 {
     isTrusted(body, feedURL, [this, manual, body, finished](Trust trust, const QString& error) {
         if (trust == Trust::transferFailed) {
@@ -295,7 +295,7 @@ std::optional<QByteArray> UpdateChecker::publicKey() const
     return key;
 }
 
-void UpdateChecker::isTrusted(const QByteArray& data, const QUrl& feedURL, TrustCompletion done)
+void UpdateChecker::isTrusted(const QByteArray& data, const QUrl& feedURL, const TrustCompletion& done)
 {
     // Without a usable key the signature is never even fetched.
     const auto key = publicKey();

@@ -77,7 +77,7 @@ public:
     // fetched beside `feedURL`. Exposed for tests; the check is its only caller.
     enum class Trust { trusted, untrusted, transferFailed };
     using TrustCompletion = std::function<void(Trust, const QString& errorDescription)>;
-    void isTrusted(const QByteArray& data, const QUrl& feedURL, TrustCompletion done);
+    void isTrusted(const QByteArray& data, const QUrl& feedURL, const TrustCompletion& done);
 
 signals:
     void availableChanged();
@@ -88,8 +88,9 @@ signals:
 
 private:
     void setAvailable(std::optional<Available> available);
-    void runCheck(bool manual, std::function<void()> finished);
-    void onFeed(bool manual, const QUrl& feedURL, const QByteArray& body, std::function<void()> finished);
+    void runCheck(bool manual, const std::function<void()>& finished);
+    void onFeed(bool manual, const QUrl& feedURL, const QByteArray& body,
+                const std::function<void()>& finished);
     void fail(bool manual, const QString& description);
     std::optional<QByteArray> publicKey() const;
     QString text(const QString& key) const;
