@@ -196,10 +196,12 @@ std::vector<qint32> leads(const std::vector<RenameFile>& files)
             folderHash = unitsHash(folder, false);
         }
         const QStringView stem = FileUrl::stemView(name);
-        // Names that are not plain ASCII hash by their length alone: equal stems under
-        // case folding and composition may differ in every unit, and they are rare.
-        const quint64 stemHash =
-            Text::isAscii(stem) ? unitsHash(stem, true, folderHash) : (folderHash ^ 0x9E3779B97F4A7C15ull);
+        // Names that are not plain ASCII hash by their folded form (lower case, composed),
+        // the form sameStem compares: equal stems may differ in every unit as stored, and a
+        // folder of Vietnamese names must not fall into one run that is compared pair by pair.
+        const quint64 stemHash = Text::isAscii(stem) ? unitsHash(stem, true, folderHash)
+                                                     : unitsHash(Text::nfc(Text::lowercased(stem.toString())),
+                                                                 false, folderHash ^ 0x9E3779B97F4A7C15ull);
         members.push_back({mixed(stemHash), qint32(i), kind});
     }
     std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
