@@ -9,7 +9,9 @@ PlanHints planHints(const RenamePlan& plan, const RenameRules& rules)
     PlanHints hints;
     if (!rules.fixDuplicates)
         hints.fixableDuplicates = DuplicateFix::fixableCount(plan);
-    if (!rules.companions) {
+    // Only names by date and numbers give the files of one stem different new stems;
+    // the other rules change equal stems alike. A keystroke in find pays nothing here.
+    if (!rules.companions && (rules.useDateName || rules.numbering)) {
         std::vector<RenameFile> files;
         std::vector<QString> names;
         files.reserve(plan.items.size());
