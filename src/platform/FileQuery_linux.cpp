@@ -193,15 +193,12 @@ FileSystemFamily fuseFamily(dev_t device)
     return FileSystemFamily::other;
 }
 
-} // namespace
+constexpr unsigned long fuseMagic = 0x65735546UL; // fuse, fuseblk
 
-FileSystemFamily FileQueryDetail::systemFileSystemFamily(const QString& folderPath)
+// The family of a kernel file system by its statfs magic number.
+FileSystemFamily familyOfType(unsigned long type)
 {
-    const QByteArray native = NativePath::encode(folderPath);
-    struct statfs fs;
-    if (native.isEmpty() || native.contains('\0') || ::statfs(native.constData(), &fs) != 0)
-        return FileSystemFamily::other;
-    switch (static_cast<unsigned long>(fs.f_type)) {
+    switch (type) {
     case 0x4D44UL: // msdos, vfat
         return FileSystemFamily::fat;
     case 0x2011BAB0UL: // exfat
@@ -213,32 +210,34 @@ FileSystemFamily FileQueryDetail::systemFileSystemFamily(const QString& folderPa
     case 0xFE534D42UL: // smb2
     case 0xFF534D42UL: // cifs
         return FileSystemFamily::smb;
-    case 0x65735546UL: { // fuse, fuseblk
-        struct stat st;
-        if (::stat(native.constData(), &st) != 0)
-            return FileSystemFamily::other;
-        return fuseFamily(st.st_dev);
-    }
     default:
         return FileSystemFamily::other;
     }
 }
 
+} // namespace
+
+FileSystemFamily FileQueryDetail::systemFileSystemFamily(const QString& folderPath)
+{
+    const QByteArray native = NativePath::encode(folderPath);
+    struct statfs fs;
+    if (native.isEmpty() || native.contains('\0') || ::statfs(native.constData(), &fs) != 0)
+        return FileSystemFamily::other;
+    if (static_cast<unsigned long>(fs.f_type) == fuseMagic) {
+        struct stat st;
+        if (::stat(native.constData(), &st) != 0)
+            return FileSystemFamily::other;
+        return fuseFamily(st.st_dev);
+    }
+    return familyOfType(static_cast<unsigned long>(fs.f_type));
+}
+
+// Only the kernel's own drivers are told from the open file: a FUSE mount (ntfs-3g,
+// exfat-fuse) keeps the mode check.
 bool FileQueryDetail::systemStoresFileModes(int fd)
 {
     struct statfs fs;
     if (::fstatfs(fd, &fs) != 0)
         return true;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x4D44UL:     // FAT (vfat, msdos)
-    case 0x2011BAB0UL: // exfat
-    case 0x5346544EUL: // ntfs
-    case 0x7366746EUL: // ntfs3
-    case 0x517BUL:     // smb
-    case 0xFE534D42UL: // smb2
-    case 0xFF534D42UL: // cifs
-        return false;
-    default:
-        return true;
-    }
+    return familyOfType(static_cast<unsigned long>(fs.f_type)) == FileSystemFamily::other;
 }
