@@ -11,6 +11,8 @@
 #include "platform/FileUrl.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -359,3 +361,60 @@ TEST_F(MainWindowTest, AddCommandRunsTheChooserAndMenusFollowTheLanguage)
 }
 
 } // namespace
+
+// Files named by the date they were last changed: two stamped in one second collide,
+// and a video a second after its picture splits from it. The footer's hint names what
+// would mend each and its click turns that option on, until nothing is left to mend.
+TEST_F(MainWindowTest, TheFooterHintTurnsOnWhatMendsTheNamesByDate)
+{
+    auto stamped = [&](const QString& name, int second) {
+        const QString path = makeFile(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 5, 1), QTime(10, 0, second)),
+                                     QFileDevice::FileModificationTime));
+    };
+    stamped(QStringLiteral("Screenshot_1.png"), 0);
+    stamped(QStringLiteral("Screenshot_2.png"), 0);
+    stamped(QStringLiteral("IMG_0201.png"), 30);
+    stamped(QStringLiteral("IMG_0201.mov"), 31);
+    std::vector<FileUrl> urls;
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+        urls.push_back(FileUrl::fromPath(dir.filePath(name)));
+    model->add(urls);
+    ASSERT_TRUE(waitUntil([&] { return !model->loading() && model->files().size() == 4; }));
+    RenameRules rules = model->rules();
+    rules.useDateName = true;
+    model->setRules(rules);
+    settle();
+
+    auto* hint = find<QPushButton>("hintButton");
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), LN(QStringLiteral("%d tên trùng: bấm để đánh số -2, -3…"), 2));
+    EXPECT_FALSE(applyEnabled()) << "the hint shows the way, the duplicates still block";
+
+    QTest::mouseClick(hint, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(model->rules().fixDuplicates);
+    EXPECT_TRUE(find<QCheckBox>("fixDuplicatesDateToggle")->isChecked());
+    EXPECT_FALSE(model->rules().companions);
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(),
+              LN(QStringLiteral("%d nhóm ảnh bị tách tên: bấm để giữ file đi kèm theo ảnh"), 1));
+    EXPECT_TRUE(applyEnabled());
+
+    QTest::mouseClick(hint, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(model->rules().companions);
+    EXPECT_TRUE(find<QCheckBox>("companionsToggle")->isChecked());
+    EXPECT_FALSE(hint->isVisible());
+    auto newNameOf = [&](const QString& current) {
+        for (int r = 0; r < table()->model()->rowCount(); ++r)
+            if (cell(r, PlanTableModel::currentNameColumn) == current)
+                return cell(r, PlanTableModel::newNameColumn);
+        return QString();
+    };
+    const QString picture = newNameOf(QStringLiteral("IMG_0201.png"));
+    ASSERT_TRUE(picture.endsWith(QStringLiteral(".png"))) << picture.toStdString();
+    EXPECT_EQ(newNameOf(QStringLiteral("IMG_0201.mov")), picture.chopped(4) + QStringLiteral(".mov"));
+}
