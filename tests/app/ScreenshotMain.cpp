@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the main window with the files given and a few rules set, and saves it as a
 // PNG: tools/screenshot.sh drives it for the README.
-//   nomira_screenshot <out.png> [--lang vi|en] [--dark] [--min] [--find TEXT --replace TEXT] <files or
-//   folders...>
+//   nomira_screenshot <out.png> [--lang vi|en] [--dark] [--min] [--find TEXT --replace TEXT]
+//   [--lowercase-ext] [--date] [--companions] <files or folders...>
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "language/Lang.h"
@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         std::fputs("usage: nomira_screenshot <out.png> [--lang vi|en] [--find T --replace T] "
-                   "[--lowercase-ext] [--dark] [--min] paths...\n",
+                   "[--lowercase-ext] [--date] [--companions] [--dark] [--min] paths...\n",
                    stderr);
         return 2;
     }
@@ -47,6 +47,10 @@ int main(int argc, char** argv)
             rules.replace = args.takeFirst();
         else if (arg == QLatin1String("--lowercase-ext"))
             rules.lowercaseExtension = true;
+        else if (arg == QLatin1String("--date"))
+            rules.useDateName = true;
+        else if (arg == QLatin1String("--companions"))
+            rules.companions = true;
         else if (arg == QLatin1String("--dark"))
             dark = true;
         else if (arg == QLatin1String("--min"))
