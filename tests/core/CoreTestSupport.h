@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <unicode/timezone.h>
 
 #include <fcntl.h>
@@ -100,5 +101,29 @@ inline void useFixedTimeZone()
     tzset();
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Ho_Chi_Minh"));
 }
+
+// One row of a table of names: the rules set on top of the defaults turn `names`, all in
+// one empty folder, into `expected`.
+struct NameCase {
+    const char* what;
+    Texts names;
+    std::function<void(RenameRules&)> rules;
+    Texts expected;
+};
+
+#define DECOMPOSED_NGUYEN "Nguye\u0302\u0303n" // "Nguyễn", decomposed
+
+class NameCases : public ::testing::TestWithParam<NameCase>
+{
+protected:
+    static void expectNames(const NameCase& c)
+    {
+        Folder folder;
+        RenameRules rules;
+        c.rules(rules);
+        EXPECT_EQ(newNames(RenameEngine::plan(folder.files(list(c.names)), rules)), list(c.expected))
+            << c.what;
+    }
+};
 
 } // namespace CoreTest

@@ -13,17 +13,9 @@ using namespace CoreTest;
 namespace
 {
 
-struct Case {
-    const char* what;
-    Texts names;
-    std::function<void(RenameRules&)> rules;
-    Texts expected;
-};
-
-#define DECOMPOSED_NGUYEN "Nguye\u0302\u0303n" // "Nguyễn", decomposed
-#define DECOMPOSED_VIET "Vie\u0323\u0302t"     // "Việt", decomposed
-#define Q_TILDE "q\u0303"                      // one character that has no composed form
-#define FLAG_VN "\U0001F1FB\U0001F1F3"         // two code points, one character
+#define DECOMPOSED_VIET "Vie\u0323\u0302t" // "Việt", decomposed
+#define Q_TILDE "q\u0303"                  // one character that has no composed form
+#define FLAG_VN "\U0001F1FB\U0001F1F3"     // two code points, one character
 
 std::function<void(RenameRules&)> regex(const char* find, const char* replace, bool matchCase = false)
 {
@@ -57,7 +49,7 @@ std::function<void(RenameRules&)> remove(qint64 count, TextPosition where)
     };
 }
 
-const Case kCases[] = {
+const NameCase kCases[] = {
     // Regular expressions
     {"groups are reordered", {"IMG_0001.JPG"}, regex("(\\w+?)_(\\d+)", "$2-$1"), {"0001-IMG.JPG"}},
     {"anchors hold at the ends of the name, not of the file name",
@@ -232,18 +224,13 @@ const Case kCases[] = {
      {"5-01.jpg"}},
 };
 
-class ExtendedRuleCases : public ::testing::TestWithParam<Case>
+class ExtendedRuleCases : public NameCases
 {
 };
 
 TEST_P(ExtendedRuleCases, BuildsNewNames)
 {
-    const Case& c = GetParam();
-    Folder folder;
-    RenameRules rules;
-    c.rules(rules);
-    const RenamePlan plan = RenameEngine::plan(folder.files(list(c.names)), rules);
-    EXPECT_EQ(newNames(plan), list(c.expected)) << c.what;
+    expectNames(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExtendedRuleCases, ::testing::ValuesIn(kCases));

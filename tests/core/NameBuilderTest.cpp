@@ -11,16 +11,7 @@ using namespace CoreTest;
 namespace
 {
 
-struct Case {
-    const char* what;
-    Texts names;
-    std::function<void(RenameRules&)> rules;
-    Texts expected;
-};
-
-#define DECOMPOSED_NGUYEN "Nguye\u0302\u0303n" // "Nguyễn", decomposed
-
-const Case kCases[] = {
+const NameCase kCases[] = {
     {"default rules keep clean names",
      {"IMG_0001.JPG", "notes", "archive.tar.gz"},
      [](RenameRules&) {},
@@ -195,17 +186,13 @@ const Case kCases[] = {
     {"decomposed names come out composed", {DECOMPOSED_NGUYEN ".jpg"}, [](RenameRules&) {}, {"Nguyễn.jpg"}},
 };
 
-class NameBuilderCases : public ::testing::TestWithParam<Case>
+class NameBuilderCases : public NameCases
 {
 };
 
 TEST_P(NameBuilderCases, BuildsNewNames)
 {
-    const Case& c = GetParam();
-    Folder folder;
-    RenameRules rules;
-    c.rules(rules);
-    EXPECT_EQ(newNames(RenameEngine::plan(folder.files(list(c.names)), rules)), list(c.expected)) << c.what;
+    expectNames(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NameBuilderCases, ::testing::ValuesIn(kCases));
