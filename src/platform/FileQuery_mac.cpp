@@ -3,6 +3,7 @@
 #include "platform/FileQuery.h"
 
 #include "platform/FileQueryDetail.h"
+#include "platform/FileUrl.h"
 
 #include <cstring>
 #include <sys/mount.h>
@@ -38,16 +39,38 @@ timespec changedTime(const struct stat& st)
 
 } // namespace FileQueryDetail
 
-// FAT, exFAT, NTFS and SMB volumes are not told apart here yet: the names every
-// system refuses are still refused.
+namespace
+{
+
+// The family of a mounted file system by the name macOS gives its type.
+FileSystemFamily familyOfTypeName(const char* name)
+{
+    if (std::strcmp(name, "msdos") == 0)
+        return FileSystemFamily::fat;
+    if (std::strcmp(name, "exfat") == 0)
+        return FileSystemFamily::exfat;
+    if (std::strcmp(name, "ntfs") == 0)
+        return FileSystemFamily::ntfs;
+    if (std::strcmp(name, "smbfs") == 0)
+        return FileSystemFamily::smb;
+    return FileSystemFamily::other;
+}
+
+} // namespace
+
 FileSystemFamily FileQueryDetail::systemFileSystemFamily(const QString& folderPath)
 {
-    Q_UNUSED(folderPath);
-    return FileSystemFamily::other;
+    const QByteArray native = NativePath::encode(folderPath);
+    struct statfs fs;
+    if (native.isEmpty() || native.contains('\0') || ::statfs(native.constData(), &fs) != 0)
+        return FileSystemFamily::other;
+    return familyOfTypeName(fs.f_fstypename);
 }
 
 bool FileQueryDetail::systemStoresFileModes(int fd)
 {
-    Q_UNUSED(fd);
-    return true;
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    return familyOfTypeName(fs.f_fstypename) == FileSystemFamily::other;
 }
