@@ -25,16 +25,33 @@ namespace
 const QString filePrefix = QStringLiteral("history-");
 const QString fileSuffix = QStringLiteral(".json");
 
-std::optional<FileUrl> pathMember(const QJsonObject& object, QLatin1String key)
+std::optional<quint64> decimal(QByteArrayView digits)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isString() || !PrivateFile::isCleanAbsolute(value.toString()))
+    if (digits.isEmpty() || digits.size() > 20)
         return std::nullopt;
-    return FileUrl::fromPath(value.toString());
+    for (char c : digits)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    bool ok = false;
+    const quint64 n = digits.toULongLong(&ok);
+    return ok ? std::optional(n) : std::nullopt;
 }
 
-// "device:inode" in decimal (JSON numbers do not hold 64 bits); absent when the batch
-// did not know it. Anything else makes the entry unusable.
+// "device:inode" in decimal (JSON numbers do not hold 64 bits).
+std::optional<std::optional<FileIdentity>> identityOf(QByteArrayView text)
+{
+    const qsizetype colon = text.indexOf(':');
+    if (colon < 0)
+        return std::nullopt;
+    const std::optional<quint64> device = decimal(text.first(colon));
+    const std::optional<quint64> inode = decimal(text.sliced(colon + 1));
+    if (!device || !inode)
+        return std::nullopt;
+    return std::optional(FileIdentity{*device, *inode});
+}
+
+// The file's identity, absent when the batch did not know it. Anything else makes the
+// entry unusable.
 std::optional<std::optional<FileIdentity>> fileMember(const QJsonObject& object)
 {
     const QJsonValue value = object.value(QLatin1String("file"));
@@ -42,16 +59,43 @@ std::optional<std::optional<FileIdentity>> fileMember(const QJsonObject& object)
         return std::optional<FileIdentity>();
     if (!value.isString())
         return std::nullopt;
-    static const QRegularExpression form(QStringLiteral("^([0-9]{1,20}):([0-9]{1,20})$"));
-    const QRegularExpressionMatch match = form.match(value.toString());
-    bool deviceOk = false, inodeOk = false;
-    if (!match.hasMatch())
-        return std::nullopt;
-    const FileIdentity id{match.captured(1).toULongLong(&deviceOk), match.captured(2).toULongLong(&inodeOk)};
-    if (!deviceOk || !inodeOk)
-        return std::nullopt;
-    return std::optional(id);
+    return identityOf(value.toString().toLatin1());
 }
+
+bool isCleanName(QStringView name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(QChar(0));
+}
+
+// Whether a move's two paths are clean, absolute and in one folder. A batch holds long
+// runs of one folder, whose path is checked once a run.
+class MoveCheck
+{
+public:
+    bool operator()(const FileUrl& from, const FileUrl& to)
+    {
+        const QStringView folder = from.folderPathView();
+        if (folder != m_folder) {
+            m_folder = folder.toString();
+            m_folderOk = m_folder == u"/" || PrivateFile::isCleanAbsolute(m_folder);
+        }
+        return m_folderOk && to.folderPathView() == folder && exact(from) && exact(to);
+    }
+
+private:
+    // The folder, one separator and the name, nothing more (no trailing or doubled "/").
+    bool exact(const FileUrl& url) const
+    {
+        const QStringView name = url.lastPathComponentView();
+        const qsizetype separator = m_folder.size() == 1 ? 0 : 1;
+        return isCleanName(name) && url.path().size() == m_folder.size() + separator + name.size() &&
+               url.path().endsWith(name);
+    }
+
+    QString m_folder;
+    bool m_folderOk = false;
+};
 
 qsizetype countMember(const QJsonObject& object, QLatin1String key)
 {
@@ -155,6 +199,65 @@ QStringList foldersOf(const MoveList& moves)
     return folders;
 }
 
+// The moves as encode() writes them: one per line, with no escape in any path. Nothing
+// when the text has any other form; the whole document is then read as JSON. Reading
+// the entry of a large batch this way takes a fraction of the time.
+std::optional<MoveList> movesAsWritten(QByteArrayView bytes, qsizetype expected)
+{
+    qsizetype at = bytes.indexOf('\n') + 1;
+    auto take = [&](QByteArrayView text) {
+        if (!bytes.sliced(at).startsWith(text))
+            return false;
+        at += text.size();
+        return true;
+    };
+    // A string up to its closing quote, with no escape and no control character.
+    auto string = [&]() -> std::optional<QByteArrayView> {
+        const qsizetype start = at;
+        while (at < bytes.size() && bytes[at] != '"') {
+            if (bytes[at] == '\\' || uchar(bytes[at]) < 0x20)
+                return std::nullopt;
+            ++at;
+        }
+        if (at == bytes.size())
+            return std::nullopt;
+        return bytes.sliced(start, at++ - start);
+    };
+    if (at <= 0 || !take("\"moves\":["))
+        return std::nullopt;
+    MoveList moves;
+    moves.reserve(size_t(expected));
+    MoveCheck clean;
+    while (!take("\n]}\n")) {
+        if (!take(moves.empty() ? QByteArrayView("\n{\"from\":\"") : QByteArrayView(",\n{\"from\":\"")))
+            return std::nullopt;
+        const std::optional<QByteArrayView> from = string();
+        if (!from || !take(",\"to\":\""))
+            return std::nullopt;
+        const std::optional<QByteArrayView> to = string();
+        if (!to)
+            return std::nullopt;
+        std::optional<FileIdentity> file;
+        if (take(",\"file\":\"")) {
+            const std::optional<QByteArrayView> id = string();
+            const std::optional<std::optional<FileIdentity>> parsed = id ? identityOf(*id) : std::nullopt;
+            if (!parsed)
+                return std::nullopt;
+            file = *parsed;
+        }
+        if (!take("}"))
+            return std::nullopt;
+        Move move{FileUrl::fromPath(QString::fromUtf8(*from)), FileUrl::fromPath(QString::fromUtf8(*to)),
+                  file};
+        if (!clean(move.from, move.to))
+            return std::nullopt;
+        moves.push_back(std::move(move));
+    }
+    if (at != bytes.size())
+        return std::nullopt;
+    return moves;
+}
+
 } // namespace
 
 QString directory()
@@ -219,6 +322,12 @@ std::optional<Entry> decode(const QByteArray& bytes)
     std::optional<Entry> entry = decodeHeader(bytes);
     if (!entry)
         return std::nullopt;
+    if (std::optional<MoveList> moves = movesAsWritten(bytes, entry->left)) {
+        entry->moves = std::move(*moves);
+        if (qsizetype(entry->moves.size()) != entry->left || entry->undone != (entry->left == 0))
+            return std::nullopt;
+        return entry;
+    }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject() ||
@@ -226,19 +335,21 @@ std::optional<Entry> decode(const QByteArray& bytes)
         return std::nullopt;
     const QJsonArray moves = doc.object().value(QLatin1String("moves")).toArray();
     entry->moves.reserve(size_t(moves.size()));
+    MoveCheck clean;
     for (const QJsonValue& value : moves) {
         if (!value.isObject())
             return std::nullopt;
         const QJsonObject object = value.toObject();
-        auto from = pathMember(object, QLatin1String("from"));
-        auto to = pathMember(object, QLatin1String("to"));
-        auto file = fileMember(object);
-        // Undo moves files by these names: each must stay in its own folder.
-        if (!from || !to || !file || from->lastPathComponent().isEmpty() ||
-            to->lastPathComponent().isEmpty() ||
-            from->deletingLastPathComponent() != to->deletingLastPathComponent())
+        const QJsonValue from = object.value(QLatin1String("from"));
+        const QJsonValue to = object.value(QLatin1String("to"));
+        const std::optional<std::optional<FileIdentity>> file = fileMember(object);
+        if (!from.isString() || !to.isString() || !file)
             return std::nullopt;
-        entry->moves.push_back({*from, *to, *file});
+        Move move{FileUrl::fromPath(from.toString()), FileUrl::fromPath(to.toString()), *file};
+        // Undo moves files by these names: each must stay in its own folder.
+        if (!clean(move.from, move.to))
+            return std::nullopt;
+        entry->moves.push_back(std::move(move));
     }
     if (qsizetype(entry->moves.size()) != entry->left || entry->undone != (entry->left == 0))
         return std::nullopt;

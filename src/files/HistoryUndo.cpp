@@ -48,12 +48,35 @@ std::optional<Entry> laterBatchOf(const Entry& entry)
     return std::nullopt;
 }
 
+// The identity of the entry at a path, links not followed. A batch holds long runs of
+// one folder: the folder is held open for its run, and each file looked up by its name.
+class Lookup
+{
+public:
+    std::optional<FileOps::EntryId> idOf(const FileUrl& url)
+    {
+        const QStringView folder = url.folderPathView();
+        if (folder != m_folderPath) {
+            m_folderPath = folder.toString();
+            m_folder = FileOps::OpenFolder(NativePath::encode(m_folderPath).constData());
+        }
+        if (!m_folder.isOpen())
+            return FileOps::entryId(url.path());
+        return m_folder.entryId(NativePath::encode(url.lastPathComponentView()).constData());
+    }
+
+private:
+    QString m_folderPath;
+    FileOps::OpenFolder m_folder;
+};
+
 // Splits the entry's moves into those that can go back and those left alone.
 MoveList movesToUndo(const Entry& entry, std::vector<LeftAlone>& leftAlone, MoveList& kept)
 {
     MoveList candidates;
+    Lookup lookup;
     for (const Move& move : entry.moves) {
-        const std::optional<FileOps::EntryId> id = FileOps::entryId(move.from.path());
+        const std::optional<FileOps::EntryId> id = lookup.idOf(move.from);
         if (!id) {
             leftAlone.push_back({move.from, LeftAlone::Why::gone});
             kept.push_back(move);
@@ -65,23 +88,35 @@ MoveList movesToUndo(const Entry& entry, std::vector<LeftAlone>& leftAlone, Move
         }
     }
     // An old name may be taken by a file outside the batch; a name that another file of
-    // this undo leaves is free. Leaving one file alone keeps its name taken, so the
-    // check runs again until nothing changes.
-    for (bool changed = true; changed;) {
+    // this undo leaves is free, unless that file is left alone and keeps it.
+    QSet<FileUrl> leaving;
+    leaving.reserve(qsizetype(candidates.size()));
+    for (const Move& move : candidates)
+        leaving.insert(move.from);
+    std::vector<bool> alone(candidates.size(), false);
+    QSet<FileUrl> keptNames;
+    auto leave = [&](size_t i) {
+        alone[i] = true;
+        keptNames.insert(candidates[i].from);
+        leftAlone.push_back({candidates[i].from, LeftAlone::Why::nameTaken});
+        kept.push_back(candidates[i]);
+    };
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (!leaving.contains(candidates[i].to) && lookup.idOf(candidates[i].to))
+            leave(i);
+    for (bool changed = !keptNames.isEmpty(); changed;) {
         changed = false;
-        QSet<FileUrl> leaving;
-        for (const Move& move : candidates)
-            leaving.insert(move.from);
-        MoveList still;
-        for (const Move& move : candidates) {
-            if (!leaving.contains(move.to) && FileOps::entryExists(move.to.path())) {
-                leftAlone.push_back({move.from, LeftAlone::Why::nameTaken});
-                kept.push_back(move);
+        for (size_t i = 0; i < candidates.size(); ++i)
+            if (!alone[i] && keptNames.contains(candidates[i].to)) {
+                leave(i);
                 changed = true;
-            } else {
-                still.push_back(move);
             }
-        }
+    }
+    if (!keptNames.isEmpty()) {
+        MoveList still;
+        for (size_t i = 0; i < candidates.size(); ++i)
+            if (!alone[i])
+                still.push_back(candidates[i]);
         candidates = std::move(still);
     }
     return candidates;
