@@ -9,7 +9,6 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -96,7 +95,7 @@ void HistoryDialog::reload()
     QTreeWidgetItem* current = nullptr;
     for (const RenameEngine::History::Entry& entry : listing.entries) {
         auto* item = new QTreeWidgetItem(m_list);
-        item->setText(0, QLocale().toString(entry.time.toLocalTime(), QLocale::ShortFormat));
+        item->setText(0, entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         item->setText(1, folderText(entry));
         item->setToolTip(1, entry.folders.join(u'\n'));
         item->setText(2, LN(QStringLiteral("%d file"), entry.count));
