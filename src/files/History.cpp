@@ -8,6 +8,7 @@
 #include "platform/PrivateFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -165,11 +166,15 @@ QString damagedText(const QString& path)
     return L(QStringLiteral("File lịch sử %@ hỏng: không dùng, để nguyên."), {path});
 }
 
-// Reads and checks one stored file, header only or whole.
+// Reads and checks one stored file, header only or whole. A listing reads the head of
+// each file, and the whole only when its first line is longer.
 std::variant<Entry, QString> read(const QString& path, bool whole)
 {
+    constexpr qint64 head = 64 * 1024;
     QString error;
-    const std::optional<QByteArray> bytes = FileOps::readPrivateFile(path, maxEntrySize, &error);
+    std::optional<QByteArray> bytes = FileOps::readPrivateFile(path, maxEntrySize, &error, whole ? -1 : head);
+    if (bytes && !whole && bytes->size() == head && !bytes->contains('\n'))
+        bytes = FileOps::readPrivateFile(path, maxEntrySize, &error);
     if (!bytes)
         return L(QStringLiteral("Không dùng file lịch sử %@, để nguyên: %@"), {path, error});
     if (const std::optional<QJsonObject> header = headerObject(*bytes)) {
@@ -181,7 +186,7 @@ std::variant<Entry, QString> read(const QString& path, bool whole)
     // The name is the id: a file copied over another's name is not that entry.
     if (!entry || pathOf(entry->id) != path)
         return damagedText(path);
-    entry->size = bytes->size();
+    entry->size = whole ? bytes->size() : QFileInfo(path).size();
     return std::move(*entry);
 }
 
