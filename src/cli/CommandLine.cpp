@@ -369,7 +369,7 @@ QString usageText()
                "  --accept-partial       với --apply: hơn 20000 file thì đổi tên 20000 file đầu (không có "
                "nó: không "
                "đổi gì)\n"
-               "  --undo                 hoàn tác lần đổi tên gần nhất của nomira-cli\n"
+               "  --undo                 hoàn tác lần đổi tên gần nhất chưa hoàn tác (xem Lịch sử)\n"
                "  --json                 mỗi file một dòng JSON, rồi một dòng tổng kết; đường dẫn hay tên "
                "mới không "
                "phải\n"
