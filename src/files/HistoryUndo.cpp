@@ -204,8 +204,8 @@ UndoResult undo(const QString& id, std::chrono::milliseconds lockWait)
     const MoveList moves = movesToUndo(entry, result.leftAlone, kept);
     if (moves.empty()) {
         result.refusal =
-            L(QStringLiteral("Không hoàn tác được: không file nào còn ở chỗ lần đổi tên đã để nó.")) + u'\n' +
-            leftAloneText(result.leftAlone);
+            L(QStringLiteral("Không hoàn tác được: không file nào của lần đổi tên đó trả về được tên cũ.")) +
+            u'\n' + leftAloneText(result.leftAlone);
         return result;
     }
     result.batch = RenameEngine::apply(planOf(moves), lockWait);
