@@ -11,6 +11,8 @@ extra=()
 [ "${NOMIRA_SCREENSHOT_DARK:-}" = "1" ] && extra+=(--dark)
 # NOMIRA_SCREENSHOT_MIN=1: the window at its minimum size.
 [ "${NOMIRA_SCREENSHOT_MIN:-}" = "1" ] && extra+=(--min)
+# NOMIRA_SCREENSHOT_HISTORY=1: the History dialog after two batches, the second undone.
+[ "${NOMIRA_SCREENSHOT_HISTORY:-}" = "1" ] && extra+=(--history)
 
 # NOMIRA_SCREENSHOT_SCENE=photos: a phone's camera roll named by date, Live Photos kept
 # with their picture, a burst left colliding so that the hint shows.

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Footer.h"
+#include "app/HistoryDialog.h"
 #include "app/Icons.h"
 #include "app/LanguageMenu.h"
 #include "app/Mnemonics.h"
@@ -246,6 +247,9 @@ void MainWindow::buildMenus(MenuLayout layout)
     m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     m_undoAction->setEnabled(false);
     connect(m_undoAction, &QAction::triggered, this, [this] { m_model.startUndo(); });
+    // After a restart the last batch is no longer Ctrl+Z's: the history holds it.
+    m_historyAction = action(m_editMenu, "historyAction");
+    connect(m_historyAction, &QAction::triggered, this, &MainWindow::showHistory);
 
     QMenu* about = layout == MenuLayout::desktop ? m_helpMenu : m_appMenu;
     QMenu* quit = layout == MenuLayout::desktop ? m_fileMenu : m_appMenu;
@@ -373,6 +377,7 @@ void MainWindow::retitle()
     m_addAction->setText(L(QStringLiteral("Thêm file…")));
     m_addFolderAction->setText(L(QStringLiteral("Thêm thư mục…")));
     m_undoAction->setText(L(QStringLiteral("Hoàn tác lần đổi tên vừa rồi")));
+    m_historyAction->setText(L(QStringLiteral("Lịch sử đổi tên…")));
     m_aboutAction->setText(L(QStringLiteral("Giới thiệu Nomira")));
     m_quitAction->setText(L(QStringLiteral("Thoát")));
     m_table->setAccessibleName(L(QStringLiteral("Danh sách file")));
@@ -418,6 +423,19 @@ void MainWindow::messageClosed()
 {
     m_alert = nullptr;
     m_model.setMessage(std::nullopt);
+}
+
+void MainWindow::showHistory()
+{
+    if (!m_history) {
+        m_history = new HistoryDialog(m_model, this);
+        m_history->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        m_history->reload();
+    }
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
 }
 
 void MainWindow::showAbout()

@@ -9,6 +9,7 @@
 class Footer;
 class PlanTableModel;
 class PreviewTable;
+class HistoryDialog;
 class QAction;
 class QMenu;
 class QMessageBox;
@@ -52,6 +53,8 @@ public:
 
     // The About box of the application menu, opened without blocking.
     void showAbout();
+    // The rename history, in a window of its own (one at a time).
+    void showHistory();
 
     // Runs the pending refresh now (benchmarks and tests that do not spin the loop).
     void refreshNow();
@@ -108,6 +111,8 @@ private:
     QLabel* m_emptyGlyph = nullptr;
     QPointer<QMessageBox> m_alert;
     QPointer<QMessageBox> m_about;
+    QAction* m_historyAction = nullptr;
+    QPointer<HistoryDialog> m_history;
     std::vector<FileUrl> m_addsAfterBatch;
     bool m_closeAfterBatch = false;
 };

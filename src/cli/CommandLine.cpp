@@ -3,6 +3,7 @@
 
 #include "cli/RuleValues.h"
 #include "core/RenameEngine.h"
+#include "files/History.h"
 #include "language/Lang.h"
 
 #include <QSet>
@@ -105,8 +106,20 @@ private:
         }
         if (a.name == QLatin1String("apply"))
             return switchOn(m_result.apply);
-        if (a.name == QLatin1String("undo"))
-            return switchOn(m_result.undo);
+        if (a.name == QLatin1String("undo")) {
+            // "--undo=ID"; "--undo ID" is told apart from a path in finish().
+            if (a.attached) {
+                if (!RenameEngine::History::isId(*a.attached))
+                    return L(
+                        QStringLiteral("%@ không phải mã của một lần đổi tên (xem nomira-cli --history)"),
+                        {*a.attached});
+                m_result.undoId = a.attached;
+            }
+            m_result.undo = true;
+            return std::nullopt;
+        }
+        if (a.name == QLatin1String("history"))
+            return switchOn(m_result.history);
         if (a.name == QLatin1String("json"))
             return switchOn(m_result.json);
         if (a.name == QLatin1String("time"))
@@ -228,6 +241,14 @@ private:
     {
         if (m_result.action != CommandLine::Action::run)
             return m_result;
+        if (m_result.undo && !m_result.apply && !m_result.undoId && m_result.paths.size() == 1 &&
+            RenameEngine::History::isId(m_result.paths.front()))
+            m_result.undoId = m_result.paths.takeFirst();
+        if (m_result.history && (m_result.undo || m_result.apply || !m_result.paths.isEmpty() ||
+                                 m_rulesPath || !m_assignments.empty()))
+            return L(QStringLiteral("--history chỉ đi cùng --json và --lang"));
+        if (m_result.undoId && m_result.apply)
+            return L(QStringLiteral("--apply --undo hoàn tác ngay lần vừa đổi tên; nó không nhận mã"));
         if (m_result.undo && !m_result.apply &&
             (!m_result.paths.isEmpty() || m_rulesPath || !m_assignments.empty()))
             return L(QStringLiteral("--undo hoàn tác lần đổi tên trước; nó không nhận file hay quy tắc"));
@@ -348,7 +369,7 @@ QString usageText()
                "  --accept-partial       với --apply: hơn 20000 file thì đổi tên 20000 file đầu (không có "
                "nó: không "
                "đổi gì)\n"
-               "  --undo                 hoàn tác lần đổi tên gần nhất của nomira-cli\n"
+               "  --undo                 hoàn tác lần đổi tên gần nhất chưa hoàn tác (xem Lịch sử)\n"
                "  --json                 mỗi file một dòng JSON, rồi một dòng tổng kết; đường dẫn hay tên "
                "mới không "
                "phải\n"
@@ -367,7 +388,7 @@ QString usageText()
                "--accept-partial\n"
                "  3  đổi tên lỗi, mọi file đã về tên cũ (hoặc một lần đổi tên bị gián đoạn vừa được đưa về)\n"
                "  4  có file chưa về được tên cũ\n")) +
-           moreUsageText();
+           moreUsageText() + historyUsageText();
 }
 
 QString moreUsageText()
@@ -391,4 +412,24 @@ QString moreUsageText()
         "\n"
         "Thứ tự áp dụng: tên (hoặc ngày), tìm và thay, sửa theo vị trí, đánh số, thêm trước / sau,\n"
         "chữ hoa / thường, bỏ dấu, khoảng trắng, đuôi file.\n"));
+}
+
+QString historyUsageText()
+{
+    return L(QStringLiteral(
+        "\n"
+        "Lịch sử (các lần đổi tên của cửa sổ và của nomira-cli, 50 lần gần nhất hoặc 30 ngày):\n"
+        "           nomira-cli --history [--json]\n"
+        "           nomira-cli --undo [ID]\n"
+        "  --history              liệt kê, mới nhất trước: mã (ID), giờ, số file, thư mục; với --json mỗi "
+        "lần "
+        "một\n"
+        "                         dòng JSON: id, time, folders, count, undone\n"
+        "  --undo [ID]            hoàn tác lần đổi tên ID (không có ID: lần mới nhất chưa hoàn tác); file "
+        "nào đã\n"
+        "                         bị dời đi hay thay thế từ đó thì được để nguyên và được kể tên\n"
+        "  5  --undo không hoàn tác được gì: một lần đổi tên sau đó đã đổi tên lại các file này, không file "
+        "nào\n"
+        "     còn ở chỗ cũ, lần đổi tên không có trong lịch sử hay đã được hoàn tác\n"
+        "  6  --undo chỉ hoàn tác được một phần: các file được để nguyên được kể tên\n"));
 }

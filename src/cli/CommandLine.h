@@ -24,6 +24,10 @@ struct CommandLine {
     // stderr; the run goes on.
     QStringList warnings;
     bool recursive = false; // folders give the files of their sub-folders too
+    bool history = false;   // lists the rename history
+    // --undo ID: the batch of the history to undo; without it --undo takes the newest
+    // one not undone yet.
+    std::optional<QString> undoId;
 };
 
 // The exit statuses of the program.
@@ -35,6 +39,8 @@ inline constexpr int usage = 2;      // bad options or rules file, a file or fol
                                      // cannot be read, more files than one add takes
 inline constexpr int rolledBack = 3; // the batch failed and every file is back
 inline constexpr int stranded = 4;   // the batch failed and some files are not back
+inline constexpr int refused = 5;    // an undo from the history moved nothing
+inline constexpr int partial = 6;    // an undo from the history left some files alone
 } // namespace ExitStatus
 
 // The value of --lang, looked for before anything else so that every later message
@@ -49,3 +55,5 @@ std::variant<CommandLine, QString> parseCommandLine(const QStringList& args);
 QString usageText();
 // The part of the --help text about the rules beyond the plain ones, and their order.
 QString moreUsageText();
+// The part of the --help text about the rename history.
+QString historyUsageText();

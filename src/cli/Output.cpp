@@ -170,4 +170,46 @@ QByteArray readablePlan(const RenamePlan& plan, const PlanHints& hints)
     return out.toUtf8();
 }
 
+QByteArray readableHistory(const std::vector<RenameEngine::History::Entry>& entries)
+{
+    if (entries.empty())
+        return L(QStringLiteral("Lịch sử đổi tên trống.")).toUtf8() + '\n';
+    QString out;
+    for (const RenameEngine::History::Entry& entry : entries) {
+        out += entry.id.leftJustified(22);
+        out += entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss  "));
+        out += LN(QStringLiteral("%d file"), entry.count).leftJustified(12);
+        if (!entry.folders.isEmpty())
+            out += NativePath::displayed(entry.folders.front());
+        if (entry.folders.size() > 1)
+            out += u' ' + LN(QStringLiteral("(và %d thư mục khác)"), entry.folders.size() - 1);
+        if (entry.undone)
+            out += QStringLiteral("  [") + L(QStringLiteral("đã hoàn tác")) + u']';
+        else if (entry.partlyUndone())
+            out += QStringLiteral("  [") + L(QStringLiteral("đã hoàn tác một phần")) + u']';
+        out += u'\n';
+    }
+    return out.toUtf8();
+}
+
+QByteArray jsonHistory(const std::vector<RenameEngine::History::Entry>& entries)
+{
+    QByteArray out;
+    for (const RenameEngine::History::Entry& entry : entries) {
+        out += "{\"id\": ";
+        appendJsonString(out, entry.id);
+        out += ", \"time\": ";
+        appendJsonString(out, entry.time.toUTC().toString(Qt::ISODateWithMs));
+        out += ", \"folders\": [";
+        for (qsizetype i = 0; i < entry.folders.size(); ++i) {
+            if (i > 0)
+                out += ", ";
+            appendJsonString(out, entry.folders[i]);
+        }
+        out += "], \"count\": " + QByteArray::number(entry.count);
+        out += entry.undone ? ", \"undone\": true}\n" : ", \"undone\": false}\n";
+    }
+    return out;
+}
+
 } // namespace Output

@@ -3,6 +3,7 @@
 
 #include "core/PlanHints.h"
 #include "core/RenamePlan.h"
+#include "files/History.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,5 +28,11 @@ QByteArray jsonMessage(const std::optional<QString>& message);
 // problem of each blocked item beneath it, then a summary line, and a line for each
 // option that would mend what the hints count.
 QByteArray readablePlan(const RenamePlan& plan, const PlanHints& hints = {});
+
+// The rename history, newest first: one line per batch with its id, local time, file
+// count, first folder (and how many more) and whether it was undone; or, as JSON, one
+// object per line: "id", "time" (ISO 8601, UTC), "folders", "count", "undone".
+QByteArray readableHistory(const std::vector<RenameEngine::History::Entry>& entries);
+QByteArray jsonHistory(const std::vector<RenameEngine::History::Entry>& entries);
 
 } // namespace Output

@@ -2,12 +2,14 @@
 #include "cli/UndoLog.h"
 
 #include "files/BatchJournal.h"
+#include "files/History.h"
 #include "language/Lang.h"
 #include "platform/FileOps.h"
 #include "platform/JsonText.h"
 #include "platform/PrivateFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -160,6 +162,23 @@ std::variant<MoveList, QString> load()
 void remove()
 {
     FileOps::removeFile(path());
+}
+
+std::optional<QString> moveIntoHistory()
+{
+    if (!FileOps::entryExists(path()))
+        return std::nullopt;
+    std::variant<MoveList, QString> log = load();
+    if (auto* problem = std::get_if<QString>(&log))
+        return *problem;
+    const MoveList& moves = std::get<MoveList>(log);
+    if (!moves.empty()) {
+        QString error;
+        if (!RenameEngine::History::record(moves, QFileInfo(path()).lastModified(), &error))
+            return L(QStringLiteral("Không ghi được lịch sử đổi tên: %@"), {error});
+    }
+    remove();
+    return std::nullopt;
 }
 
 } // namespace UndoLog

@@ -21,6 +21,10 @@ bool save(const MoveList& moves, QString* error);
 // The log; an empty list when there is none; the reason when it cannot be used.
 std::variant<MoveList, QString> load();
 void remove();
+// The log of an older version's last batch becomes an entry of the rename history, so
+// that its undo is not lost, and then goes. The reason when it cannot be used (and it
+// stays untouched), or cannot be recorded (and it stays).
+std::optional<QString> moveIntoHistory();
 
 // The stored form: a small versioned JSON document, each move with the identity of
 // the file it moved when that was known, so that undo never moves another file found

@@ -6,6 +6,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
 #include "cli/UndoLog.h"
+#include "files/History.h"
 
 #include "language/Lang.h"
 #include "media/ImageMetadata.h"
@@ -130,15 +131,17 @@ int statusOf(RenameModel::BatchOutcome outcome)
         return ExitStatus::rolledBack;
     case RenameModel::BatchOutcome::stranded:
         return ExitStatus::stranded;
+    case RenameModel::BatchOutcome::refused:
+        return ExitStatus::refused;
+    case RenameModel::BatchOutcome::partial:
+        return ExitStatus::partial;
     }
     return ExitStatus::rolledBack;
 }
 
-// Undoes the batch of the model's undo log and reports it; the stored log goes once
-// the files are back.
+// Undoes the batch of the model's undo log (the one this run applied) and reports it.
 int undo(RenameModel& model, const CommandLine& command)
 {
-    const qsizetype count = qsizetype(model.undoLog().size());
     const RenameModel::BatchOutcome outcome = model.undo();
     if (command.json) {
         write(stdout, Output::jsonMessage(model.message()));
@@ -149,20 +152,77 @@ int undo(RenameModel& model, const CommandLine& command)
     } else {
         printPendingMessage(model);
     }
-    if (outcome == RenameModel::BatchOutcome::done || count == 0)
-        UndoLog::remove();
     return statusOf(outcome);
 }
 
-int undoStoredBatch(RenameModel& model, const CommandLine& command)
+// Prints the rename history, newest first. Files that cannot be used are named on
+// stderr and left as they are.
+int listHistory(const CommandLine& command)
 {
-    std::variant<MoveList, QString> log = UndoLog::load();
-    if (auto* problem = std::get_if<QString>(&log)) {
+    if (std::optional<QString> problem = UndoLog::moveIntoHistory())
+        printError(*problem);
+    const RenameEngine::History::Listing listing = RenameEngine::History::list();
+    for (const QString& problem : listing.problems)
+        printError(problem);
+    write(stdout,
+          command.json ? Output::jsonHistory(listing.entries) : Output::readableHistory(listing.entries));
+    return ExitStatus::done;
+}
+
+// The id of the batch that --undo without one means: the newest not undone yet.
+std::variant<std::optional<QString>, int> newestToUndo()
+{
+    const RenameEngine::History::Listing listing = RenameEngine::History::list();
+    if (!listing.problems.isEmpty()) {
+        // One of them may hold the newest batch: undoing an older one in its place
+        // would surprise the user.
+        for (const QString& problem : listing.problems)
+            printError(problem);
+        printError(L(QStringLiteral("Không biết chắc lần đổi tên nào mới nhất: hãy chọn một lần bằng "
+                                    "nomira-cli --undo ID (xem nomira-cli --history).")));
+        return ExitStatus::usage;
+    }
+    for (const RenameEngine::History::Entry& entry : listing.entries)
+        if (!entry.undone)
+            return std::optional(entry.id);
+    return std::optional<QString>();
+}
+
+// Undoes a batch of the history: the one named, or the newest not undone yet. An
+// undo log of an older version is taken into the history first.
+int undoFromHistory(RenameModel& model, const CommandLine& command)
+{
+    if (std::optional<QString> problem = UndoLog::moveIntoHistory()) {
         printError(*problem);
         return ExitStatus::usage;
     }
-    model.setUndoLog(std::get<MoveList>(std::move(log)));
-    return undo(model, command);
+    std::optional<QString> id = command.undoId;
+    if (!id) {
+        std::variant<std::optional<QString>, int> newest = newestToUndo();
+        if (const int* status = std::get_if<int>(&newest))
+            return *status;
+        id = std::get<std::optional<QString>>(newest);
+    }
+    if (!id) {
+        const QString nothing = L(QStringLiteral("Không có lần đổi tên nào để hoàn tác."));
+        write(stdout, command.json ? Output::jsonMessage(nothing) : nothing.toUtf8() + '\n');
+        return ExitStatus::done;
+    }
+    // A file that cannot be used is told as such, like an unusable undo log.
+    const std::variant<RenameEngine::History::Entry, QString> entry = RenameEngine::History::load(*id);
+    if (const auto* problem = std::get_if<QString>(&entry)) {
+        printError(*problem);
+        return ExitStatus::usage;
+    }
+    const RenameModel::BatchOutcome outcome = model.undoFromHistory(*id);
+    if (command.json)
+        write(stdout, Output::jsonMessage(model.message()));
+    else if (outcome == RenameModel::BatchOutcome::done)
+        write(stdout, model.message()->toUtf8() + '\n');
+    else
+        printError(*model.message());
+    model.setMessage(std::nullopt);
+    return statusOf(outcome);
 }
 
 int apply(RenameModel& model, const CommandLine& command, Timings& timings)
@@ -182,15 +242,11 @@ int apply(RenameModel& model, const CommandLine& command, Timings& timings)
     } else if (outcome != RenameModel::BatchOutcome::nothingToDo) {
         printError(*model.message());
     }
+    // The batch went into the rename history, for a later run's --undo; when it could
+    // not, the model's message says so after its first line.
+    if (outcome == RenameModel::BatchOutcome::done && model.message() && model.message()->contains(u'\n'))
+        printError(model.message()->section(u'\n', 1));
     model.setMessage(std::nullopt);
-
-    if (outcome == RenameModel::BatchOutcome::done) {
-        QString error;
-        // The files have their new names either way; only the undo from a later run
-        // is lost.
-        if (!UndoLog::save(model.undoLog(), &error))
-            printError(L(QStringLiteral("Không lưu được nhật ký hoàn tác: %@"), {error}));
-    }
     return statusOf(outcome);
 }
 
@@ -299,6 +355,8 @@ int main(int argc, char** argv)
     for (const QString& warning : command->warnings)
         printError(L(QStringLiteral("cảnh báo: %@"), {warning}));
     // Nothing to work on: the run was surely meant otherwise.
+    if (command->history)
+        return listHistory(*command);
     if (command->paths.isEmpty() && !(command->undo && !command->apply)) {
         write(stderr, usageText().toUtf8());
         return ExitStatus::usage;
@@ -313,6 +371,6 @@ int main(int argc, char** argv)
     }
 
     if (command->undo && !command->apply)
-        return undoStoredBatch(model, *command);
+        return undoFromHistory(model, *command);
     return run(model, *command, urls, timings);
 }

@@ -5,6 +5,7 @@
 #include "core/RenameEngine.h"
 #include "files/BatchJournal.h"
 #include "files/BatchMove.h"
+#include "files/History.h"
 #include "language/Lang.h"
 
 #include <QCoreApplication>
@@ -124,6 +125,7 @@ void RenameModel::setMessage(std::optional<QString> message)
 void RenameModel::setUndoLog(MoveList log)
 {
     m_undoLog = std::move(log);
+    m_undoLogEntry.reset();
     emit undoLogChanged();
 }
 
@@ -274,7 +276,7 @@ std::optional<RenamePlan> RenameModel::planToApply(BatchOutcome* refused)
     return current;
 }
 
-RenameModel::BatchOutcome RenameModel::applied(RenameEngine::ApplyResult result)
+RenameModel::BatchOutcome RenameModel::applied(RenameEngine::ApplyResult result, Recorded recorded)
 {
     if (result.recovered) {
         setFiles(m_files); // the preview reads the disk afresh
@@ -298,10 +300,33 @@ RenameModel::BatchOutcome RenameModel::applied(RenameEngine::ApplyResult result)
     for (const Move& m : result.moves)
         moved.insert(m.to, m.from);
     setUndoLog(std::move(result.moves));
+    m_undoLogEntry = recorded.id;
     setFiles(relocated(m_files, moved));
     setRules(RenameRules{});
-    setMessage(appliedMessage(count));
+    QString message = appliedMessage(count);
+    // The files have their new names either way; only an undo after this window is
+    // closed is lost, and the user should know it.
+    if (recorded.error)
+        message += u'\n' + L(QStringLiteral("Không ghi được lịch sử đổi tên: %@"), {*recorded.error});
+    setMessage(std::move(message));
+    if (recorded.id)
+        emit historyChanged();
     return BatchOutcome::done;
+}
+
+// Runs on the thread of the batch, so that writing a large entry never holds the window.
+RenameModel::Recorded RenameModel::record(const RenameEngine::ApplyResult& result) const
+{
+    Recorded recorded;
+    if (!m_keepsHistory || !result.ok() || result.moves.empty())
+        return recorded;
+    QString error;
+    if (std::optional<RenameEngine::History::Entry> entry =
+            RenameEngine::History::record(result.moves, QDateTime::currentDateTime(), &error))
+        recorded.id = entry->id;
+    else
+        recorded.error = error;
+    return recorded;
 }
 
 RenamePlan RenameModel::planToUndo() const
@@ -316,7 +341,8 @@ RenamePlan RenameModel::planToUndo() const
     return back;
 }
 
-RenameModel::BatchOutcome RenameModel::undone(RenameEngine::ApplyResult result, const MoveList& log)
+RenameModel::BatchOutcome RenameModel::undone(RenameEngine::ApplyResult result, const MoveList& log,
+                                              Recorded marked)
 {
     if (result.recovered) {
         setFiles(m_files);
@@ -334,10 +360,57 @@ RenameModel::BatchOutcome RenameModel::undone(RenameEngine::ApplyResult result, 
     for (const Move& m : log)
         moved.insert(m.from, m.to);
     setFiles(relocated(m_files, moved));
-    setMessage(LN(QStringLiteral("Đã trả lại tên cũ cho %d file."), count));
+    QString message = LN(QStringLiteral("Đã trả lại tên cũ cho %d file."), count);
+    if (marked.error)
+        message += u'\n' + L(QStringLiteral("Không ghi được lịch sử đổi tên: %@"), {*marked.error});
+    setMessage(std::move(message));
     setUndoLog({});
+    if (marked.id)
+        emit historyChanged();
     return BatchOutcome::done;
 }
+
+RenameModel::BatchOutcome RenameModel::undoneFromHistory(RenameEngine::History::UndoResult result)
+{
+    setMessage(result.message());
+    if (result.refused())
+        return BatchOutcome::refused;
+    if (result.batch.recovered) {
+        setFiles(m_files);
+        return BatchOutcome::recovered;
+    }
+    if (result.batch.error)
+        return outcomeOf(*result.batch.error);
+    QHash<FileUrl, FileUrl> moved;
+    moved.reserve(qsizetype(result.returned.size()));
+    for (const Move& m : result.returned)
+        moved.insert(m.from, m.to);
+    setFiles(relocated(m_files, moved));
+    // Those files are back: the window's undo of that batch has nothing left to do.
+    if (m_undoLogEntry == result.id)
+        setUndoLog({});
+    emit historyChanged();
+    return result.partial() ? BatchOutcome::partial : BatchOutcome::done;
+}
+
+namespace
+{
+
+// Marks the undo log's entry undone once its files are back.
+RenameModel::Recorded markUndone(const RenameEngine::ApplyResult& result, const std::optional<QString>& entry)
+{
+    RenameModel::Recorded marked;
+    if (!entry || !result.ok())
+        return marked;
+    QString error;
+    if (RenameEngine::History::markUndone(*entry, &error))
+        marked.id = entry;
+    else
+        marked.error = error;
+    return marked;
+}
+
+} // namespace
 
 RenameModel::BatchOutcome RenameModel::apply()
 {
@@ -347,7 +420,9 @@ RenameModel::BatchOutcome RenameModel::apply()
     std::optional<RenamePlan> current = planToApply(&refused);
     if (!current)
         return refused;
-    return applied(RenameEngine::apply(*current, m_batchLockWait));
+    RenameEngine::ApplyResult result = RenameEngine::apply(*current, m_batchLockWait);
+    Recorded recorded = record(result);
+    return applied(std::move(result), std::move(recorded));
 }
 
 RenameModel::BatchOutcome RenameModel::undo()
@@ -357,41 +432,72 @@ RenameModel::BatchOutcome RenameModel::undo()
     if (m_undoLog.empty())
         return BatchOutcome::nothingToDo;
     const MoveList log = m_undoLog;
-    return undone(RenameEngine::apply(planToUndo(), m_batchLockWait), log);
+    RenameEngine::ApplyResult result = RenameEngine::apply(planToUndo(), m_batchLockWait);
+    Recorded marked = markUndone(result, m_undoLogEntry);
+    return undone(std::move(result), log, std::move(marked));
+}
+
+RenameModel::BatchOutcome RenameModel::undoFromHistory(const QString& id)
+{
+    if (m_batchRunning)
+        return BatchOutcome::blocked;
+    return undoneFromHistory(RenameEngine::History::undo(id, m_batchLockWait));
 }
 
 void RenameModel::startApply()
 {
     if (m_batchRunning)
         return;
-    if (std::optional<RenamePlan> current = planToApply())
-        runBatch(std::move(*current),
-                 [this](RenameEngine::ApplyResult result) { applied(std::move(result)); });
+    std::optional<RenamePlan> current = planToApply();
+    if (!current)
+        return;
+    runBatch([this, plan = std::move(*current), wait = m_batchLockWait]() -> std::function<void()> {
+        RenameEngine::ApplyResult result = RenameEngine::apply(plan, wait);
+        Recorded recorded = record(result);
+        return [this, result = std::move(result), recorded = std::move(recorded)]() mutable {
+            applied(std::move(result), std::move(recorded));
+        };
+    });
 }
 
 void RenameModel::startUndo()
 {
     if (m_batchRunning || m_undoLog.empty())
         return;
-    runBatch(planToUndo(),
-             [this, log = m_undoLog](RenameEngine::ApplyResult result) { undone(std::move(result), log); });
+    runBatch([this, plan = planToUndo(), log = m_undoLog, entry = m_undoLogEntry,
+              wait = m_batchLockWait]() -> std::function<void()> {
+        RenameEngine::ApplyResult result = RenameEngine::apply(plan, wait);
+        Recorded marked = markUndone(result, entry);
+        return [this, result = std::move(result), log, marked = std::move(marked)]() mutable {
+            undone(std::move(result), log, std::move(marked));
+        };
+    });
+}
+
+void RenameModel::startUndoFromHistory(const QString& id)
+{
+    if (m_batchRunning)
+        return;
+    runBatch([this, id, wait = m_batchLockWait]() -> std::function<void()> {
+        RenameEngine::History::UndoResult result = RenameEngine::History::undo(id, wait);
+        return [this, result = std::move(result)]() mutable { undoneFromHistory(std::move(result)); };
+    });
 }
 
 // The moves run on a thread of their own; the outcome comes back to the main thread
 // as a queued call, so that every change of state stays there.
-void RenameModel::runBatch(RenamePlan plan, std::function<void(RenameEngine::ApplyResult)> finish)
+void RenameModel::runBatch(std::function<std::function<void()>()> work)
 {
     m_batchRunning = true;
     emit batchRunningChanged();
-    const std::chrono::milliseconds wait = m_batchLockWait;
-    m_batch.start([this, plan = std::move(plan), finish = std::move(finish), wait]() mutable {
-        RenameEngine::ApplyResult result = RenameEngine::apply(plan, wait);
+    m_batch.start([this, work = std::move(work)]() mutable {
+        std::function<void()> finish = work();
         QMetaObject::invokeMethod(
             this,
-            [this, finish = std::move(finish), result = std::move(result)]() mutable {
+            [this, finish = std::move(finish)]() mutable {
                 m_batch.wait();
                 m_batchRunning = false;
-                finish(std::move(result));
+                finish();
                 emit batchRunningChanged();
             },
             Qt::QueuedConnection);

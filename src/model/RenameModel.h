@@ -5,6 +5,7 @@
 #include "core/RenameEngine.h"
 #include "files/BatchMove.h"
 #include "files/Collection.h"
+#include "files/HistoryUndo.h"
 
 #include <QObject>
 #include <QSet>
@@ -63,7 +64,9 @@ public:
     // How a batch ended, for callers that report more than the message (the
     // command-line program's exit status). `recovered`: an interrupted batch was
     // rolled back first and this one did not run.
-    enum class BatchOutcome { nothingToDo, blocked, done, rolledBack, stranded, recovered };
+    // `refused`: an undo from the history that moved nothing (see History::UndoResult);
+    // `partial`: one that left some files alone.
+    enum class BatchOutcome { nothingToDo, blocked, done, rolledBack, stranded, recovered, refused, partial };
     // Run the batch move on the calling thread and return when it is over (the
     // command-line program, tests). Nothing happens while a batch runs in the
     // background (blocked).
@@ -75,6 +78,23 @@ public:
     void startApply();
     void startUndo();
     bool batchRunning() const { return m_batchRunning; }
+
+    // Every successful batch is kept in the rename history (on by default), so that it
+    // can be undone later, also by another run; the undo log's batch is marked undone
+    // there when undo() brings it back.
+    void setKeepsHistory(bool keeps) { m_keepsHistory = keeps; }
+    // The history entry of the batch in the undo log, when it was recorded.
+    const std::optional<QString>& undoLogEntry() const { return m_undoLogEntry; }
+    // Undoes the batch of the history with this id: on the calling thread, or on a
+    // worker thread like startUndo(). The undo log is emptied when it holds that batch.
+    BatchOutcome undoFromHistory(const QString& id);
+    void startUndoFromHistory(const QString& id);
+    // What became of writing a batch's entry in the history: its id, or the reason it
+    // could not be written.
+    struct Recorded {
+        std::optional<QString> id;
+        std::optional<QString> error;
+    };
     // Blocks until the batch in flight has ended and takes its outcome (tests, exit).
     void waitForBatch();
     // How long apply and undo wait for a batch of another window or program to end
@@ -118,21 +138,28 @@ signals:
     void undoLogChanged();
     void loadingChanged();
     void batchRunningChanged();
+    // The rename history changed on disk (a batch recorded, an entry undone).
+    void historyChanged();
     void includesSubFoldersChanged();
 
 private:
     void mergeCollected(RenameEngine::Collected collected);
     std::optional<RenamePlan> planToApply(BatchOutcome* refused = nullptr);
-    BatchOutcome applied(RenameEngine::ApplyResult result);
+    BatchOutcome applied(RenameEngine::ApplyResult result, Recorded recorded);
+    Recorded record(const RenameEngine::ApplyResult& result) const;
+    BatchOutcome undoneFromHistory(RenameEngine::History::UndoResult result);
     RenamePlan planToUndo() const;
-    BatchOutcome undone(RenameEngine::ApplyResult result, const MoveList& log);
-    void runBatch(RenamePlan plan, std::function<void(RenameEngine::ApplyResult)> finish);
+    BatchOutcome undone(RenameEngine::ApplyResult result, const MoveList& log, Recorded marked);
+    // The work runs on a thread of its own and returns what the main thread then does.
+    void runBatch(std::function<std::function<void()>()> work);
 
     std::vector<RenameFile> m_files;
     RenameRules m_rules;
     SortOrder m_order = SortOrder::added;
     std::optional<QString> m_message;
     MoveList m_undoLog;
+    std::optional<QString> m_undoLogEntry;
+    bool m_keepsHistory = true;
     bool m_loading = false;
     AddReport m_lastAdd;
     bool m_readsDates = true;

@@ -96,7 +96,10 @@ bool isDirectory(const QString& path);
 // following a final link and without blocking (a FIFO never hangs the caller), owned
 // by the user, mode 0600 (where the file system keeps modes), at most `maxSize` bytes. Nothing, with the
 // reason, otherwise.
-std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, QString* error);
+// With `readAtMost` not negative, only the first `readAtMost` bytes are read (the head of
+// a long file), after the same checks.
+std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, QString* error,
+                                          qint64 readAtMost = -1);
 
 // Appends `bytes` to a private file (created 0600), links not followed. No flush.
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

@@ -10,6 +10,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -198,7 +199,8 @@ bool isDirectory(const QString& path)
     return ::stat(NativePath::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, QString* error)
+std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, QString* error,
+                                          qint64 readAtMost)
 {
     const int fd =
         ::open(NativePath::encode(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -222,7 +224,7 @@ std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, Q
     if (st.st_size > maxSize)
         return fail(EFBIG);
     QByteArray bytes;
-    bytes.resize(qsizetype(st.st_size));
+    bytes.resize(qsizetype(readAtMost >= 0 ? std::min<qint64>(st.st_size, readAtMost) : st.st_size));
     qsizetype have = 0;
     while (have < bytes.size()) {
         const ssize_t got = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));

@@ -96,14 +96,15 @@ bool isDirectory(const QString& path)
     return QFileInfo(path).isDir();
 }
 
-std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, QString* error)
+std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, QString* error,
+                                          qint64 readAtMost)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxSize) {
         *error = QStringLiteral("%1: %2").arg(displayName(path), file.errorString());
         return std::nullopt;
     }
-    return file.readAll();
+    return readAtMost >= 0 ? file.read(readAtMost) : file.readAll();
 }
 
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* error)

@@ -473,8 +473,9 @@ TEST_F(DesktopTest, MenusFollowThePlatformsLayout)
     EXPECT_EQ(items(find<QMenu>("fileMenu")),
               (QStringList{L(QStringLiteral("Thêm file…")), L(QStringLiteral("Thêm thư mục…")),
                            L(QStringLiteral("Đổi tên")), L(QStringLiteral("Thoát"))}));
-    EXPECT_EQ(items(find<QMenu>("editMenu")), (QStringList{L(QStringLiteral("Hoàn tác lần đổi tên vừa rồi")),
-                                                           L(QStringLiteral("Xoá danh sách"))}));
+    EXPECT_EQ(items(find<QMenu>("editMenu")),
+              (QStringList{L(QStringLiteral("Hoàn tác lần đổi tên vừa rồi")),
+                           L(QStringLiteral("Lịch sử đổi tên…")), L(QStringLiteral("Xoá danh sách"))}));
     EXPECT_EQ(items(find<QMenu>("settingsMenu")), (QStringList{L(QStringLiteral("Ngôn ngữ"))}));
     // No feed address in this build: no "Check for Updates…" that could only say so.
     EXPECT_EQ(items(find<QMenu>("helpMenu")), (QStringList{L(QStringLiteral("Giới thiệu Nomira"))}));

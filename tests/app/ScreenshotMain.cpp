@@ -2,9 +2,13 @@
 // Renders the main window with the files given and a few rules set, and saves it as a
 // PNG: tools/screenshot.sh drives it for the README.
 //   nomira_screenshot <out.png> [--lang vi|en] [--dark] [--min] [--find TEXT --replace TEXT]
-//   [--lowercase-ext] [--date] [--companions] <files or folders...>
+//   [--lowercase-ext] [--date] [--companions] [--history] <files or folders...>
+// With --history it renames the files in two batches, undoes the second, and saves the
+// History dialog instead of the window.
 #include "app/Application.h"
+#include "app/HistoryDialog.h"
 #include "app/MainWindow.h"
+#include "files/BatchJournal.h"
 #include "language/Lang.h"
 #include "model/RenameModel.h"
 
@@ -13,8 +17,11 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -27,7 +34,7 @@ int main(int argc, char** argv)
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         std::fputs("usage: nomira_screenshot <out.png> [--lang vi|en] [--find T --replace T] "
-                   "[--lowercase-ext] [--date] [--companions] [--dark] [--min] paths...\n",
+                   "[--lowercase-ext] [--date] [--companions] [--dark] [--min] [--history] paths...\n",
                    stderr);
         return 2;
     }
@@ -36,6 +43,7 @@ int main(int argc, char** argv)
     RenameRules rules;
     bool dark = false;
     bool smallest = false; // the window at its minimum size
+    bool history = false;
     std::vector<FileUrl> urls;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -55,6 +63,8 @@ int main(int argc, char** argv)
             dark = true;
         else if (arg == QLatin1String("--min"))
             smallest = true;
+        else if (arg == QLatin1String("--history"))
+            history = true;
         else
             urls.push_back(FileUrl::fromPath(QFileInfo(arg).absoluteFilePath()));
     }
@@ -95,12 +105,36 @@ int main(int argc, char** argv)
     const QDeadlineTimer deadline(20000);
     while ((model.loading() || model.files().empty()) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    model.setRules(rules);
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
+    auto settle = [] {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+    };
+    QTemporaryDir data; // the batches of this run go into a history of its own
+    std::unique_ptr<HistoryDialog> dialog;
+    if (history) {
+        RenameEngine::BatchJournal::setDirectory(data.path());
+        model.setBatchLockWait(std::chrono::seconds(5));
+        RenameRules first;
+        first.prefix = QStringLiteral("2026-11 ");
+        model.setRules(first);
+        model.apply();
+        RenameRules second;
+        second.lowercaseExtension = true;
+        model.setRules(second);
+        model.apply();
+        model.undo();
+        model.setMessage(std::nullopt);
+        dialog = std::make_unique<HistoryDialog>(model, &window);
+        dialog->resize(smallest ? QSize(560, 300) : QSize(760, 340));
+        dialog->show();
+    } else {
+        model.setRules(rules);
     }
-    if (!window.grab().save(out)) {
+    settle();
+    QWidget& shown = dialog ? static_cast<QWidget&>(*dialog) : static_cast<QWidget&>(window);
+    if (!shown.grab().save(out)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
         return 1;
     }

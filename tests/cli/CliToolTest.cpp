@@ -4,10 +4,12 @@
 // next start.
 #include "TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -519,9 +521,9 @@ TEST_F(CliToolTest, ApplyInOneRunUndoInTheNext)
 {
     makeFile(QStringLiteral("a.txt"), "a");
     makeFile(QStringLiteral("b.txt"), "b");
-    auto undoLogs = [&] {
+    auto historyFiles = [&] {
         QStringList found;
-        QDirIterator it(data.path(), {QStringLiteral("cli-undo.json")}, QDir::Files,
+        QDirIterator it(data.path(), {QStringLiteral("history-*.json")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             found << it.next();
@@ -535,33 +537,35 @@ TEST_F(CliToolTest, ApplyInOneRunUndoInTheNext)
         QStringLiteral("Đã đổi tên 2 file. Chạy nomira-cli --undo nếu muốn hoàn tác.\n")))
         << applied.output.toStdString();
     EXPECT_EQ(entries(), strings({"x-a.txt", "x-b.txt"}));
-    EXPECT_EQ(undoLogs().size(), 1);
+    EXPECT_EQ(historyFiles().size(), 1);
 
-    // A name taken meanwhile: the undo rolls back and the log stays for a later try.
+    // An old name taken meanwhile: that file is left alone and named, the other comes
+    // back, and the run says it was partial.
     makeFile(QStringLiteral("a.txt"), "new");
-    ToolRun blocked = run({QStringLiteral("--undo")});
-    EXPECT_EQ(blocked.exitCode, 3) << blocked.output.toStdString();
-    EXPECT_TRUE(blocked.errors.contains(QStringLiteral("Không hoàn tác được")))
-        << blocked.errors.toStdString();
-    EXPECT_EQ(entries(), strings({"a.txt", "x-a.txt", "x-b.txt"}));
-    EXPECT_EQ(undoLogs().size(), 1);
+    ToolRun partial = run({QStringLiteral("--undo")});
+    EXPECT_EQ(partial.exitCode, 6) << partial.output.toStdString();
+    EXPECT_TRUE(partial.errors.contains(QStringLiteral("Đã trả lại tên cũ cho 1 file.")) &&
+                partial.errors.contains(path(QStringLiteral("x-a.txt"))))
+        << partial.errors.toStdString();
+    EXPECT_EQ(entries(), strings({"a.txt", "b.txt", "x-a.txt"}));
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("a.txt"))), QByteArray("new"));
 
+    // The file left alone stays in the entry: once its name is free it goes back.
     QFile::remove(path(QStringLiteral("a.txt")));
     ToolRun undone = run({QStringLiteral("--json"), QStringLiteral("--undo")});
     ASSERT_EQ(undone.exitCode, 0) << undone.errors.toStdString();
     ASSERT_EQ(undone.lines.size(), 1);
     EXPECT_EQ(undone.lines[0][QLatin1String("message")].toString(),
-              QStringLiteral("Đã trả lại tên cũ cho 2 file."));
+              QStringLiteral("Đã trả lại tên cũ cho 1 file."));
     EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("a.txt"))), QByteArray("a"));
-    EXPECT_TRUE(undoLogs().isEmpty());
 
     ToolRun again = run({QStringLiteral("--undo")});
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(again.output, QStringLiteral("Không có lần đổi tên nào để hoàn tác.\n"));
     EXPECT_EQ(entries(), strings({"a.txt", "b.txt"}));
 
-    // A damaged log is refused, and nothing moves.
+    // A damaged log of an older version is refused, and nothing moves.
     TestSupport::writeFile(data.filePath(QStringLiteral("Nomira/Nomira/cli-undo.json")),
                            R"({"version": 1, "moves": [{"from": "/etc/passwd", "to": "/tmp/passwd"}]})");
     ToolRun damaged = run({QStringLiteral("--undo")});
@@ -585,15 +589,15 @@ TEST_F(CliToolTest, UndoRefusesAFileThatReplacedTheRenamedOne)
     makeFile(QStringLiteral("n.txt"), "another");
 
     ToolRun undone = run({QStringLiteral("--undo")});
-    EXPECT_EQ(undone.exitCode, 3) << undone.output.toStdString() << undone.errors.toStdString();
+    EXPECT_EQ(undone.exitCode, 5) << undone.output.toStdString() << undone.errors.toStdString();
     EXPECT_TRUE(undone.errors.contains(QStringLiteral("Không hoàn tác được")) &&
                 undone.errors.contains(path(QStringLiteral("n.txt"))) &&
-                undone.errors.contains(QStringLiteral("một file khác đã thế chỗ nó")))
+                undone.errors.contains(QStringLiteral("một file khác đã thế chỗ")))
         << undone.errors.toStdString();
     EXPECT_EQ(entries(), strings({"kept.txt", "n.txt"}));
     EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("n.txt"))), QByteArray("another"));
 
-    // The log stays: with the renamed file back at its name, the undo goes through.
+    // The entry stays: with the renamed file back at its name, the undo goes through.
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("n.txt"))));
     ASSERT_TRUE(QFile::rename(path(QStringLiteral("kept.txt")), path(QStringLiteral("n.txt"))));
     ToolRun retried = run({QStringLiteral("--undo")});
@@ -1174,3 +1178,189 @@ TEST_F(CliToolTest, DuplicatesAndCompanionsByDate)
     ToolRun undated = run({QStringLiteral("--json"), QStringLiteral("--prefix=x"), dir.path()});
     EXPECT_TRUE(undated.lines[0][QLatin1String("dateSource")].isNull());
 }
+
+// The history outlives each run: a later run lists every batch, undoes independent ones
+// in any order, and refuses to undo a batch before a later one that renamed its files
+// again, naming that later batch.
+TEST_F(CliToolTest, HistoryUndoesAcrossRunsInAnyOrderButNotUnderALaterBatch)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("one")) &&
+                QDir(dir.path()).mkpath(QStringLiteral("two")));
+    makeFile(QStringLiteral("one/a.txt"), "a");
+    makeFile(QStringLiteral("two/b.txt"), "b");
+    const QString one = path(QStringLiteral("one")), two = path(QStringLiteral("two"));
+    auto names = [](const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); };
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--prefix=x-"), one}, QStringList{QStringLiteral("--prefix=y-"), two},
+          QStringList{QStringLiteral("--suffix=-z"), one}}) {
+        ToolRun applied = run(QStringList{QStringLiteral("--apply")} + args);
+        ASSERT_EQ(applied.exitCode, 0) << applied.errors.toStdString();
+    }
+    ASSERT_EQ(names(one), strings({"x-a-z.txt"}));
+
+    ToolRun listed = run({QStringLiteral("--history"), QStringLiteral("--json")});
+    ASSERT_EQ(listed.exitCode, 0) << listed.errors.toStdString();
+    ASSERT_EQ(listed.lines.size(), 3);
+    QStringList ids;
+    for (const QJsonObject& line : listed.lines) {
+        ids << line[QLatin1String("id")].toString();
+        EXPECT_EQ(line[QLatin1String("count")].toInt(), 1);
+        EXPECT_FALSE(line[QLatin1String("undone")].toBool());
+        EXPECT_TRUE(
+            QDateTime::fromString(line[QLatin1String("time")].toString(), Qt::ISODateWithMs).isValid());
+    }
+    // Newest first: the second renaming of "one", then "two", then the first.
+    EXPECT_EQ(listed.lines[0][QLatin1String("folders")].toArray().first().toString(), one);
+    EXPECT_EQ(listed.lines[1][QLatin1String("folders")].toArray().first().toString(), two);
+    const QString laterOne = ids[0], inTwo = ids[1], firstOne = ids[2];
+
+    ToolRun chained = run({QStringLiteral("--undo"), firstOne});
+    EXPECT_EQ(chained.exitCode, 5);
+    EXPECT_TRUE(chained.errors.contains(laterOne)) << chained.errors.toStdString();
+    EXPECT_EQ(names(one), strings({"x-a-z.txt"}));
+
+    // The batch in "two" is older than the last one and independent of it.
+    ToolRun middle = run({QStringLiteral("--undo=") + inTwo});
+    EXPECT_EQ(middle.exitCode, 0) << middle.errors.toStdString();
+    EXPECT_EQ(names(two), strings({"b.txt"}));
+    ToolRun twice = run({QStringLiteral("--undo"), inTwo});
+    EXPECT_EQ(twice.exitCode, 5);
+
+    // Without an id: the newest batch not undone, then the one it was chained to.
+    for (const char* expected : {"x-a.txt", "a.txt"}) {
+        ToolRun undone = run({QStringLiteral("--undo")});
+        EXPECT_EQ(undone.exitCode, 0) << undone.errors.toStdString();
+        EXPECT_EQ(names(one), strings({expected}));
+    }
+    EXPECT_EQ(TestSupport::readFile(path(QStringLiteral("one/a.txt"))), QByteArray("a"));
+    ToolRun readable = run({QStringLiteral("--history")});
+    EXPECT_EQ(readable.output.count(QStringLiteral("[đã hoàn tác]")), 3) << readable.output.toStdString();
+    EXPECT_EQ(run({QStringLiteral("--undo"), QStringLiteral("../../etc/passwd")}).exitCode, 2);
+}
+
+// A run killed in the middle of an undo from the history: the next run brings the
+// undo's files back to where the batch had left them, and the entry can still be undone.
+TEST_F(CliToolTest, AnUndoFromTheHistoryKilledHalfWayIsRecoveredAtTheNextStart)
+{
+    constexpr int fileCount = 40;
+    for (int i = 0; i < fileCount; ++i)
+        makeFile(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')), QByteArray::number(i));
+    ASSERT_EQ(run({QStringLiteral("--prefix=new-"), QStringLiteral("--apply"), dir.path()}).exitCode, 0);
+    const QStringList renamed = entries();
+
+    QProcess child;
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("NOMIRA_TEST_SLOW_MOVES_US"), QStringLiteral("50000"));
+    child.setProcessEnvironment(env);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(program(), {QStringLiteral("--undo")});
+    ASSERT_TRUE(child.waitForStarted());
+    auto staged = [&] {
+        const QStringList names = entries();
+        return std::any_of(names.begin(), names.end(),
+                           [](const QString& n) { return n.startsWith(QLatin1String(".nomira-")); });
+    };
+    while (!staged())
+        ASSERT_FALSE(child.waitForFinished(1)) << "the undo ended before the kill";
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(60000));
+
+    ToolRun listed = run({QStringLiteral("--history"), QStringLiteral("--json")});
+    EXPECT_TRUE(listed.errors.contains(QStringLiteral("Lần đổi tên trước bị gián đoạn")))
+        << listed.errors.toStdString();
+    EXPECT_EQ(entries(), renamed);
+    ASSERT_EQ(listed.lines.size(), 1);
+    EXPECT_FALSE(listed.lines[0][QLatin1String("undone")].toBool());
+
+    ToolRun undone = run({QStringLiteral("--undo")});
+    EXPECT_EQ(undone.exitCode, 0) << undone.errors.toStdString();
+    const QStringList names = entries();
+    ASSERT_EQ(names.size(), fileCount);
+    for (int i = 0; i < fileCount; ++i)
+        EXPECT_EQ(TestSupport::readFile(path(names[i])), QByteArray::number(i)) << names[i].toStdString();
+    EXPECT_TRUE(names.first() == QStringLiteral("f00.txt")) << names.join(u' ').toStdString();
+}
+
+#ifndef Q_OS_WIN
+// A history file that cannot be trusted is named and left exactly as it was; --undo
+// without an id will not guess past it, and nothing moves.
+TEST_F(CliToolTest, HistoryFilesThatCannotBeTrustedAreReportedAndLeftAlone)
+{
+    makeFile(QStringLiteral("a.txt"), "a");
+    ASSERT_EQ(run({QStringLiteral("--prefix=x-"), QStringLiteral("--apply"), dir.path()}).exitCode, 0);
+    const QString folder = data.filePath(QStringLiteral("Nomira/Nomira"));
+    const QStringList stored = QDir(folder).entryList({QStringLiteral("history-*.json")});
+    ASSERT_EQ(stored.size(), 1);
+    const QByteArray valid = TestSupport::readFile(folder + u'/' + stored.first());
+    const QString bad = folder + QStringLiteral("/history-29991231-235959-999.json");
+    const QByteArray nativeBad = QFile::encodeName(bad);
+    QByteArray sameIdValid = valid;
+    sameIdValid.replace(stored.first().mid(8, 19).toUtf8(), "29991231-235959-999");
+
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases = {
+        {"readable by others",
+         [&] {
+             TestSupport::writeFile(bad, sameIdValid);
+             ::chmod(nativeBad.constData(), 0644);
+         }},
+        {"another user's",
+         [&] {
+             TestSupport::writeFile(bad, sameIdValid);
+             ::chmod(nativeBad.constData(), ::geteuid() == 0 ? 0600 : 0644);
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown(nativeBad.constData(), 65534, gid_t(-1)), 0);
+             }
+         }},
+        {"a link",
+         [&] {
+             const QString elsewhere = scratch.filePath(QStringLiteral("entry.json"));
+             TestSupport::writeFile(elsewhere, sameIdValid);
+             ::chmod(QFile::encodeName(elsewhere).constData(), 0600);
+             ASSERT_TRUE(QFile::link(elsewhere, bad));
+         }},
+        {"from a newer version",
+         [&] {
+             QByteArray newer = sameIdValid;
+             newer.replace("{\"version\":1,", "{\"version\":7,");
+             TestSupport::writeFile(bad, newer);
+             ::chmod(nativeBad.constData(), 0600);
+         }},
+        {"damaged",
+         [&] {
+             TestSupport::writeFile(bad, sameIdValid.left(sameIdValid.size() / 2));
+             ::chmod(nativeBad.constData(), 0600);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const QByteArray before = QFileInfo(bad).isSymLink() ? QByteArray() : TestSupport::readFile(bad);
+        ToolRun listed = run({QStringLiteral("--history")});
+        EXPECT_EQ(listed.exitCode, 0);
+        EXPECT_TRUE(listed.errors.contains(bad)) << listed.errors.toStdString();
+        EXPECT_TRUE(listed.output.contains(stored.first().mid(8, 19))) << "the good entry is still listed";
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("--undo")},
+              QStringList{QStringLiteral("--undo"), QStringLiteral("29991231-235959-999")}}) {
+            ToolRun undone = run(args);
+            EXPECT_EQ(undone.exitCode, 2) << undone.errors.toStdString();
+            EXPECT_TRUE(undone.errors.contains(bad)) << undone.errors.toStdString();
+        }
+        EXPECT_EQ(entries(), strings({"x-a.txt"}));
+        QFileInfo after(bad);
+        EXPECT_TRUE(after.exists() || after.isSymLink()) << "the file stays for the user to look at";
+        if (!after.isSymLink()) {
+            EXPECT_EQ(TestSupport::readFile(bad), before);
+        }
+        ASSERT_EQ(::unlink(nativeBad.constData()), 0);
+    }
+    ToolRun undone = run({QStringLiteral("--undo")});
+    EXPECT_EQ(undone.exitCode, 0) << undone.errors.toStdString();
+    EXPECT_EQ(entries(), strings({"a.txt"}));
+}
+#endif

@@ -209,6 +209,14 @@ TEST(CommandLine, ProgramOptionsAndPaths)
     EXPECT_EQ(languageArgument({u"--lang"_s, u"vi"_s, u"--lang=en"_s}), u"en"_s);
     EXPECT_EQ(languageArgument({u"--"_s, u"--lang=en"_s}), std::nullopt);
     EXPECT_EQ(languageArgument({u"--lang"_s, u"fr"_s}), std::nullopt);
+
+    // The batch to undo, attached or as the next argument; a file of that name is not one.
+    EXPECT_EQ(fromOptions({u"--undo=20240501-100000-000"_s}).undoId, u"20240501-100000-000"_s);
+    const CommandLine undo = fromOptions({u"--undo"_s, u"20240501-100000-000-2"_s});
+    EXPECT_TRUE(undo.undo && undo.paths.isEmpty());
+    EXPECT_EQ(undo.undoId, u"20240501-100000-000-2"_s);
+    EXPECT_EQ(fromOptions({u"--apply"_s, u"--undo"_s, u"20240501-100000-000"_s}).undoId, std::nullopt);
+    EXPECT_TRUE(fromOptions({u"--history"_s, u"--json"_s}).history);
 }
 
 TEST(CommandLine, BadOptionsAreRefusedWithAReason)
@@ -232,6 +240,11 @@ TEST(CommandLine, BadOptionsAreRefusedWithAReason)
         {"unknown language", {u"--lang"_s, u"fr"_s}},
         {"undo with files", {u"--undo"_s, u"a.txt"_s}},
         {"undo with rules", {u"--undo"_s, u"--prefix"_s, u"x"_s}},
+        {"undo of an id and a file", {u"--undo"_s, u"20240501-100000-000"_s, u"a.txt"_s}},
+        {"undo of what is not an id", {u"--undo=../x"_s}},
+        {"an id to undo with --apply", {u"--apply"_s, u"--undo=20240501-100000-000"_s, u"a.txt"_s}},
+        {"history with files", {u"--history"_s, u"a.txt"_s}},
+        {"history with undo", {u"--history"_s, u"--undo"_s}},
         {"two rules files", {u"--rules"_s, u"a.json"_s, u"--rules"_s, u"b.json"_s}},
         {"missing rules file", {u"--rules"_s, u"/nonexistent/rules.json"_s}},
         {"--at without an edit before it", {u"--at"_s, u"1"_s}},
