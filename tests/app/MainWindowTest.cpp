@@ -168,6 +168,44 @@ TEST_F(MainWindowTest, OneProblemTurnsTheCounterOrangeAndBlocksTheApply)
     EXPECT_TRUE(table()->isColumnHidden(PlanTableModel::problemColumn));
 }
 
+// The window gives Alt letters again only when what they rest on changed: a control
+// that shows, a text rewritten, a language switched. Each must still get its letter.
+TEST_F(MainWindowTest, AltLettersFollowControlsThatShowTextsRewrittenAndTheLanguage)
+{
+    makeFile(QStringLiteral("b.txt"));
+    addFiles({QStringLiteral("a.txt"), QStringLiteral("c.txt")});
+    auto* problems = find<QPushButton>("problemsButton");
+    auto* clear = find<QPushButton>("clearButton");
+    ASSERT_FALSE(problems->isVisible());
+    EXPECT_LT(Mnemonics::mnemonicIndex(problems->text()), 0) << "a hidden control keeps no letter";
+
+    typeInto("findField", QStringLiteral("a"));
+    typeInto("replaceField", QStringLiteral("b"));
+    settle();
+    ASSERT_TRUE(problems->isVisible());
+    EXPECT_GE(Mnemonics::mnemonicIndex(problems->text()), 0);
+
+    // A text set anew without its mark, then a keystroke that shows or hides nothing.
+    clear->setText(Mnemonics::plain(clear->text()));
+    typeInto("replaceField", QStringLiteral("b"));
+    settle();
+    EXPECT_GE(Mnemonics::mnemonicIndex(clear->text()), 0);
+
+    const AppLanguage before = Lang::shared().choice();
+    for (AppLanguage language : {AppLanguage::en, AppLanguage::vi}) {
+        Lang::shared().setChoice(language);
+        settle();
+        EXPECT_EQ(Mnemonics::plain(clear->text()), L(QStringLiteral("Xoá danh sách")));
+        EXPECT_GE(Mnemonics::mnemonicIndex(clear->text()), 0);
+    }
+    Lang::shared().setChoice(before);
+
+    find<QLineEdit>("findField")->clear();
+    settle();
+    EXPECT_FALSE(problems->isVisible());
+    EXPECT_LT(Mnemonics::mnemonicIndex(problems->text()), 0);
+}
+
 TEST_F(MainWindowTest, TheProblemsButtonAndF8GoFromOneBlockedRowToTheNext)
 {
     makeFile(QStringLiteral("b 1.txt"));
