@@ -330,13 +330,14 @@ void MainWindow::refresh()
     RenamePlan plan = m_model.plan();
     Footer::State state;
     state.total = static_cast<qsizetype>(plan.items.size());
+    // One pass: whether a name changes costs a comparison of normal forms per name.
     for (const RenamePlan::Item& item : plan.items) {
         if (item.hasProblem())
             ++state.problems;
         if (item.changed())
             ++state.changed;
     }
-    state.canApply = plan.canApply();
+    state.canApply = state.problems == 0 && state.changed > 0;
     state.hasFiles = !m_model.files().empty();
     state.hasUndo = !m_model.undoLog().empty();
     state.busy = m_model.batchRunning();
