@@ -146,8 +146,12 @@ bool appendFolder(const FileUrl& folder, Candidates& candidates, const NameColla
     const std::optional<quint64> device =
         dating == Dating::skip ? deviceOfListedEntries(folder.path()) : std::nullopt;
     const std::vector<size_t> order = nameOrder(files->names, collator);
-    candidates.urls.reserve(candidates.urls.size() + order.size());
-    candidates.listed.reserve(candidates.listed.size() + order.size());
+    // Room for exactly one more folder would move the whole list at every folder of a
+    // tree: the vectors grow by their own rule there.
+    if (candidates.urls.empty()) {
+        candidates.urls.reserve(order.size());
+        candidates.listed.reserve(order.size());
+    }
     for (size_t i : order) {
         candidates.urls.push_back(folder.appendingPathComponent(files->names[i]));
         if (device && files->inodes[i] != 0)
