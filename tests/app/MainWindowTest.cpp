@@ -172,24 +172,25 @@ TEST_F(MainWindowTest, OneProblemTurnsTheCounterOrangeAndBlocksTheApply)
 // that shows, a text rewritten, a language switched. Each must still get its letter.
 TEST_F(MainWindowTest, AltLettersFollowControlsThatShowTextsRewrittenAndTheLanguage)
 {
-    makeFile(QStringLiteral("b.txt"));
+    makeFile(QStringLiteral("z.txt"));
     addFiles({QStringLiteral("a.txt"), QStringLiteral("c.txt")});
     auto* problems = find<QPushButton>("problemsButton");
     auto* clear = find<QPushButton>("clearButton");
     ASSERT_FALSE(problems->isVisible());
     EXPECT_LT(Mnemonics::mnemonicIndex(problems->text()), 0) << "a hidden control keeps no letter";
 
+    // A text set anew without its mark, then a keystroke that shows, hides and renames
+    // nothing (no find text yet).
+    clear->setText(Mnemonics::plain(clear->text()));
+    typeInto("replaceField", QStringLiteral("z"));
+    settle();
+    ASSERT_FALSE(problems->isVisible());
+    EXPECT_GE(Mnemonics::mnemonicIndex(clear->text()), 0);
+
     typeInto("findField", QStringLiteral("a"));
-    typeInto("replaceField", QStringLiteral("b"));
     settle();
     ASSERT_TRUE(problems->isVisible());
     EXPECT_GE(Mnemonics::mnemonicIndex(problems->text()), 0);
-
-    // A text set anew without its mark, then a keystroke that shows or hides nothing.
-    clear->setText(Mnemonics::plain(clear->text()));
-    typeInto("replaceField", QStringLiteral("b"));
-    settle();
-    EXPECT_GE(Mnemonics::mnemonicIndex(clear->text()), 0);
 
     const AppLanguage before = Lang::shared().choice();
     for (AppLanguage language : {AppLanguage::en, AppLanguage::vi}) {
