@@ -334,13 +334,14 @@ void MainWindow::refresh()
     RenamePlan plan = m_model.plan();
     Footer::State state;
     state.total = static_cast<qsizetype>(plan.items.size());
+    // One pass: whether a name changes costs a comparison of normal forms per name.
     for (const RenamePlan::Item& item : plan.items) {
         if (item.hasProblem())
             ++state.problems;
         if (item.changed())
             ++state.changed;
     }
-    state.canApply = plan.canApply();
+    state.canApply = state.problems == 0 && state.changed > 0;
     state.hasFiles = !m_model.files().empty();
     state.hasUndo = !m_model.undoLog().empty();
     state.busy = m_model.batchRunning();
@@ -356,8 +357,10 @@ void MainWindow::refresh()
         m_clearAction->setEnabled(state.hasFiles && !state.busy);
     }
     // Controls came and went (a row of the rules, undo, the problems, the empty state):
-    // the letters go round those on screen now.
-    markMnemonics();
+    // the letters go round those on screen now. A keystroke that shows or hides
+    // nothing and rewrites no text leaves the marks as they are.
+    if (mnemonicState() != m_markedState)
+        markMnemonics();
     showMessage();
 }
 
@@ -469,6 +472,13 @@ void MainWindow::showAbout()
 // click and Ctrl+Return start a batch.
 void MainWindow::markMnemonics()
 {
+    const auto [menus, widgets] = mnemonicTargets();
+    Mnemonics::markWindow(menus, widgets);
+    m_markedState = Mnemonics::windowState(menus, widgets);
+}
+
+std::pair<QList<QMenu*>, QList<QWidget*>> MainWindow::mnemonicTargets() const
+{
     QList<QMenu*> menus;
     for (QMenu* m : {m_appMenu, m_fileMenu, m_editMenu, m_settingsMenu, m_helpMenu})
         if (m)
@@ -476,7 +486,13 @@ void MainWindow::markMnemonics()
     QList<QWidget*> widgets{m_footer->addButton(), m_footer->clearButton(),    m_footer->undoButton(),
                             m_languageMenu,        m_footer->problemsButton(), m_chooseButton};
     widgets += m_rules->mnemonicTargets();
-    Mnemonics::markWindow(menus, widgets);
+    return {menus, widgets};
+}
+
+QString MainWindow::mnemonicState() const
+{
+    const auto [menus, widgets] = mnemonicTargets();
+    return Mnemonics::windowState(menus, widgets);
 }
 
 void MainWindow::restyle()

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <utility>
+
 class Footer;
 class PlanTableModel;
 class PreviewTable;
@@ -76,6 +78,8 @@ private:
     void showMessage();
     void messageClosed();
     void markMnemonics();
+    std::pair<QList<QMenu*>, QList<QWidget*>> mnemonicTargets() const;
+    QString mnemonicState() const;
     void restyle();
     void fitMinimumSize();
     void batchRunningChanged();
@@ -83,6 +87,8 @@ private:
     RenameModel& m_model;
     bool m_refreshPending = false;
     QString m_titledCode;
+    // What the Alt letters were last given for (Mnemonics::windowState).
+    QString m_markedState;
 
     QVBoxLayout* m_bannerSlot = nullptr;
     FileArea* m_fileArea = nullptr;

@@ -284,4 +284,40 @@ QSet<QChar> markMenus(const QList<QMenu*>& menus)
     return titles;
 }
 
+namespace
+{
+
+void appendItems(QString& state, const QMenu* menu)
+{
+    for (const QAction* action : menu->actions()) {
+        state += action->text();
+        state += u'\x1e';
+        if (const QMenu* sub = action->menu()) {
+            appendItems(state, sub);
+            state += u'\x1d';
+        }
+    }
+}
+
+} // namespace
+
+QString windowState(const QList<QMenu*>& menus, const QList<QWidget*>& widgets)
+{
+    QString state;
+    for (const QMenu* menu : menus) {
+        state += menu->title();
+        state += u'\x1f';
+        appendItems(state, menu);
+        state += u'\x1d';
+    }
+    for (QWidget* w : widgets) {
+        // Another control in the same place is another state, whatever its text.
+        state += QString::number(quintptr(w), 16);
+        state += w->isVisibleTo(w->window()) ? u'+' : u'-';
+        state += textOf(w);
+        state += u'\x1f';
+    }
+    return state;
+}
+
 } // namespace Mnemonics

@@ -51,4 +51,9 @@ void markItems(QMenu* menu);
 // Marks the titles of the menus (a menu bar), and within each menu its own items.
 QSet<QChar> markMenus(const QList<QMenu*>& menus);
 
+// All that markWindow's marks rest on: the menus' titles and items and the widgets'
+// texts and visibility, as one value. While it stays the same, marking again would
+// change nothing, so a window need not mark again until it differs.
+QString windowState(const QList<QMenu*>& menus, const QList<QWidget*>& widgets);
+
 } // namespace Mnemonics

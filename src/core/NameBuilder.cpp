@@ -9,6 +9,7 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <utility>
 
 NameBuilder::NameBuilder(const RenameRules& rules)
     : m_rules(rules), m_find(Text::nfc(rules.find)), m_replace(Text::nfc(rules.replace))
@@ -89,11 +90,11 @@ qsizetype boundaryAt(const TextPosition& at, qsizetype characters)
 } // namespace
 
 // Deletion first, then insertion, so that what is inserted is never what is deleted.
-QString NameBuilder::positionEdited(const QString& name) const
+QString NameBuilder::positionEdited(QString name) const
 {
     if (!m_characters)
         return name;
-    QString out = name;
+    QString out = std::move(name);
     if (m_rules.deleteCount > 0) {
         const std::vector<qsizetype> starts = m_characters->boundaries(out);
         const qsizetype characters = qsizetype(starts.size()) - 1;
@@ -119,7 +120,7 @@ QString NameBuilder::extension(QStringView current) const
     return ext;
 }
 
-QString NameBuilder::withNumber(const QString& base, qint64 position) const
+QString NameBuilder::withNumber(QString base, qint64 position) const
 {
     if (!m_rules.numbering)
         return base;
@@ -175,7 +176,9 @@ QString NameBuilder::newName(const RenameFile& file, qint64 position) const
         break;
     }
     }
-    QString name = withNumber(positionEdited(base), position);
+    // Handed on, not copied: a second owner of the text would make the appends below
+    // copy it.
+    QString name = withNumber(positionEdited(std::move(base)), position);
     if (!m_rules.prefix.isEmpty() || !m_rules.suffix.isEmpty())
         name = m_rules.prefix % name % m_rules.suffix;
     name = cased(name);
@@ -187,6 +190,12 @@ QString NameBuilder::newName(const RenameFile& file, qint64 position) const
 
     if (ext.isEmpty() && m_newExtension.isEmpty())
         return name;
+    if (!m_rules.removeExtension && !m_rules.lowercaseExtension && m_newExtension.isEmpty()) {
+        name.reserve(name.size() + 1 + ext.size());
+        name += u'.';
+        name += ext;
+        return name;
+    }
     const QString extText = extension(ext);
     if (extText.isEmpty())
         return name;

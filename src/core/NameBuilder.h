@@ -34,9 +34,9 @@ public:
 private:
     QString baseName(const RenameFile& file, QStringView stem) const;
     QString replaced(const QString& text) const;
-    QString positionEdited(const QString& name) const;
+    QString positionEdited(QString name) const;
     QString extension(QStringView current) const;
-    QString withNumber(const QString& base, qint64 position) const;
+    QString withNumber(QString base, qint64 position) const;
     QString cased(const QString& name) const;
 
     const RenameRules& m_rules;

@@ -21,7 +21,9 @@ namespace Parallel
 // The cores the system reports, at least one.
 inline int cores()
 {
-    return int(std::max(1u, std::thread::hardware_concurrency()));
+    // Asked once: glibc reads the count from /sys at every call, and small jobs ask often.
+    static const int count = int(std::max(1u, std::thread::hardware_concurrency()));
+    return count;
 }
 
 // How many threads a job of `count` items is worth, when each thread should get at

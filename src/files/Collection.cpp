@@ -11,6 +11,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <numeric>
 #include <string_view>
 
@@ -146,8 +148,12 @@ bool appendFolder(const FileUrl& folder, Candidates& candidates, const NameColla
     const std::optional<quint64> device =
         dating == Dating::skip ? deviceOfListedEntries(folder.path()) : std::nullopt;
     const std::vector<size_t> order = nameOrder(files->names, collator);
-    candidates.urls.reserve(candidates.urls.size() + order.size());
-    candidates.listed.reserve(candidates.listed.size() + order.size());
+    // Room for exactly one more folder would move the whole list at every folder of a
+    // tree: the vectors grow by their own rule there.
+    if (candidates.urls.empty()) {
+        candidates.urls.reserve(order.size());
+        candidates.listed.reserve(order.size());
+    }
     for (size_t i : order) {
         candidates.urls.push_back(folder.appendingPathComponent(files->names[i]));
         if (device && files->inodes[i] != 0)
@@ -158,41 +164,102 @@ bool appendFolder(const FileUrl& folder, Candidates& candidates, const NameColla
     return true;
 }
 
+// One folder of a tree as read ahead of the walk, before the walk decides whether to
+// take it: its identity, its files in order and its sub-folders in name order. The
+// listing's reading joins the walk's only when the walk takes the folder.
+struct TreeFolder {
+    std::optional<FileIdentity> id;
+    bool readable = false;
+    Candidates files;
+    std::vector<FolderListings::Reading> listings;
+    std::vector<FileUrl> subFolders;
+};
+
+TreeFolder readTreeFolder(const FileUrl& folder, const NameCollator& collator, Dating dating)
+{
+    TreeFolder read;
+    read.id = entryIdentity(folder.path());
+    std::vector<QString> names;
+    read.readable = appendFolder(folder, read.files, collator, dating, read.listings, &names);
+    std::vector<std::pair<QByteArray, QString>> keyed;
+    keyed.reserve(names.size());
+    for (QString& name : names) {
+        QByteArray key;
+        collator.appendSortKey(name, key);
+        keyed.emplace_back(std::move(key), std::move(name));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    read.subFolders.reserve(keyed.size());
+    for (const auto& [key, name] : keyed)
+        read.subFolders.push_back(folder.appendingPathComponent(name));
+    return read;
+}
+
 // A folder's files, then its sub-folders' in name order, depth first. A listing's
 // folders are real folders, never links to them, and a folder met again (a bind mount
 // of one of its parents) is not walked again, so no walk loops. The walk ends once it
 // holds `enough` candidates; true when folders were left unwalked.
+//
+// Reading a folder depends on its path alone, so the next folders the walk will come
+// to are read ahead on several cores, a few at a time; the walk itself stays in order
+// and on this thread, and a folder read ahead but never reached is only dropped.
 bool appendTree(const FileUrl& top, Candidates& candidates, const NameCollator& collator, Dating dating,
                 std::vector<FolderListings::Reading>& listings, size_t enough,
                 std::vector<QString>& unreadable)
 {
-    std::vector<FileUrl> pending{top};
+    // Enough to keep the cores busy between two waits, few enough that a walk the
+    // limit stops reads little in vain.
+    constexpr size_t kReadAhead = 32;
+    struct Pending {
+        FileUrl folder;
+        std::optional<TreeFolder> read;
+    };
+    std::vector<Pending> pending;
+    pending.push_back({top, std::nullopt});
+    // One collator per slice of a read-ahead: a collator is not shared by threads.
+    std::vector<std::unique_ptr<NameCollator>> collators;
     QSet<FileIdentity> walked;
     while (!pending.empty()) {
         if (candidates.urls.size() > enough)
             return true;
-        const FileUrl folder = std::move(pending.back());
+        if (!pending.back().read) {
+            size_t first = pending.size() - 1;
+            while (first > 0 && pending.size() - first < kReadAhead && !pending[first - 1].read)
+                --first;
+            const qsizetype count = qsizetype(pending.size() - first);
+            const int parts = int(std::min<qsizetype>(count, Parallel::cores()));
+            if (collators.size() < size_t(parts))
+                collators.resize(size_t(parts));
+            for (int part = 1; part < parts; ++part)
+                if (!collators[size_t(part)])
+                    collators[size_t(part)] = std::make_unique<NameCollator>();
+            Parallel::forEachSlice(count, parts, [&](qsizetype begin, qsizetype end, int part) {
+                const NameCollator& own = part == 0 ? collator : *collators[size_t(part)];
+                for (qsizetype i = begin; i < end; ++i) {
+                    Pending& next = pending[first + size_t(i)];
+                    next.read = readTreeFolder(next.folder, own, dating);
+                }
+            });
+        }
+        Pending current = std::move(pending.back());
         pending.pop_back();
-        if (const std::optional<FileIdentity> id = entryIdentity(folder.path())) {
-            if (walked.contains(*id))
+        TreeFolder& read = *current.read;
+        if (read.id) {
+            if (walked.contains(*read.id))
                 continue;
-            walked.insert(*id);
+            walked.insert(*read.id);
         }
-        std::vector<QString> names;
-        if (!appendFolder(folder, candidates, collator, dating, listings, &names))
-            unreadable.push_back(folder.path());
-        std::vector<std::pair<QByteArray, QString>> keyed;
-        keyed.reserve(names.size());
-        for (QString& name : names) {
-            QByteArray key;
-            collator.appendSortKey(name, key);
-            keyed.emplace_back(std::move(key), std::move(name));
-        }
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (!read.readable)
+            unreadable.push_back(current.folder.path());
+        candidates.urls.insert(candidates.urls.end(), std::make_move_iterator(read.files.urls.begin()),
+                               std::make_move_iterator(read.files.urls.end()));
+        candidates.listed.insert(candidates.listed.end(), read.files.listed.begin(), read.files.listed.end());
+        for (FolderListings::Reading& reading : read.listings)
+            listings.push_back(std::move(reading));
         // Last pushed, first walked: the first name goes on top.
-        for (auto it = keyed.rbegin(); it != keyed.rend(); ++it)
-            pending.push_back(folder.appendingPathComponent(it->second));
+        for (auto it = read.subFolders.rbegin(); it != read.subFolders.rend(); ++it)
+            pending.push_back({std::move(*it), std::nullopt});
     }
     return false;
 }

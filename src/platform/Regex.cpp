@@ -47,6 +47,9 @@ URegularExpression* compile(const QString& pattern, bool ignoreCase, UParseError
 struct Regex::Impl {
     URegularExpression* regex = nullptr;
     int groups = 0;
+    // The text the matcher points into, held until the next text replaces it: the
+    // matcher never looks at freed memory, and needs no second setText per name.
+    QString text;
     ~Impl()
     {
         if (regex)
@@ -116,11 +119,14 @@ QString Regex::replaceAll(const QString& text) const
     if (!d->regex)
         return text;
     UErrorCode status = U_ZERO_ERROR;
-    uregex_setText(d->regex, chars(text), int32_t(text.size()), &status);
+    d->text = text;
+    uregex_setText(d->regex, chars(d->text), int32_t(d->text.size()), &status);
     QString out;
     int32_t done = 0;
     bool matched = false;
     while (U_SUCCESS(status) && uregex_findNext(d->regex, &status)) {
+        if (!matched)
+            out.reserve(text.size() + 16);
         matched = true;
         const int32_t start = uregex_start(d->regex, 0, &status);
         const int32_t end = uregex_end(d->regex, 0, &status);
@@ -138,9 +144,6 @@ QString Regex::replaceAll(const QString& text) const
         }
         done = end;
     }
-    // The matcher keeps a pointer to the text: it is let go before the text may be.
-    UErrorCode reset = U_ZERO_ERROR;
-    uregex_setText(d->regex, u"", 0, &reset);
     if (!matched || U_FAILURE(status))
         return text;
     out += QStringView(text).sliced(done);

@@ -57,6 +57,18 @@ const UNormalizer2* nfdInstance()
     return instance;
 }
 
+// Whether the text is certainly composed as it stands (ICU's quick check says yes all
+// the way); a "maybe" counts as no.
+bool surelyComposed(QStringView text)
+{
+    const UNormalizer2* form = nfcInstance();
+    if (!form)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t done = unorm2_spanQuickCheckYes(form, chars(text), int32_t(text.size()), &status);
+    return U_SUCCESS(status) && done == text.size();
+}
+
 QString normalized(const QString& text, const UNormalizer2* form)
 {
     if (!form || Text::isAscii(text))
@@ -252,6 +264,9 @@ bool canonicallyEqual(QStringView a, QStringView b)
     if (a == b)
         return true;
     if (isAscii(a) && isAscii(b))
+        return false;
+    // Two composed texts are equivalent only as they stand: no copies for the common case.
+    if (surelyComposed(a) && surelyComposed(b))
         return false;
     return nfc(a.toString()) == nfc(b.toString());
 }

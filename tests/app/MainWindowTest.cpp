@@ -170,6 +170,45 @@ TEST_F(MainWindowTest, OneProblemTurnsTheCounterOrangeAndBlocksTheApply)
     EXPECT_TRUE(table()->isColumnHidden(PlanTableModel::problemColumn));
 }
 
+// The window gives Alt letters again only when what they rest on changed: a control
+// that shows, a text rewritten, a language switched. Each must still get its letter.
+TEST_F(MainWindowTest, AltLettersFollowControlsThatShowTextsRewrittenAndTheLanguage)
+{
+    makeFile(QStringLiteral("z.txt"));
+    addFiles({QStringLiteral("a.txt"), QStringLiteral("c.txt")});
+    auto* problems = find<QPushButton>("problemsButton");
+    auto* clear = find<QPushButton>("clearButton");
+    ASSERT_FALSE(problems->isVisible());
+    EXPECT_LT(Mnemonics::mnemonicIndex(problems->text()), 0) << "a hidden control keeps no letter";
+
+    // A text set anew without its mark, then a keystroke that shows, hides and renames
+    // nothing (no find text yet).
+    clear->setText(Mnemonics::plain(clear->text()));
+    typeInto("replaceField", QStringLiteral("z"));
+    settle();
+    ASSERT_FALSE(problems->isVisible());
+    EXPECT_GE(Mnemonics::mnemonicIndex(clear->text()), 0);
+
+    typeInto("findField", QStringLiteral("a"));
+    settle();
+    ASSERT_TRUE(problems->isVisible());
+    EXPECT_GE(Mnemonics::mnemonicIndex(problems->text()), 0);
+
+    const AppLanguage before = Lang::shared().choice();
+    for (AppLanguage language : {AppLanguage::en, AppLanguage::vi}) {
+        Lang::shared().setChoice(language);
+        settle();
+        EXPECT_EQ(Mnemonics::plain(clear->text()), L(QStringLiteral("Xoá danh sách")));
+        EXPECT_GE(Mnemonics::mnemonicIndex(clear->text()), 0);
+    }
+    Lang::shared().setChoice(before);
+
+    find<QLineEdit>("findField")->clear();
+    settle();
+    EXPECT_FALSE(problems->isVisible());
+    EXPECT_LT(Mnemonics::mnemonicIndex(problems->text()), 0);
+}
+
 TEST_F(MainWindowTest, TheProblemsButtonAndF8GoFromOneBlockedRowToTheNext)
 {
     makeFile(QStringLiteral("b 1.txt"));

@@ -289,6 +289,40 @@ TEST(Collection, SubFoldersGiveTheirFilesDepthFirstInNameOrder)
               (Names{u"d/link-to-sub/x.jpg"_s, u"d/link-to-sub/deep/z.jpg"_s}));
 }
 
+// A tree wider and deeper than the walk reads at a time: the order is still the depth-
+// first name order, and a limit that falls inside the tree cuts it at the same file.
+TEST(Collection, ALargeTreeKeepsItsDepthFirstOrderWhereverTheLimitFalls)
+{
+    Drop drop;
+    QStringList files;
+    Names expected;
+    for (int top = 0; top < 45; ++top) {
+        const QString folder = QStringLiteral("w/f%1").arg(top, 2, 10, QLatin1Char('0'));
+        files << folder + QStringLiteral("/a.txt");
+        expected.push_back(folder + QStringLiteral("/a.txt"));
+        // Every fifth folder nests three deep, each level with a file of its own.
+        QString deep = folder;
+        for (int level = 0; top % 5 == 0 && level < 3; ++level) {
+            deep += QStringLiteral("/g%1").arg(level);
+            files << deep + QStringLiteral("/b.txt");
+            expected.push_back(deep + QStringLiteral("/b.txt"));
+        }
+    }
+    drop.files(files);
+    drop.folder(u"w/f07/.hidden"_s);
+    drop.files({u"w/f07/.hidden/h.txt"_s});
+    drop.link(u"w/f08/up"_s, drop.path(u"w"_s));
+
+    bool truncated = true;
+    EXPECT_EQ(collectTree(drop, {u"w"_s}, 20000, &truncated), expected);
+    EXPECT_FALSE(truncated);
+    for (const size_t limit : {size_t(1), size_t(33), expected.size() - 1}) {
+        const Names got = collectTree(drop, {u"w"_s}, qsizetype(limit), &truncated);
+        EXPECT_EQ(got, Names(expected.begin(), expected.begin() + qsizetype(limit))) << "limit " << limit;
+        EXPECT_TRUE(truncated) << "limit " << limit;
+    }
+}
+
 TEST(Collection, SubFoldersCountTowardsTheLimit)
 {
     Drop drop;

@@ -99,6 +99,9 @@ TEST(Text, CompositionAndCanonicalEquality)
     EXPECT_FALSE(Text::canonicallyEqual(u"e"_s, u"\u00E9"_s));
     // Marks in a different order that mean the same thing.
     EXPECT_TRUE(Text::canonicallyEqual(u"a\u0323\u0302"_s, u"a\u0302\u0323"_s));
+    // Half composed: a letter that is composed on its own, with a mark that joins it.
+    EXPECT_TRUE(Text::canonicallyEqual(u"Vi\u1EC7t"_s, u"Vi\u00EA\u0323t"_s));
+    EXPECT_FALSE(Text::canonicallyEqual(u"Vi\u1EC7t"_s, u"Vi\u1EC5t"_s));
 }
 
 TEST(Text, DiacriticsRemovedCaseKept)
