@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CommandLine.h"
 
-#include "cli/RuleValues.h"
+#include "core/RuleValues.h"
 #include "core/RenameEngine.h"
 #include "language/Lang.h"
 
