@@ -10,3 +10,5 @@ get_filename_component(_photo_corpus "${PROJECT_SOURCE_DIR}/../shared/fixtures/p
 if(EXISTS "${_photo_corpus}/MANIFEST.tsv")
   set_property(TEST files_dates APPEND PROPERTY ENVIRONMENT "NOMIRA_PHOTO_CORPUS=${_photo_corpus}")
 endif()
+nomira_add_test(files_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/PresetsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/../core/RuleFieldSamples.h
+  LIBS nomira_files)
