@@ -49,3 +49,5 @@ std::variant<CommandLine, QString> parseCommandLine(const QStringList& args);
 QString usageText();
 // The part of the --help text about the rules beyond the plain ones, and their order.
 QString moreUsageText();
+// The part of the --help text about saved presets.
+QString presetUsageText();
