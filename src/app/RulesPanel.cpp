@@ -2,6 +2,7 @@
 #include "app/RulesPanel.h"
 
 #include "app/Mnemonics.h"
+#include "app/PresetMenu.h"
 #include "core/RenameEngine.h"
 #include "language/Lang.h"
 #include "model/RenameModel.h"
@@ -272,6 +273,10 @@ void RulesPanel::build()
     auto* v = new QVBoxLayout(form);
     v->setContentsMargins(12, 4, 12, 12);
     v->setSpacing(4);
+    // Saved rules are one click away, and applied only by that click.
+    m_presets = new PresetMenu(m_model);
+    v->addWidget(m_presets, 0, Qt::AlignLeft);
+    m_mnemonicTargets << m_presets;
     buildFindCard(v);
     buildAddedTextCard(v);
     buildDateCard(v);

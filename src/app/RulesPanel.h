@@ -14,6 +14,7 @@ class QPushButton;
 class QSpinBox;
 class QToolButton;
 class QVBoxLayout;
+class PresetMenu;
 class RenameModel;
 
 // The right-hand column: every rule and the file order, each control written straight
@@ -115,6 +116,7 @@ private:
     QCheckBox* m_lowercaseExtension = nullptr;
     QComboBox* m_order = nullptr;
     QPushButton* m_reset = nullptr;
+    PresetMenu* m_presets = nullptr;
 
     // The rules beyond the plain ones.
     QCheckBox* m_regex = nullptr;
