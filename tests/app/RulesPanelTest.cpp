@@ -304,3 +304,25 @@ TEST_F(RulesPanelTest, OneDuplicateRuleInTwoCardsAndACustomDatePattern)
 }
 
 } // namespace
+
+namespace
+{
+
+// The rows behind an open "More" have no keys of their own: its key leads into them.
+TEST_F(RulesPanelTest, TheKeyOfAnOpenMoreLeadsIntoItsRows)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* more = find<QToolButton>("moreAddedTextButton");
+    more->click();
+    settle();
+    QCoreApplication::processEvents();
+    const qsizetype at = Mnemonics::mnemonicIndex(more->text());
+    ASSERT_GE(at, 0) << more->text().toStdString();
+    const QChar key = more->text().at(at + 1).toUpper();
+    QTest::keyClick(window.get(), Qt::Key(key.unicode()), Qt::AltModifier);
+    EXPECT_TRUE(more->isChecked());
+    EXPECT_TRUE(find<QWidget>("insertField")->hasFocus());
+}
+
+} // namespace
