@@ -92,7 +92,8 @@ void PresetMenu::refill()
     qDeleteAll(m_menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
     const Presets::Listing listing = Presets::list();
     auto addNamed = [](QMenu* menu, const QString& name, auto slot) {
-        QAction* action = menu->addAction(name);
+        // A name's own "&" is a character, not a key.
+        QAction* action = menu->addAction(QString(name).replace(u'&', QStringLiteral("&&")));
         action->setData(name);
         connect(action, &QAction::triggered, menu, [slot, name] { slot(name); });
     };

@@ -3,9 +3,9 @@
 
 #include "files/BatchJournal.h"
 #include "language/Lang.h"
+#include "platform/Collator.h"
 #include "platform/FileOps.h"
 
-#include <QCollator>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -122,10 +122,10 @@ Listing list()
         seen.insert(key(name));
         out.names << name;
     }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(out.names.begin(), out.names.end(),
-              [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    // As the file manager orders names: the user's language, case aside, numbers by value.
+    const NameCollator collator;
+    std::stable_sort(out.names.begin(), out.names.end(),
+                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     return out;
 }
 

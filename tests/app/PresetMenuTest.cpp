@@ -123,14 +123,14 @@ TEST_F(PresetMenuTest, SavedRulesComeBackOnlyWhenPickedAndCanBeRenamedAndDeleted
     model->setOrder(SortOrder::name);
     const RenameRules saved = model->rules();
 
-    answer = QStringLiteral("Tuần");
+    answer = QStringLiteral("Tuần & tháng");
     trigger(L(QStringLiteral("Lưu quy tắc hiện tại…")));
-    EXPECT_EQ(presetItems(), QStringList{QStringLiteral("Tuần")});
+    EXPECT_EQ(presetItems(), QStringList{QStringLiteral("Tuần & tháng")});
 
     find<QPushButton>("resetButton")->click();
     model->setOrder(SortOrder::added);
     EXPECT_EQ(model->rules(), RenameRules());
-    trigger(QStringLiteral("Tuần"));
+    trigger(QStringLiteral("Tuần & tháng"));
     EXPECT_TRUE(identical(model->rules(), saved));
     EXPECT_EQ(model->order(), SortOrder::name);
     EXPECT_EQ(find<QLineEdit>("prefixField")->text(), QStringLiteral("x-"));
@@ -138,13 +138,14 @@ TEST_F(PresetMenuTest, SavedRulesComeBackOnlyWhenPickedAndCanBeRenamedAndDeleted
     // Saving under a taken name asks first; "no" keeps the old rules.
     find<QLineEdit>("prefixField")->setText(QStringLiteral("y-"));
     yes = false;
-    answer = QStringLiteral("TUẦN");
+    answer = QStringLiteral("TUẦN & THÁNG");
     trigger(L(QStringLiteral("Lưu quy tắc hiện tại…")));
-    EXPECT_EQ(std::get<RulesFile>(Presets::load(QStringLiteral("Tuần"))).rules.prefix, QStringLiteral("x-"));
+    EXPECT_EQ(std::get<RulesFile>(Presets::load(QStringLiteral("Tuần & tháng"))).rules.prefix,
+              QStringLiteral("x-"));
     yes = true;
 
     answer = QStringLiteral("Tháng");
-    trigger(QStringLiteral("Tuần"), "renamePresetMenu");
+    trigger(QStringLiteral("Tuần & tháng"), "renamePresetMenu");
     EXPECT_EQ(presetItems(), QStringList{QStringLiteral("Tháng")});
     trigger(QStringLiteral("Tháng"), "deletePresetMenu");
     EXPECT_EQ(presetItems(), QStringList());
