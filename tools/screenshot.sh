@@ -11,6 +11,8 @@ extra=()
 [ "${NOMIRA_SCREENSHOT_DARK:-}" = "1" ] && extra+=(--dark)
 # NOMIRA_SCREENSHOT_MIN=1: the window at its minimum size.
 [ "${NOMIRA_SCREENSHOT_MIN:-}" = "1" ] && extra+=(--min)
+# NOMIRA_SCREENSHOT_PRESETS=1: three saved presets and the rules panel's preset menu open.
+[ "${NOMIRA_SCREENSHOT_PRESETS:-}" = "1" ] && extra+=(--presets)
 
 # NOMIRA_BUILD_DIR: an existing build folder to use instead of ./build.
 build=${NOMIRA_BUILD_DIR:-$root/build}

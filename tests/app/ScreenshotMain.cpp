@@ -1,19 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the main window with the files given and a few rules set, and saves it as a
 // PNG: tools/screenshot.sh drives it for the README.
-//   nomira_screenshot <out.png> [--lang vi|en] [--dark] [--min] [--find TEXT --replace TEXT] <files or
-//   folders...>
+//   nomira_screenshot <out.png> [--lang vi|en] [--dark] [--min] [--presets] [--find TEXT --replace TEXT]
+//   <files or folders...>
+// --presets: a few saved presets (in a data folder of this run) and their menu open.
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "files/BatchJournal.h"
+#include "files/Presets.h"
 #include "language/Lang.h"
 #include "model/RenameModel.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -36,6 +43,7 @@ int main(int argc, char** argv)
     RenameRules rules;
     bool dark = false;
     bool smallest = false; // the window at its minimum size
+    bool presets = false;
     std::vector<FileUrl> urls;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -51,6 +59,8 @@ int main(int argc, char** argv)
             dark = true;
         else if (arg == QLatin1String("--min"))
             smallest = true;
+        else if (arg == QLatin1String("--presets"))
+            presets = true;
         else
             urls.push_back(FileUrl::fromPath(QFileInfo(arg).absoluteFilePath()));
     }
@@ -83,6 +93,23 @@ int main(int argc, char** argv)
     }
 
     Lang::shared().setChoice(language == QLatin1String("en") ? AppLanguage::en : AppLanguage::vi);
+    QTemporaryDir data;
+    if (presets) {
+        RenameEngine::BatchJournal::setDirectory(data.path());
+        RulesFile weekly;
+        weekly.rules.useDateName = true;
+        weekly.rules.lowercaseExtension = true;
+        weekly.order = SortOrder::date;
+        Presets::save(QStringLiteral("Ảnh trong tuần"), weekly);
+        RulesFile wedding;
+        wedding.rules.prefix = QStringLiteral("Cưới Lan & Minh ");
+        wedding.rules.numbering = true;
+        Presets::save(QStringLiteral("Đám cưới — Lan & Minh"), wedding);
+        RulesFile scans;
+        scans.rules.removeAccents = true;
+        scans.rules.spaces = SpaceStyle::dash;
+        Presets::save(QStringLiteral("Scan tài liệu"), scans);
+    }
     RenameModel model;
     MainWindow window(model);
     window.resize(smallest ? window.minimumSize() : QSize(1100, 660));
@@ -96,7 +123,20 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }
-    if (!window.grab().save(out)) {
+    QPixmap shot = window.grab();
+    if (presets) {
+        // The menu is a window of its own: drawn onto the main window where it opened.
+        auto* button = window.findChild<QToolButton*>(QStringLiteral("presetsButton"));
+        QMenu* menu = button->menu();
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        QPainter painter(&shot);
+        painter.drawPixmap(menu->pos() - window.mapToGlobal(QPoint(0, 0)), menu->grab());
+    }
+    if (!shot.save(out)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
         return 1;
     }
