@@ -171,6 +171,10 @@ public:
 
     void watch(const QList<QMenu*>& menus, const QList<QWidget*>& widgets)
     {
+        // The window names the same widgets on most calls: nothing to install then.
+        if (std::equal(widgets.cbegin(), widgets.cend(), m_widgets.cbegin(), m_widgets.cend()) &&
+            std::equal(menus.cbegin(), menus.cend(), m_menus.cbegin(), m_menus.cend()))
+            return;
         m_menus.clear();
         m_widgets.clear();
         for (QMenu* menu : menus)
