@@ -81,8 +81,8 @@ PresetMenu::PresetMenu(RenameModel& model, QWidget* parent) : QToolButton(parent
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("presetsMenu"));
     setMenu(m_menu);
+    // Read when opened, never as the window opens: a fresh window touches no preset.
     connect(m_menu, &QMenu::aboutToShow, this, &PresetMenu::refill);
-    refill();
 }
 
 void PresetMenu::refill()

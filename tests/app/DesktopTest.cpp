@@ -660,6 +660,10 @@ TEST_F(DesktopTest, MenusCarryMnemonicsQuitAndAbout)
 TEST_F(DesktopTest, EveryLabelledControlHasItsOwnAltLetterInBothLanguagesAndRenameHasNone)
 {
     addFiles({QStringLiteral("a.txt")});
+    // A name to fix, so that the footer's link to it wants a key too.
+    RenameRules slash;
+    slash.suffix = QStringLiteral("/");
+    model->setRules(slash);
     const AppLanguage before = Lang::shared().choice();
     // As the window opens; with numbering and the date rule on; and with every row
     // there is (each card's "More" open, a date pattern of the user's own).
