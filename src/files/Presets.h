@@ -20,7 +20,7 @@ namespace Presets
 // Longer names are refused rather than cut, so that two never end up as one.
 inline constexpr qsizetype maxNameLength = 200;
 // Every field of the rules with long texts fits many times over.
-inline constexpr qint64 maxFileSize = 256 * 1024;
+inline constexpr qint64 maxFileSize = qint64(256) * 1024;
 
 QString folder();
 
