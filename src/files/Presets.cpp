@@ -38,9 +38,15 @@ std::variant<RulesFile, QString> readStored(const QString& path)
     std::variant<RulesFile, QString> parsed = RulesJson::parse(*bytes);
     if (auto* problem = std::get_if<QString>(&parsed))
         return L(QStringLiteral("Mẫu quy tắc %@ không dùng được, để nguyên: %@"), {path, *problem});
-    if (std::get<RulesFile>(parsed).name.isEmpty())
+    const QString name = std::get<RulesFile>(parsed).name;
+    if (name.isEmpty())
         return L(QStringLiteral("Mẫu quy tắc %@ không dùng được, để nguyên: %@"),
                  {path, L(QStringLiteral("không có tên (\"name\")"))});
+    // A file copied in under another file name would answer to a name that leads
+    // elsewhere.
+    if (!path.endsWith(u'/' + fileName(name)))
+        return L(QStringLiteral("Mẫu quy tắc %@ không dùng được, để nguyên: %@"),
+                 {path, L(QStringLiteral("tên \"%@\" của nó ứng với file %@"), {name, fileName(name)})});
     return parsed;
 }
 
@@ -114,10 +120,8 @@ Listing list()
             out.problems << *problem;
             continue;
         }
-        // A file copied in under another name answers to the name inside it only
-        // where that name leads back to it.
         const QString name = cleanName(std::get<RulesFile>(read).name);
-        if (fileName(name) != entry.name || seen.contains(key(name)))
+        if (seen.contains(key(name)))
             continue;
         seen.insert(key(name));
         out.names << name;

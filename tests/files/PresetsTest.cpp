@@ -158,6 +158,7 @@ TEST_F(PresetsTest, BadFilesAreReportedAndLeftAlone)
         {"damaged", "{\"name\": \"x\", ", {}, "JSON"},
         {"unknown field", "{\"name\": \"x\", \"prefixx\": \"A\"}", {}, "prefixx"},
         {"bad value", "{\"name\": \"x\", \"caseStyle\": \"shouty\"}", {}, "caseStyle"},
+        {"another preset's name", "{\"name\": \"y\"}", {}, "\"y\""},
         {"too large",
          "{\"name\": \"x\", \"prefix\": \"" + QByteArray(Presets::maxFileSize, 'a') + "\"}",
          {},
