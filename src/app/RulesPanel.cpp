@@ -399,7 +399,8 @@ void RulesPanel::buildNumberingCard(QVBoxLayout* form)
     m_separator->addItem(QStringLiteral("-"), QStringLiteral("-"));
     m_separator->addItem(QStringLiteral("_"), QStringLiteral("_"));
     m_separator->addItem(L(QStringLiteral("Không có")), QString(QLatin1String("")));
-    m_separatorRow = row(card, L(QStringLiteral("Nối bằng")), m_separator);
+    // The number's form is one group: the separator follows the digits by Tab.
+    m_separatorRow = row(card, L(QStringLiteral("Nối bằng")), m_separator, Reach::inGroup);
     buildMoreNumbering(card);
     m_fixDuplicatesByNumber = toggle(QStringLiteral("fixDuplicatesNumberingToggle"),
                                      L(QStringLiteral("Trùng tên thì thêm -2, -3…")));
