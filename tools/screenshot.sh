@@ -17,6 +17,8 @@ extra=()
 # NOMIRA_SCREENSHOT_SCENE=photos: a phone's camera roll named by date, Live Photos kept
 # with their picture, a burst left colliding so that the hint shows.
 scene=${NOMIRA_SCREENSHOT_SCENE:-holiday}
+# NOMIRA_SCREENSHOT_PRESETS=1: three saved presets and the rules panel's preset menu open.
+[ "${NOMIRA_SCREENSHOT_PRESETS:-}" = "1" ] && extra+=(--presets)
 
 # NOMIRA_BUILD_DIR: an existing build folder to use instead of ./build.
 build=${NOMIRA_BUILD_DIR:-$root/build}

@@ -3,11 +3,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace Mnemonics
 {
@@ -86,6 +89,33 @@ QString markAt(const QString& text, int at)
     return out;
 }
 
+// The marker of a key that the text does not hold: " (&1)" after it, as texts in
+// scripts without Latin letters carry theirs.
+QString withKey(const QString& text, QChar key)
+{
+    return markAt(text, -1) + QStringLiteral(" (&") + key.toUpper() + u')';
+}
+
+// Where a key written after the text begins, or -1.
+qsizetype appendedKeyAt(const QString& text)
+{
+    const qsizetype at = text.size() - 5;
+    if (at < 0 || !text.endsWith(u')') || text.mid(at, 3) != QLatin1String(" (&") ||
+        !typeable(text.at(at + 3)))
+        return -1;
+    return at;
+}
+
+// A key no text has: digits first, which no word starts with, then any letter.
+std::optional<QChar> spareKey(const QSet<QChar>& taken)
+{
+    for (const char c : "1234567890abcdefghijklmnopqrstuvwxyz") {
+        if (c && !taken.contains(QLatin1Char(c)))
+            return QLatin1Char(c);
+    }
+    return std::nullopt;
+}
+
 // Hands a letter to text `i`, moving earlier texts to other letters of theirs where
 // that frees one (augmenting paths): a text goes without only when no assignment
 // gives every text a letter.
@@ -121,14 +151,81 @@ void setTextOf(QWidget* w, const QString& text)
         button->setText(text);
 }
 
+// Keeps a window's keys with what is on screen: a control that appears (a "More"
+// opened, a toggle's rows) or goes away hands the keys round again, in a later turn
+// so that a card showing ten rows at once is marked once.
+class Keeper : public QObject
+{
+public:
+    static constexpr const char* name = "mnemonicKeeper";
+
+    explicit Keeper(QWidget* window) : QObject(window) { setObjectName(QLatin1String(name)); }
+
+    static Keeper* of(QWidget* window)
+    {
+        for (QObject* child : window->children())
+            if (auto* keeper = dynamic_cast<Keeper*>(child))
+                return keeper;
+        return new Keeper(window);
+    }
+
+    void watch(const QList<QMenu*>& menus, const QList<QWidget*>& widgets)
+    {
+        // The window names the same widgets on most calls: nothing to install then.
+        if (std::equal(widgets.cbegin(), widgets.cend(), m_widgets.cbegin(), m_widgets.cend()) &&
+            std::equal(menus.cbegin(), menus.cend(), m_menus.cbegin(), m_menus.cend()))
+            return;
+        m_menus.clear();
+        m_widgets.clear();
+        for (QMenu* menu : menus)
+            m_menus << menu;
+        for (QWidget* w : widgets) {
+            m_widgets << w;
+            w->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const auto type = event->type();
+        if ((type == QEvent::ShowToParent || type == QEvent::HideToParent) && !m_pending) {
+            m_pending = true;
+            QMetaObject::invokeMethod(this, &Keeper::again, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void again()
+    {
+        m_pending = false;
+        QList<QMenu*> menus;
+        QList<QWidget*> widgets;
+        for (const QPointer<QMenu>& menu : m_menus)
+            if (menu)
+                menus << menu;
+        for (const QPointer<QWidget>& w : m_widgets)
+            if (w)
+                widgets << w;
+        markWindow(menus, widgets);
+    }
+
+    QList<QPointer<QMenu>> m_menus;
+    QList<QPointer<QWidget>> m_widgets;
+    bool m_pending = false;
+};
+
 } // namespace
 
 QString plain(const QString& text)
 {
+    const qsizetype appended = appendedKeyAt(text);
+    const qsizetype end = appended >= 0 ? appended : text.size();
     QString out;
-    out.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+    out.reserve(end);
+    for (int i = 0; i < end; ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < end)
             ++i;
         out += text.at(i);
     }
@@ -175,8 +272,18 @@ QStringList markAll(const QStringList& texts, QSet<QChar>& taken)
         taken.insert(it.key());
     }
     QStringList out;
-    for (int i = 0; i < texts.size(); ++i)
-        out << markAt(texts[i], at[i]);
+    for (int i = 0; i < texts.size(); ++i) {
+        if (at[i] >= 0 || texts[i].isEmpty()) {
+            out << markAt(texts[i], at[i]);
+            continue;
+        }
+        // No letter of its own is free: a key of the spare ones, written after the
+        // text.
+        const std::optional<QChar> spare = spareKey(taken);
+        if (spare)
+            taken.insert(*spare);
+        out << (spare ? withKey(texts[i], *spare) : markAt(texts[i], -1));
+    }
     return out;
 }
 
@@ -185,7 +292,11 @@ QString remark(const QString& text, const QString& marked)
     const qsizetype amp = mnemonicIndex(marked);
     if (amp < 0)
         return markAt(text, -1);
-    return markAt(text, positionOf(text, marked.at(amp + 1).toLower()));
+    const QChar key = marked.at(amp + 1).toLower();
+    const int at = appendedKeyAt(marked) >= 0 ? -1 : positionOf(text, key);
+    // A key written after the text, or a digit of a number that has changed, stays
+    // the text's key after it.
+    return at >= 0 ? markAt(text, at) : withKey(text, key);
 }
 
 qsizetype mnemonicIndex(const QString& text)
@@ -202,6 +313,8 @@ qsizetype mnemonicIndex(const QString& text)
 
 QSet<QChar> markWindow(const QList<QMenu*>& menus, const QList<QWidget*>& widgets)
 {
+    if (!widgets.isEmpty())
+        Keeper::of(widgets.front()->window())->watch(menus, widgets);
     QStringList texts;
     for (QMenu* menu : menus)
         texts << plain(menu->title());
@@ -217,8 +330,13 @@ QSet<QChar> markWindow(const QList<QMenu*>& menus, const QList<QWidget*>& widget
             continue;
         }
         marked << w;
-        texts << text;
     }
+    // Labels first: a text that finds no free letter of its own gets a key written
+    // after it, and a label beside its field has the least room for one.
+    std::stable_partition(marked.begin(), marked.end(),
+                          [](QWidget* w) { return qobject_cast<QLabel*>(w) != nullptr; });
+    for (QWidget* w : marked)
+        texts << plain(textOf(w));
     // The menu bar and the controls share the window's Alt keys: one assignment for all.
     QSet<QChar> taken;
     texts = markAll(texts, taken);

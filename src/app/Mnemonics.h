@@ -12,8 +12,9 @@ class QWidget;
 
 // Keyboard mnemonics (Alt+letter) given to texts that are looked up at run time, so
 // that every language gets them without marking its texts: each text takes the first
-// letter of a word not taken yet, else any free letter, else none. Only ASCII letters
-// and digits qualify, the keys every layout can type with Alt.
+// letter of a word not taken yet, else any free letter of its own, else a spare key
+// written after it ("Sắp xếp (&1)", digits first), else none. Only ASCII letters and
+// digits qualify, the keys every layout can type with Alt.
 namespace Mnemonics
 {
 
@@ -32,7 +33,7 @@ QString remark(const QString& text, const QString& marked);
 // Where the mnemonic marker stands in a marked text, or -1.
 qsizetype mnemonicIndex(const QString& text);
 
-// The text without its mnemonic marker, as it reads.
+// The text without its mnemonic marker (and a key written after it), as it reads.
 QString plain(const QString& text);
 
 // Marks the texts of the widgets (labels, buttons, check boxes) in order, after the
@@ -42,7 +43,8 @@ QSet<QChar> markWidgets(const QList<QWidget*>& widgets, QSet<QChar> taken = {});
 // One window's Alt keys: the menu bar's titles and the texts of the widgets on screen
 // (labels, buttons, check boxes) marked together, so that 26 letters go round as many
 // as they can; hidden widgets lose their marks. Each menu's items are marked on their
-// own. Returns the letters taken.
+// own. Returns the letters taken. The window then keeps its keys by itself as these
+// widgets are shown and hidden, until the next call names the widgets anew.
 QSet<QChar> markWindow(const QList<QMenu*>& menus, const QList<QWidget*>& widgets);
 
 // Marks the items of a menu, and those of its submenus, each menu on its own.

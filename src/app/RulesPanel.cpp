@@ -2,6 +2,7 @@
 #include "app/RulesPanel.h"
 
 #include "app/Mnemonics.h"
+#include "app/PresetMenu.h"
 #include "core/RenameEngine.h"
 #include "language/Lang.h"
 #include "model/RenameModel.h"
@@ -240,18 +241,22 @@ QWidget* RulesPanel::section(QVBoxLayout* form, const QString& header)
 
 // A labelled control: the label in the card's first column, the control in the second,
 // so the controls of a card line up. Returns the pair to show or hide as one row.
-RulesPanel::FormRow RulesPanel::row(QWidget* card, const QString& text, QWidget* control)
+RulesPanel::FormRow RulesPanel::row(QWidget* card, const QString& text, QWidget* control, Reach reach)
 {
     auto* grid = static_cast<QGridLayout*>(card->layout());
     const int r = grid->rowCount();
     auto* label = new QLabel(text, card);
-    label->setBuddy(control);
     control->setParent(card);
     control->setAccessibleName(text);
     grid->addWidget(label, r, 0);
     grid->addWidget(control, r, 1);
-    if (!text.isEmpty())
-        m_mnemonicTargets << label;
+    // A row of a group is reached through the group's own key and then Tab: the
+    // window has fewer Alt keys than the form has rows.
+    if (reach == Reach::ownKey) {
+        label->setBuddy(control);
+        if (!text.isEmpty())
+            m_mnemonicTargets << label;
+    }
     return {label, control};
 }
 
@@ -272,6 +277,10 @@ void RulesPanel::build()
     auto* v = new QVBoxLayout(form);
     v->setContentsMargins(12, 4, 12, 12);
     v->setSpacing(4);
+    // Saved rules are one click away, and applied only by that click.
+    m_presets = new PresetMenu(m_model);
+    v->addWidget(m_presets, 0, Qt::AlignLeft);
+    m_mnemonicTargets << m_presets;
     buildFindCard(v);
     buildAddedTextCard(v);
     buildDateCard(v);
@@ -390,7 +399,8 @@ void RulesPanel::buildNumberingCard(QVBoxLayout* form)
     m_separator->addItem(QStringLiteral("-"), QStringLiteral("-"));
     m_separator->addItem(QStringLiteral("_"), QStringLiteral("_"));
     m_separator->addItem(L(QStringLiteral("Không có")), QString(QLatin1String("")));
-    m_separatorRow = row(card, L(QStringLiteral("Nối bằng")), m_separator);
+    // The number's form is one group: the separator follows the digits by Tab.
+    m_separatorRow = row(card, L(QStringLiteral("Nối bằng")), m_separator, Reach::inGroup);
     buildMoreNumbering(card);
     m_fixDuplicatesByNumber = toggle(QStringLiteral("fixDuplicatesNumberingToggle"),
                                      L(QStringLiteral("Trùng tên thì thêm -2, -3…")));
@@ -442,7 +452,8 @@ void RulesPanel::buildPhotoRules(QWidget* dateCard)
 {
     m_dateFormat->addItem(L(QStringLiteral("Tuỳ chỉnh…")), QVariant());
     m_datePattern = textField(QStringLiteral("datePatternField"));
-    m_datePatternRow = row(dateCard, L(QStringLiteral("Mẫu ngày")), m_datePattern);
+    // Reached by choosing "Custom…", which puts the cursor in it.
+    m_datePatternRow = row(dateCard, L(QStringLiteral("Mẫu ngày")), m_datePattern, Reach::inGroup);
     m_dateExample = new QLabel;
     m_dateExample->setObjectName(QStringLiteral("dateExampleLabel"));
     m_dateExample->setWordWrap(true);
@@ -482,7 +493,10 @@ void RulesPanel::syncPhotoRules(const RenameRules& r)
     m_dateExample->setVisible(showPattern);
     setChecked(m_fixDuplicatesByDate, r.fixDuplicates);
     setChecked(m_fixDuplicatesByNumber, r.fixDuplicates);
-    m_fixDuplicatesByDate->setVisible(r.useDateName);
+    // One box of the rule on screen at a time: the date card's while only dates name
+    // the files, the numbering card's otherwise.
+    m_fixDuplicatesByDate->setVisible(r.useDateName && !r.numbering);
+    m_fixDuplicatesByNumber->setVisible(!m_fixDuplicatesByDate->isVisibleTo(this));
     setChecked(m_companions, r.companions);
 }
 
@@ -656,6 +670,7 @@ QToolButton* RulesPanel::moreButton(QWidget* card, const QString& name)
     button->setCheckable(true);
     addToCard(card, button);
     connect(button, &QToolButton::toggled, this, [button](bool open) { setDisclosed(button, open); });
+    button->installEventFilter(this);
     return button;
 }
 
@@ -676,6 +691,24 @@ QWidget* RulesPanel::positionControl(const QString& name, QSpinBox*& offset, QCo
     h->addWidget(offset);
     h->addWidget(from, 1);
     return box;
+}
+
+// The key of an open "More" leads into its rows, which have none of their own; a
+// closed one opens.
+bool RulesPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* button = qobject_cast<QToolButton*>(watched);
+    if (event->type() != QEvent::Shortcut || !button || !button->isChecked())
+        return QScrollArea::eventFilter(watched, event);
+    for (QWidget* w : button->property(kRowsProperty).value<QList<QWidget*>>()) {
+        QWidget* target = w->focusPolicy() != Qt::NoFocus ? w : w->nextInFocusChain();
+        if (w->isVisible() && !qobject_cast<QLabel*>(w) && target) {
+            target->setFocus(Qt::ShortcutFocusReason);
+            ensureWidgetVisible(target);
+            return true;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void RulesPanel::buildMoreFind(QWidget* card)
@@ -701,7 +734,7 @@ void RulesPanel::buildMoreFind(QWidget* card)
     m_scope = picker(QStringLiteral("findScopePicker"));
     for (FindScope scope : Option<FindScope>::allCases)
         m_scope->addItem(title(scope), valueData(scope));
-    m_scopeRow = row(card, L(QStringLiteral("Tìm trong")), m_scope);
+    m_scopeRow = row(card, L(QStringLiteral("Tìm trong")), m_scope, Reach::inGroup);
     disclose(m_moreFind, {m_scopeRow.label, m_scopeRow.control});
 
     RenameModel& model = m_model;
@@ -716,16 +749,18 @@ void RulesPanel::buildMoreAddedText(QWidget* card)
 {
     m_moreAddedText = moreButton(card, QStringLiteral("moreAddedTextButton"));
     m_insert = textField(QStringLiteral("insertField"));
-    m_insertRow = row(card, L(QStringLiteral("Chèn chữ")), m_insert);
-    m_insertAtRow = row(card, L(QStringLiteral("Ở vị trí")),
-                        positionControl(QStringLiteral("insertAt"), m_insertAt, m_insertFrom));
+    m_insertRow = row(card, L(QStringLiteral("Chèn chữ")), m_insert, Reach::inGroup);
+    m_insertAtRow =
+        row(card, L(QStringLiteral("Ở vị trí")),
+            positionControl(QStringLiteral("insertAt"), m_insertAt, m_insertFrom), Reach::inGroup);
     m_deleteCount = new QSpinBox;
     m_deleteCount->setObjectName(QStringLiteral("deleteCountStepper"));
     m_deleteCount->setRange(0, 9999);
     m_deleteCount->setAlignment(Qt::AlignRight);
-    m_deleteRow = row(card, L(QStringLiteral("Xoá số ký tự")), m_deleteCount);
-    m_deleteAtRow = row(card, L(QStringLiteral("Từ vị trí")),
-                        positionControl(QStringLiteral("deleteAt"), m_deleteAt, m_deleteFrom));
+    m_deleteRow = row(card, L(QStringLiteral("Xoá số ký tự")), m_deleteCount, Reach::inGroup);
+    m_deleteAtRow =
+        row(card, L(QStringLiteral("Từ vị trí")),
+            positionControl(QStringLiteral("deleteAt"), m_deleteAt, m_deleteFrom), Reach::inGroup);
     disclose(m_moreAddedText,
              {m_insertRow.label, m_insertRow.control, m_insertAtRow.label, m_insertAtRow.control,
               m_deleteRow.label, m_deleteRow.control, m_deleteAtRow.label, m_deleteAtRow.control});
@@ -755,7 +790,8 @@ void RulesPanel::buildMoreNumbering(QWidget* card)
     m_step->setObjectName(QStringLiteral("numberStepStepper"));
     m_step->setRange(-9999, 9999);
     m_step->setAlignment(Qt::AlignRight);
-    m_stepRow = row(card, L(QStringLiteral("Bước nhảy")), m_step);
+    // The last row of the numbering group, reached by Tab from the rows above it.
+    m_stepRow = row(card, L(QStringLiteral("Bước nhảy")), m_step, Reach::inGroup);
     m_perFolder =
         toggle(QStringLiteral("numberPerFolderToggle"), L(QStringLiteral("Đánh số lại trong mỗi thư mục")));
     addToCard(card, m_perFolder);
@@ -772,7 +808,7 @@ void RulesPanel::buildMoreCase(QWidget* card)
     m_moreCase = moreButton(card, QStringLiteral("moreCaseButton"));
     m_newExtension = textField(QStringLiteral("newExtensionField"));
     m_newExtension->setPlaceholderText(L(QStringLiteral("giữ nguyên")));
-    m_extensionRow = row(card, L(QStringLiteral("Đuôi mới")), m_newExtension);
+    m_extensionRow = row(card, L(QStringLiteral("Đuôi mới")), m_newExtension, Reach::inGroup);
     m_removeExtension = toggle(QStringLiteral("removeExtensionToggle"), L(QStringLiteral("Bỏ đuôi file")));
     addToCard(card, m_removeExtension);
     disclose(m_moreCase, {m_extensionRow.label, m_extensionRow.control, m_removeExtension});

@@ -14,6 +14,7 @@ class QPushButton;
 class QSpinBox;
 class QToolButton;
 class QVBoxLayout;
+class PresetMenu;
 class RenameModel;
 
 // The right-hand column: every rule and the file order, each control written straight
@@ -42,6 +43,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // A labelled control of the form, shown or hidden as one row.
     struct FormRow {
@@ -55,7 +57,10 @@ private:
     void languageChanged();
     void fitWidth();
     QWidget* section(QVBoxLayout* form, const QString& header);
-    FormRow row(QWidget* card, const QString& text, QWidget* control);
+    // Whether the row's label answers an Alt key of its own, or the row is reached
+    // through its group (the disclosure or control before it).
+    enum class Reach { ownKey, inGroup };
+    FormRow row(QWidget* card, const QString& text, QWidget* control, Reach reach = Reach::ownKey);
     void addToCard(QWidget* card, QWidget* control);
     // A "More" disclosure at the foot of a card: the rows given are shown only while
     // it is open, and it opens by itself when one of them holds a value of its own.
@@ -115,6 +120,7 @@ private:
     QCheckBox* m_lowercaseExtension = nullptr;
     QComboBox* m_order = nullptr;
     QPushButton* m_reset = nullptr;
+    PresetMenu* m_presets = nullptr;
 
     // The rules beyond the plain ones.
     QCheckBox* m_regex = nullptr;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CommandLine.h"
 
-#include "cli/RuleValues.h"
 #include "core/RenameEngine.h"
+#include "core/RuleValues.h"
 #include "files/History.h"
+#include "files/Presets.h"
 #include "language/Lang.h"
 
 #include <QSet>
@@ -142,6 +143,15 @@ private:
             m_rulesPath = *path;
             return std::nullopt;
         }
+        if (a.name == QLatin1String("preset")) {
+            std::optional<QString> name = valueOf(a);
+            if (!name)
+                return needsValue();
+            if (m_presetName)
+                return L(QStringLiteral("--preset chỉ được cho một lần"));
+            m_presetName = *name;
+            return std::nullopt;
+        }
         if (a.name == QLatin1String("order")) {
             std::optional<QString> text = valueOf(a);
             if (!text)
@@ -250,10 +260,19 @@ private:
         if (m_result.undoId && m_result.apply)
             return L(QStringLiteral("--apply --undo hoàn tác ngay lần vừa đổi tên; nó không nhận mã"));
         if (m_result.undo && !m_result.apply &&
-            (!m_result.paths.isEmpty() || m_rulesPath || !m_assignments.empty()))
+            (!m_result.paths.isEmpty() || m_rulesPath || m_presetName || !m_assignments.empty()))
             return L(QStringLiteral("--undo hoàn tác lần đổi tên trước; nó không nhận file hay quy tắc"));
+        // Two bases for the same rules: which one was meant cannot be guessed.
+        if (m_rulesPath && m_presetName)
+            return L(QStringLiteral("--rules và --preset không đi cùng nhau"));
         if (m_rulesPath) {
             std::variant<RulesFile, QString> read = readRulesFile(*m_rulesPath);
+            if (auto* problem = std::get_if<QString>(&read))
+                return *problem;
+            m_result.settings = std::get<RulesFile>(std::move(read));
+        }
+        if (m_presetName) {
+            std::variant<RulesFile, QString> read = Presets::load(*m_presetName);
             if (auto* problem = std::get_if<QString>(&read))
                 return *problem;
             m_result.settings = std::get<RulesFile>(std::move(read));
@@ -304,6 +323,7 @@ private:
     qsizetype m_at = 0;
     CommandLine m_result;
     std::optional<QString> m_rulesPath;
+    std::optional<QString> m_presetName;
     std::vector<Assignment> m_assignments;
     QSet<QString> m_given; // the names of the rule options on the line
     QString m_lastEdit;    // "insert" or "delete" while an --at may follow it
@@ -394,24 +414,39 @@ QString usageText()
 QString moreUsageText()
 {
     return L(QStringLiteral(
+               "\n"
+               "Quy tắc khác:\n"
+               "  --regex                --find là biểu thức chính quy (ICU); --replace nhận $0…$9, $$ là "
+               "một dấu "
+               "$\n"
+               "  --scope PHẦN           phần để tìm và thay: name (tên, mặc định), extension (đuôi), both "
+               "(cả "
+               "hai)\n"
+               "  --extension TEXT       đổi đuôi file thành TEXT; --extension '' (hoặc --remove-extension) "
+               "bỏ "
+               "đuôi\n"
+               "  --insert TEXT --at POS chèn TEXT vào vị trí POS của tên\n"
+               "  --delete N --at POS    xoá N ký tự từ vị trí POS của tên\n"
+               "                         POS: N tính từ đầu, -N tính từ cuối, hoặc end; --at đi với --insert "
+               "hoặc\n"
+               "                         --delete ngay trước nó (cũng viết được --insert-at, --delete-at)\n"
+               "  --number-step N        mỗi file cách nhau N số (mặc định 1)\n"
+               "  --number-per-folder    mỗi thư mục đánh số lại từ đầu\n"
+               "  --recursive            lấy cả file trong các thư mục con (bỏ qua thư mục ẩn và liên kết)\n"
+               "\n"
+               "Thứ tự áp dụng: tên (hoặc ngày), tìm và thay, sửa theo vị trí, đánh số, thêm trước / sau,\n"
+               "chữ hoa / thường, bỏ dấu, khoảng trắng, đuôi file.\n")) +
+           presetUsageText();
+}
+
+QString presetUsageText()
+{
+    return L(QStringLiteral(
         "\n"
-        "Quy tắc khác:\n"
-        "  --regex                --find là biểu thức chính quy (ICU); --replace nhận $0…$9, $$ là một dấu "
-        "$\n"
-        "  --scope PHẦN           phần để tìm và thay: name (tên, mặc định), extension (đuôi), both (cả "
-        "hai)\n"
-        "  --extension TEXT       đổi đuôi file thành TEXT; --extension '' (hoặc --remove-extension) bỏ "
-        "đuôi\n"
-        "  --insert TEXT --at POS chèn TEXT vào vị trí POS của tên\n"
-        "  --delete N --at POS    xoá N ký tự từ vị trí POS của tên\n"
-        "                         POS: N tính từ đầu, -N tính từ cuối, hoặc end; --at đi với --insert hoặc\n"
-        "                         --delete ngay trước nó (cũng viết được --insert-at, --delete-at)\n"
-        "  --number-step N        mỗi file cách nhau N số (mặc định 1)\n"
-        "  --number-per-folder    mỗi thư mục đánh số lại từ đầu\n"
-        "  --recursive            lấy cả file trong các thư mục con (bỏ qua thư mục ẩn và liên kết)\n"
-        "\n"
-        "Thứ tự áp dụng: tên (hoặc ngày), tìm và thay, sửa theo vị trí, đánh số, thêm trước / sau,\n"
-        "chữ hoa / thường, bỏ dấu, khoảng trắng, đuôi file.\n"));
+        "Mẫu quy tắc:\n"
+        "  --preset TÊN           dùng các quy tắc (và thứ tự) của mẫu đã lưu trong cửa sổ; các tuỳ chọn\n"
+        "                         quy tắc trên dòng lệnh đè lên nó; không đi cùng --rules. Mẫu không có\n"
+        "                         hoặc không dùng được: mã thoát 2\n"));
 }
 
 QString historyUsageText()

@@ -57,3 +57,5 @@ QString usageText();
 QString moreUsageText();
 // The part of the --help text about the rename history.
 QString historyUsageText();
+// The part of the --help text about saved presets.
+QString presetUsageText();

@@ -661,14 +661,17 @@ TEST_F(DesktopTest, MenusCarryMnemonicsQuitAndAbout)
 TEST_F(DesktopTest, EveryLabelledControlHasItsOwnAltLetterInBothLanguagesAndRenameHasNone)
 {
     addFiles({QStringLiteral("a.txt")});
+    // A name to fix, so that the footer's link to it wants a key too.
+    RenameRules slash;
+    slash.suffix = QStringLiteral("/");
+    model->setRules(slash);
     const AppLanguage before = Lang::shared().choice();
-    // As the window opens, and with every row of the rules shown. Since the rules gained
-    // their "More" rows and the photo options, both languages have more controls than
-    // distinct ASCII letters to give them: a few go without (one as the window opens,
-    // at most eight with every row), never two alike, and never the rename button.
-    for (const bool allRows : {false, true})
+    // As the window opens; with numbering and the date rule on; and with every row
+    // there is (each card's "More" open, a date pattern of the user's own).
+    enum class Rows { atOpen, numberingAndDate, every };
+    for (const Rows rows : {Rows::atOpen, Rows::numberingAndDate, Rows::every})
         for (AppLanguage language : {AppLanguage::vi, AppLanguage::en}) {
-            if (allRows && !find<QCheckBox>("numberingToggle")->isChecked()) {
+            if (rows != Rows::atOpen && !find<QCheckBox>("numberingToggle")->isChecked()) {
                 find<QCheckBox>("numberingToggle")->click();
                 find<QCheckBox>("useDateToggle")->click();
             }
@@ -676,10 +679,19 @@ TEST_F(DesktopTest, EveryLabelledControlHasItsOwnAltLetterInBothLanguagesAndRena
             settle();
             QCoreApplication::processEvents();
             settle();
-            const std::string in =
-                " in " + AppLanguages::rawValue(language).toStdString() + (allRows ? " with every row" : "");
-            int missing = 0;
-            const int allowedMissing = allRows ? 8 : 1;
+            if (rows == Rows::every) {
+                for (const char* more : {"moreFindButton", "moreAddedTextButton", "moreCaseButton"})
+                    if (!find<QToolButton>(more)->isChecked())
+                        find<QToolButton>(more)->click();
+                auto* format = find<QComboBox>("dateFormatPicker");
+                format->setCurrentIndex(format->count() - 1);
+                emit format->activated(format->count() - 1);
+                settle();
+            }
+            const std::string in = " in " + AppLanguages::rawValue(language).toStdString() +
+                                   (rows == Rows::atOpen  ? ""
+                                    : rows == Rows::every ? " with every row"
+                                                          : " with more rows");
 
             auto* apply = find<QPushButton>("applyButton");
             EXPECT_LT(Mnemonics::mnemonicIndex(apply->text()), 0) << "rename answers an Alt letter" << in;
@@ -689,9 +701,8 @@ TEST_F(DesktopTest, EveryLabelledControlHasItsOwnAltLetterInBothLanguagesAndRena
             const auto claim = [&](const QString& text, const QString& who) {
                 const qsizetype at = Mnemonics::mnemonicIndex(text);
                 if (at < 0) {
-                    if (++missing > allowedMissing)
-                        ADD_FAILURE() << "no Alt letter on " << who.toStdString() << " '"
-                                      << text.toStdString() << "'" << in;
+                    ADD_FAILURE() << "no Alt key on " << who.toStdString() << " '" << text.toStdString()
+                                  << "'" << in;
                     return;
                 }
                 const QChar letter = text.at(at + 1).toLower();
@@ -718,7 +729,11 @@ TEST_F(DesktopTest, EveryLabelledControlHasItsOwnAltLetterInBothLanguagesAndRena
             EXPECT_GE(owners.size(), 20) << in;
 
             // Within each menu its items answer their own letters.
-            for (QMenu* menu : window->menuBar()->findChildren<QMenu*>()) {
+            QList<QMenu*> menus = window->menuBar()->findChildren<QMenu*>();
+            auto* presets = find<QMenu>("presetsMenu");
+            emit presets->aboutToShow();
+            menus << presets;
+            for (QMenu* menu : menus) {
                 QSet<QChar> items;
                 for (QAction* action : menu->actions()) {
                     if (action->isSeparator() || action->text().isEmpty() || !action->isVisible())
@@ -744,6 +759,23 @@ TEST(MnemonicsTest, MarkingTogetherGivesEveryTextALetterWhereOneAssignmentDoes)
     EXPECT_EQ(taken, (QSet<QChar>{QLatin1Char('a'), QLatin1Char('b'), QLatin1Char('c'), QLatin1Char('x')}));
     EXPECT_EQ(Mnemonics::remark(QStringLiteral("Start at 120"), QStringLiteral("&Start at 12")),
               QStringLiteral("&Start at 120"));
+}
+
+// Where a text's own letters are all taken it gets a spare key written after it,
+// digits first; the marker reads away, and a changing number keeps the key.
+TEST(MnemonicsTest, ATextWithoutAFreeLetterGetsASpareKeyAfterIt)
+{
+    QSet<QChar> taken{QLatin1Char('a'), QLatin1Char('b'), QLatin1Char('1')};
+    const QStringList marked =
+        Mnemonics::markAll({QStringLiteral("ab"), QStringLiteral("ba"), QStringLiteral("c")}, taken);
+    EXPECT_EQ(marked,
+              (QStringList{QStringLiteral("ab (&2)"), QStringLiteral("ba (&3)"), QStringLiteral("&c")}));
+    EXPECT_EQ(Mnemonics::plain(marked[0]), QStringLiteral("ab"));
+    EXPECT_EQ(Mnemonics::mnemonicIndex(marked[0]), 4);
+    EXPECT_EQ(Mnemonics::remark(QStringLiteral("ab 7"), marked[0]), QStringLiteral("ab 7 (&2)"));
+    // The digit of "Start at 1" goes when the number changes: the key stays, after it.
+    EXPECT_EQ(Mnemonics::remark(QStringLiteral("Start at 2"), QStringLiteral("Start at &1")),
+              QStringLiteral("Start at 2 (&1)"));
 }
 
 TEST(MnemonicsTest, EachTextTakesAFreeTypeableLetter)

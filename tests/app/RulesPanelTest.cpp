@@ -182,6 +182,8 @@ TEST_F(RulesPanelTest, TheMoreRulesOpenAndNothingClipsAtTheMinimumSizeInEitherLa
         for (const char* more : {"moreFindButton", "moreAddedTextButton", "moreCaseButton"})
             find<QToolButton>(more)->click();
         settle();
+        // The keys follow the rows shown in a later turn, and the layout the keys.
+        QCoreApplication::processEvents();
         EXPECT_TRUE(find<QWidget>("findScopePicker")->isVisible());
         EXPECT_TRUE(find<QWidget>("insertField")->isVisible());
         EXPECT_TRUE(find<QWidget>("numberStepStepper")->isVisible());
@@ -250,11 +252,21 @@ TEST_F(RulesPanelTest, NewRuleControlsWriteTheModelAndAnInvalidPatternIsShownUnd
 }
 
 // The date card and the numbering card show one rule, numbering only where names
-// collide: either box turns it on and both follow.
+// collide: either box turns it on and both follow; one of them is on screen at a time.
 TEST_F(RulesPanelTest, OneDuplicateRuleInTwoCardsAndACustomDatePattern)
 {
+    const auto shown = [this] {
+        return std::pair(find<QCheckBox>("fixDuplicatesDateToggle")->isVisible(),
+                         find<QCheckBox>("fixDuplicatesNumberingToggle")->isVisible());
+    };
+    EXPECT_EQ(shown(), std::pair(false, true));
     toggle("useDateToggle");
+    EXPECT_EQ(shown(), std::pair(true, false));
+    find<QCheckBox>("fixDuplicatesDateToggle")->click();
+    EXPECT_TRUE(model->rules().fixDuplicates);
+    find<QCheckBox>("fixDuplicatesDateToggle")->click();
     toggle("numberingToggle");
+    EXPECT_EQ(shown(), std::pair(false, true));
     find<QCheckBox>("fixDuplicatesDateToggle")->click();
     EXPECT_TRUE(model->rules().fixDuplicates);
     EXPECT_TRUE(find<QCheckBox>("fixDuplicatesNumberingToggle")->isChecked());
@@ -289,6 +301,28 @@ TEST_F(RulesPanelTest, OneDuplicateRuleInTwoCardsAndACustomDatePattern)
     }
     // A pattern of the user's own stays under "Custom…".
     EXPECT_EQ(picker("dateFormatPicker")->currentText(), L(QStringLiteral("Tuỳ chỉnh…")));
+}
+
+} // namespace
+
+namespace
+{
+
+// The rows behind an open "More" have no keys of their own: its key leads into them.
+TEST_F(RulesPanelTest, TheKeyOfAnOpenMoreLeadsIntoItsRows)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* more = find<QToolButton>("moreAddedTextButton");
+    more->click();
+    settle();
+    QCoreApplication::processEvents();
+    const qsizetype at = Mnemonics::mnemonicIndex(more->text());
+    ASSERT_GE(at, 0) << more->text().toStdString();
+    const QChar key = more->text().at(at + 1).toUpper();
+    QTest::keyClick(window.get(), Qt::Key(key.unicode()), Qt::AltModifier);
+    EXPECT_TRUE(more->isChecked());
+    EXPECT_TRUE(find<QWidget>("insertField")->hasFocus());
 }
 
 } // namespace

@@ -2,23 +2,28 @@
 // Renders the main window with the files given and a few rules set, and saves it as a
 // PNG: tools/screenshot.sh drives it for the README.
 //   nomira_screenshot <out.png> [--lang vi|en] [--dark] [--min] [--find TEXT --replace TEXT]
-//   [--lowercase-ext] [--date] [--companions] [--history] <files or folders...>
+//   [--lowercase-ext] [--date] [--companions] [--history] [--presets] <files or folders...>
 // With --history it renames the files in two batches, undoes the second, and saves the
 // History dialog instead of the window.
+// --presets: a few saved presets (in a data folder of this run) and their menu open.
 #include "app/Application.h"
 #include "app/HistoryDialog.h"
 #include "app/MainWindow.h"
 #include "files/BatchJournal.h"
+#include "files/Presets.h"
 #include "language/Lang.h"
 #include "model/RenameModel.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -33,9 +38,10 @@ int main(int argc, char** argv)
 
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
-        std::fputs("usage: nomira_screenshot <out.png> [--lang vi|en] [--find T --replace T] "
-                   "[--lowercase-ext] [--date] [--companions] [--dark] [--min] [--history] paths...\n",
-                   stderr);
+        std::fputs(
+            "usage: nomira_screenshot <out.png> [--lang vi|en] [--find T --replace T] "
+            "[--lowercase-ext] [--date] [--companions] [--dark] [--min] [--history] [--presets] paths...\n",
+            stderr);
         return 2;
     }
     const QString out = args.takeFirst();
@@ -44,6 +50,7 @@ int main(int argc, char** argv)
     bool dark = false;
     bool smallest = false; // the window at its minimum size
     bool history = false;
+    bool presets = false;
     std::vector<FileUrl> urls;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -65,6 +72,8 @@ int main(int argc, char** argv)
             smallest = true;
         else if (arg == QLatin1String("--history"))
             history = true;
+        else if (arg == QLatin1String("--presets"))
+            presets = true;
         else
             urls.push_back(FileUrl::fromPath(QFileInfo(arg).absoluteFilePath()));
     }
@@ -97,6 +106,23 @@ int main(int argc, char** argv)
     }
 
     Lang::shared().setChoice(language == QLatin1String("en") ? AppLanguage::en : AppLanguage::vi);
+    QTemporaryDir data; // presets and batches of this run go into a data folder of its own
+    if (presets) {
+        RenameEngine::BatchJournal::setDirectory(data.path());
+        RulesFile weekly;
+        weekly.rules.useDateName = true;
+        weekly.rules.lowercaseExtension = true;
+        weekly.order = SortOrder::date;
+        Presets::save(QStringLiteral("Ảnh trong tuần"), weekly);
+        RulesFile wedding;
+        wedding.rules.prefix = QStringLiteral("Cưới Lan & Minh ");
+        wedding.rules.numbering = true;
+        Presets::save(QStringLiteral("Đám cưới — Lan & Minh"), wedding);
+        RulesFile scans;
+        scans.rules.removeAccents = true;
+        scans.rules.spaces = SpaceStyle::dash;
+        Presets::save(QStringLiteral("Scan tài liệu"), scans);
+    }
     RenameModel model;
     MainWindow window(model);
     window.resize(smallest ? window.minimumSize() : QSize(1100, 660));
@@ -111,7 +137,6 @@ int main(int argc, char** argv)
             QThread::msleep(10);
         }
     };
-    QTemporaryDir data; // the batches of this run go into a history of its own
     std::unique_ptr<HistoryDialog> dialog;
     if (history) {
         RenameEngine::BatchJournal::setDirectory(data.path());
@@ -134,7 +159,17 @@ int main(int argc, char** argv)
     }
     settle();
     QWidget& shown = dialog ? static_cast<QWidget&>(*dialog) : static_cast<QWidget&>(window);
-    if (!shown.grab().save(out)) {
+    QPixmap shot = shown.grab();
+    if (presets && !dialog) {
+        // The menu is a window of its own: drawn onto the main window where it opened.
+        auto* button = window.findChild<QToolButton*>(QStringLiteral("presetsButton"));
+        QMenu* menu = button->menu();
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        settle();
+        QPainter painter(&shot);
+        painter.drawPixmap(menu->pos() - window.mapToGlobal(QPoint(0, 0)), menu->grab());
+    }
+    if (!shot.save(out)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
         return 1;
     }

@@ -1,7 +1,9 @@
 nomira_add_test(app_window_tests GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RulesPanelTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/OpenPanelTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DesktopTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/HistoryDialogTest.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowTestSupport.h
+          ${CMAKE_CURRENT_LIST_DIR}/HistoryDialogTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/PresetMenuTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/WindowTestSupport.h
   LIBS nomira_app)
 nomira_add_test(app_instance_tests GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTest.cpp
@@ -9,6 +11,8 @@ nomira_add_test(app_instance_tests GUI
 # The Vietnamese catalogue of Qt texts is part of the bundle the window tests read.
 add_dependencies(app_window_tests nomira_qt_translations)
 add_dependencies(app_window_tests nomira)
+# The preset tests run nomira-cli on what the window saved.
+add_dependencies(app_window_tests nomira-cli)
 find_program(NOMIRA_DESKTOP_FILE_VALIDATE desktop-file-validate)
 if(NOMIRA_DESKTOP_FILE_VALIDATE)
   add_test(NAME desktop_entry_valid COMMAND ${NOMIRA_DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/resources/app.nomira.Nomira.desktop)

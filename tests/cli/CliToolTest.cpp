@@ -21,6 +21,8 @@
 #include <functional>
 #include <random>
 
+#include "files/BatchJournal.h"
+#include "files/Presets.h"
 #include "platform/FileUrl.h"
 
 #ifndef Q_OS_WIN
@@ -1364,3 +1366,77 @@ TEST_F(CliToolTest, HistoryFilesThatCannotBeTrustedAreReportedAndLeftAlone)
     EXPECT_EQ(entries(), strings({"a.txt"}));
 }
 #endif
+namespace
+{
+
+class CliPresetTest : public CliToolTest
+{
+protected:
+    void SetUp() override
+    {
+        CliToolTest::SetUp();
+        // Where the child looks for presets under its XDG_DATA_HOME.
+        RenameEngine::BatchJournal::setDirectory(data.path() + QStringLiteral("/Nomira/Nomira"));
+    }
+    void TearDown() override { RenameEngine::BatchJournal::setDirectory({}); }
+};
+
+TEST_F(CliPresetTest, APresetRunsAsItsRulesFileAndOptionsGoOverIt)
+{
+    makeFile(QStringLiteral("Ảnh b.JPG"), "1");
+    makeFile(QStringLiteral("a.txt"), "2");
+    const QByteArray json = R"({"prefix": "x-", "caseStyle": "upper", "numbering": true, "order": "name"})";
+    RulesFile settings = std::get<RulesFile>(RulesJson::parse(json));
+    ASSERT_EQ(Presets::save(QStringLiteral("Tuần này"), settings), std::nullopt);
+
+    const ToolRun byPreset =
+        run({QStringLiteral("--json"), QStringLiteral("--preset"), QStringLiteral("TUẦN NÀY"), dir.path()});
+    const ToolRun byFile =
+        run({QStringLiteral("--json"), QStringLiteral("--rules"), rulesFile(json), dir.path()});
+    EXPECT_EQ(byPreset.exitCode, 0) << byPreset.errors.toStdString();
+    EXPECT_EQ(byPreset.output, byFile.output);
+    EXPECT_TRUE(byPreset.output.contains(QStringLiteral("X-A 01.txt"))) << byPreset.output.toStdString();
+
+    const ToolRun over = run({QStringLiteral("--json"), QStringLiteral("--prefix=y-"),
+                              QStringLiteral("--preset=Tuần này"), QStringLiteral("--apply"), dir.path()});
+    EXPECT_EQ(over.exitCode, 0) << over.errors.toStdString();
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("Y-A 01.txt"), QStringLiteral("Y-ẢNH B 02.JPG")}));
+    // Using a preset leaves it as it was.
+    EXPECT_TRUE(
+        identical(std::get<RulesFile>(Presets::load(QStringLiteral("tuần này"))).rules, settings.rules));
+}
+
+TEST_F(CliPresetTest, AMissingOrUntrustedPresetIsAnErrorWithExitCodeTwo)
+{
+    makeFile(QStringLiteral("a.txt"), "a");
+    ASSERT_EQ(Presets::save(QStringLiteral("open"), {}), std::nullopt);
+    const QString open = Presets::folder() + u'/' + Presets::fileName(QStringLiteral("open"));
+    QFile::setPermissions(open, QFile::permissions(open) | QFileDevice::ReadOther);
+    const QByteArray bytes = TestSupport::readFile(open);
+    ASSERT_EQ(Presets::save(QStringLiteral("fine"), {}), std::nullopt);
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"unknown", {QStringLiteral("--preset"), QStringLiteral("nothing")}, "nothing"},
+        {"readable by others", {QStringLiteral("--preset"), QStringLiteral("open")}, "open"},
+        {"with a rules file",
+         {QStringLiteral("--preset=fine"), QStringLiteral("--rules"), rulesFile("{}")},
+         "--rules"},
+        {"twice", {QStringLiteral("--preset=fine"), QStringLiteral("--preset=fine")}, "--preset"},
+        {"empty name", {QStringLiteral("--preset=")}, "\"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun r = run(c.args + QStringList{QStringLiteral("--apply"), path(QStringLiteral("a.txt"))});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.errors.contains(QString::fromUtf8(c.says))) << r.errors.toStdString();
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("a.txt")});
+    }
+    EXPECT_EQ(TestSupport::readFile(open), bytes);
+    EXPECT_TRUE(QFile::permissions(open) & QFileDevice::ReadOther);
+}
+
+} // namespace

@@ -3,7 +3,7 @@
 // and the same rules given either way are equal.
 #include "cli/CommandLine.h"
 #include "../core/RuleFieldSamples.h"
-#include "cli/RuleValues.h"
+#include "core/RuleValues.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -12,3 +12,5 @@ if(EXISTS "${_photo_corpus}/MANIFEST.tsv")
 endif()
 nomira_add_test(files_history SOURCES ${CMAKE_CURRENT_LIST_DIR}/HistoryTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FilesTestUtil.h
   LIBS nomira_files)
+nomira_add_test(files_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/PresetsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/../core/RuleFieldSamples.h
+  LIBS nomira_files)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/RuleValues.h"
+#include "core/RuleValues.h"
 
 #include "language/Lang.h"
 
