@@ -122,7 +122,7 @@ std::optional<Entry> headerOf(const QJsonObject& root)
         entry.left > entry.count || !undone.isBool() || !folders.isArray())
         return std::nullopt;
     entry.undone = undone.toBool();
-    for (const QJsonValue& folder : folders.toArray()) {
+    for (const auto& folder : folders.toArray()) {
         if (!folder.isString() || !PrivateFile::isCleanAbsolute(folder.toString()))
             return std::nullopt;
         entry.folders << folder.toString();
@@ -170,7 +170,7 @@ QString damagedText(const QString& path)
 // each file, and the whole only when its first line is longer.
 std::variant<Entry, QString> read(const QString& path, bool whole)
 {
-    constexpr qint64 head = 64 * 1024;
+    constexpr qint64 head = qint64(64) * 1024;
     QString error;
     std::optional<QByteArray> bytes = FileOps::readPrivateFile(path, maxEntrySize, &error, whole ? -1 : head);
     if (bytes && !whole && bytes->size() == head && !bytes->contains('\n'))
@@ -341,7 +341,7 @@ std::optional<Entry> decode(const QByteArray& bytes)
     const QJsonArray moves = doc.object().value(QLatin1String("moves")).toArray();
     entry->moves.reserve(size_t(moves.size()));
     MoveCheck clean;
-    for (const QJsonValue& value : moves) {
+    for (const auto& value : moves) {
         if (!value.isObject())
             return std::nullopt;
         const QJsonObject object = value.toObject();
