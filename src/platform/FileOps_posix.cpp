@@ -7,6 +7,7 @@
 #include "platform/FileOps_posix.h"
 #include "platform/FileQuery.h"
 #include "platform/FileUrl.h"
+#include "platform/PrivateFile.h"
 
 #include <QUuid>
 
@@ -202,43 +203,25 @@ bool isDirectory(const QString& path)
 std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxSize, QString* error,
                                           qint64 readAtMost)
 {
-    const int fd =
-        ::open(NativePath::encode(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *error = describeError(path, errno);
-        return std::nullopt;
+    PrivateFile::Read read = PrivateFile::read(path, maxSize, readAtMost);
+    switch (read.refusal) {
+    case PrivateFile::Refusal::none:
+        return std::move(read.bytes);
+    case PrivateFile::Refusal::unreadable:
+        *error = describeError(path, read.error);
+        break;
+    case PrivateFile::Refusal::notRegular: // a final link is refused by the open: ELOOP
+        *error = describeError(path, read.error != 0 ? read.error : EINVAL);
+        break;
+    case PrivateFile::Refusal::notOwned:
+    case PrivateFile::Refusal::notPrivate:
+        *error = describeError(path, EACCES);
+        break;
+    case PrivateFile::Refusal::tooBig:
+        *error = describeError(path, EFBIG);
+        break;
     }
-    auto fail = [&](int err) -> std::optional<QByteArray> {
-        *error = describeError(path, err);
-        ::close(fd);
-        return std::nullopt;
-    };
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return fail(errno);
-    if (!S_ISREG(st.st_mode))
-        return fail(EINVAL);
-    // Where the file system keeps no modes, the mount's mode is all there is to see.
-    if (st.st_uid != ::geteuid() || ((st.st_mode & 07777) != 0600 && storesFileModes(fd)))
-        return fail(EACCES);
-    if (st.st_size > maxSize)
-        return fail(EFBIG);
-    QByteArray bytes;
-    bytes.resize(qsizetype(readAtMost >= 0 ? std::min<qint64>(st.st_size, readAtMost) : st.st_size));
-    qsizetype have = 0;
-    while (have < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return fail(errno);
-        if (got == 0)
-            break;
-        have += got;
-    }
-    bytes.truncate(have);
-    ::close(fd);
-    return bytes;
+    return std::nullopt;
 }
 
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* error)

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PrivateFile.h"
 
+#include "platform/FileQuery.h"
 #include "platform/FileUrl.h"
 
 #include <QFile>
 #include <QStringList>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #ifndef Q_OS_WIN
@@ -16,61 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
-#if defined(Q_OS_LINUX)
-#include <sys/vfs.h>
-#elif defined(Q_OS_MACOS)
-#include <sys/mount.h>
-#include <sys/param.h>
-#endif
 
 namespace PrivateFile
 {
 
-namespace
-{
-std::atomic<bool> g_noModesForTesting{false};
-} // namespace
-
-void setNoModesForTesting(bool noModes)
-{
-    g_noModesForTesting.store(noModes);
-}
-
-bool storesNoModes(int fd)
-{
-    if (g_noModesForTesting.load())
-        return true;
-#if defined(Q_OS_LINUX)
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x4D44UL:     // FAT (msdos, vfat)
-    case 0x2011BAB0UL: // exFAT
-    case 0x5346544EUL: // NTFS (ntfs)
-    case 0x7366746EUL: // NTFS (ntfs3)
-    case 0x517BUL:     // SMB
-    case 0xFE534D42UL: // SMB2
-    case 0xFF534D42UL: // CIFS
-        return true;
-    default:
-        return false;
-    }
-#elif defined(Q_OS_MACOS)
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    for (const char* name : {"msdos", "exfat", "ntfs", "smbfs"})
-        if (std::strcmp(fs.f_fstypename, name) == 0)
-            return true;
-    return false;
-#else
-    Q_UNUSED(fd);
-    return true;
-#endif
-}
-
-Read read(const QString& path, qint64 maxSize)
+Read read(const QString& path, qint64 maxSize, qint64 readAtMost)
 {
     Read result;
 #ifdef Q_OS_WIN
@@ -84,7 +34,7 @@ Read read(const QString& path, qint64 maxSize)
         result.refusal = Refusal::tooBig;
         return result;
     }
-    result.bytes = file.readAll();
+    result.bytes = readAtMost >= 0 ? file.read(readAtMost) : file.readAll();
     return result;
 #else
     const QByteArray native = NativePath::encode(path);
@@ -113,12 +63,13 @@ Read read(const QString& path, qint64 maxSize)
         return refuse(Refusal::notRegular);
     if (st.st_uid != ::geteuid())
         return refuse(Refusal::notOwned);
-    if ((st.st_mode & 07777) != 0600 && !storesNoModes(fd))
+    // Where the file system keeps no modes, the mount's mode is all there is to see.
+    if ((st.st_mode & 07777) != 0600 && storesFileModes(fd))
         return refuse(Refusal::notPrivate);
     if (st.st_size > maxSize)
         return refuse(Refusal::tooBig);
     QByteArray bytes;
-    bytes.resize(qsizetype(st.st_size));
+    bytes.resize(qsizetype(readAtMost >= 0 ? std::min<qint64>(st.st_size, readAtMost) : st.st_size));
     qsizetype have = 0;
     while (have < bytes.size()) {
         const ssize_t got = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));

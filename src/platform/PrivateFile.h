@@ -28,18 +28,12 @@ struct Read {
 // Reads the file at `path`: a regular file, opened without following a final link and
 // without blocking (a FIFO never hangs the caller), owned by the user, mode 0600 (on a
 // file system that stores no modes - FAT, exFAT, NTFS, SMB - any mode), at most
-// `maxSize` bytes.
-Read read(const QString& path, qint64 maxSize);
-
-// Whether the file system of the open file keeps no per-file modes: every file there
-// shows the mode of the mount.
-bool storesNoModes(int fd);
+// `maxSize` bytes. With `readAtMost` not negative, only the first `readAtMost` bytes
+// are read (the head of a long file), after the same checks.
+Read read(const QString& path, qint64 maxSize, qint64 readAtMost = -1);
 
 // A path a stored record may name: absolute, with no empty, "." or ".." component and
 // no NUL.
 bool isCleanAbsolute(const QString& path);
-
-// Test seam: makes every file system count as one that stores no modes.
-void setNoModesForTesting(bool noModes);
 
 } // namespace PrivateFile

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PrivateFile.h"
+#include "platform/FileQuery.h"
 
 #include "TestSupport.h"
 
@@ -31,9 +32,9 @@ TEST(PrivateFileTest, ReadsOnlyThisUsersPrivateRegularFile)
     ASSERT_EQ(::chmod(native.constData(), 0644), 0);
     EXPECT_EQ(PrivateFile::read(file, 100).refusal, PrivateFile::Refusal::notPrivate);
     // A file system that keeps no modes shows the mount's mode on every file.
-    PrivateFile::setNoModesForTesting(true);
+    setStoresFileModesForTesting(false);
     EXPECT_TRUE(PrivateFile::read(file, 100).bytes);
-    PrivateFile::setNoModesForTesting(false);
+    setStoresFileModesForTesting(std::nullopt);
 
     const QString link = dir.filePath(QStringLiteral("link.json"));
     ASSERT_EQ(::chmod(native.constData(), 0600), 0);
