@@ -152,7 +152,7 @@ MainWindow::MainWindow(RenameModel& model, QWidget* parent, MenuLayout menus)
     connect(m_footer->applyButton(), &QPushButton::clicked, this, [this] { m_model.startApply(); });
     connect(m_footer->hintButton(), &QPushButton::clicked, this, [this] {
         RenameRules rules = m_model.rules();
-        const PlanHints hints = planHints(m_model.plan(), rules);
+        const PlanHints hints = planHints(m_model.plan(), rules, &m_hintsCache);
         if (hints.fixableDuplicates > 0)
             rules.fixDuplicates = true;
         else
@@ -346,7 +346,7 @@ void MainWindow::refresh()
     state.hasUndo = !m_model.undoLog().empty();
     state.busy = m_model.batchRunning();
     if (state.problems > 0 || state.changed > 0)
-        state.hints = planHints(plan, m_model.rules());
+        state.hints = planHints(plan, m_model.rules(), &m_hintsCache);
     m_tableModel->setPlan(std::move(plan));
     m_footer->showState(state);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/FileArea.h"
+#include "core/PlanHints.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -87,6 +88,8 @@ private:
     RenameModel& m_model;
     bool m_refreshPending = false;
     QString m_titledCode;
+    // The photo groups of the list, kept while its files stay the same.
+    HintsCache m_hintsCache;
     // What the Alt letters were last given for (Mnemonics::windowState).
     QString m_markedState;
 

@@ -4,7 +4,24 @@
 #include "core/Companions.h"
 #include "core/DuplicateFix.h"
 
-PlanHints planHints(const RenamePlan& plan, const RenameRules& rules)
+#include <algorithm>
+
+const std::vector<qint32>& HintsCache::leads(const std::vector<RenameFile>& files)
+{
+    const bool same = m_urls.size() == files.size() &&
+                      std::equal(files.begin(), files.end(), m_urls.begin(),
+                                 [](const RenameFile& file, const FileUrl& url) { return file.url == url; });
+    if (!same) {
+        m_leads = Companions::leads(files);
+        m_urls.clear();
+        m_urls.reserve(files.size());
+        for (const RenameFile& file : files)
+            m_urls.push_back(file.url);
+    }
+    return m_leads;
+}
+
+PlanHints planHints(const RenamePlan& plan, const RenameRules& rules, HintsCache* cache)
 {
     PlanHints hints;
     if (!rules.fixDuplicates)
@@ -23,7 +40,8 @@ PlanHints planHints(const RenamePlan& plan, const RenameRules& rules)
             anyChange = anyChange || item.changed();
         }
         if (anyChange)
-            hints.splitGroups = Companions::splitGroups(files, Companions::leads(files), names);
+            hints.splitGroups =
+                Companions::splitGroups(files, cache ? cache->leads(files) : Companions::leads(files), names);
     }
     return hints;
 }

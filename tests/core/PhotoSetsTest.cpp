@@ -3,6 +3,7 @@
 
 #include "core/Companions.h"
 #include "core/DuplicateFix.h"
+#include "core/PlanHints.h"
 
 using namespace CoreTest;
 using namespace Qt::StringLiterals;
@@ -241,6 +242,29 @@ TEST(PhotoHints, CountWhatTheOptionsWouldMend)
     std::vector<RenameFile> apart = files;
     apart[1].date = apart[1].date.addSecs(1);
     EXPECT_EQ(Companions::splitGroups(apart, leads, names(RenameEngine::plan(apart, rules))), 1);
+}
+
+// The window keeps the groups of its list from one keystroke to the next: a list that
+// changed (a file added, one renamed on disk, the lead taken away) is grouped anew.
+TEST(PhotoHints, AKeptGroupingFollowsTheList)
+{
+    Folder folder;
+    RenameRules rules;
+    rules.useDateName = true;
+    HintsCache cache;
+    auto hintsOf = [&](std::vector<RenameFile> files) {
+        files.back().date = files.back().date.addSecs(1); // the last file a second later
+        const RenamePlan plan = RenameEngine::plan(files, rules);
+        const PlanHints kept = planHints(plan, rules, &cache);
+        EXPECT_EQ(kept, planHints(plan, rules));
+        return kept.splitGroups;
+    };
+    EXPECT_EQ(hintsOf(folder.files({u"IMG_1.HEIC"_s, u"IMG_2.JPG"_s, u"IMG_1.MOV"_s})), 1);
+    EXPECT_EQ(hintsOf(folder.files({u"IMG_1.HEIC"_s, u"IMG_2.JPG"_s, u"IMG_9.MOV"_s})), 0);
+    EXPECT_EQ(hintsOf(folder.files({u"IMG_1.HEIC"_s, u"IMG_2.JPG"_s, u"IMG_2.MOV"_s})), 1);
+    EXPECT_EQ(hintsOf(folder.files({u"IMG_2.JPG"_s, u"IMG_1.HEIC"_s, u"IMG_2.MOV"_s})), 1);
+    EXPECT_EQ(hintsOf(folder.files({u"IMG_1.HEIC"_s, u"IMG_2.MOV"_s})), 0);
+    EXPECT_EQ(hintsOf(folder.files({u"IMG_1.HEIC"_s, u"IMG_2.MOV"_s, u"IMG_1.MOV"_s})), 1);
 }
 
 } // namespace
