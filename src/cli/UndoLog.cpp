@@ -13,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <cstring>
 
@@ -34,27 +33,6 @@ std::optional<FileUrl> pathMember(const QJsonObject& object, const char* key)
     if (!value.isString() || !PrivateFile::isCleanAbsolute(value.toString()))
         return std::nullopt;
     return FileUrl::fromPath(value.toString());
-}
-
-// The file a move moved, as "device:inode" in decimal (JSON numbers do not hold 64
-// bits). Absent in the logs of older versions: nothing then, and undo goes by names
-// alone. Anything else present but not of that form makes the whole log unusable.
-std::optional<std::optional<FileIdentity>> fileMember(const QJsonObject& object)
-{
-    const QJsonValue value = object.value(QLatin1String("file"));
-    if (value.isUndefined())
-        return std::optional<FileIdentity>();
-    if (!value.isString())
-        return std::nullopt;
-    static const QRegularExpression form(QStringLiteral("^([0-9]{1,20}):([0-9]{1,20})$"));
-    const QRegularExpressionMatch match = form.match(value.toString());
-    if (!match.hasMatch())
-        return std::nullopt;
-    bool deviceOk = false, inodeOk = false;
-    const FileIdentity id{match.captured(1).toULongLong(&deviceOk), match.captured(2).toULongLong(&inodeOk)};
-    if (!deviceOk || !inodeOk)
-        return std::nullopt;
-    return std::optional(id);
 }
 
 } // namespace
@@ -80,7 +58,7 @@ QByteArray encode(const MoveList& moves)
         appendJsonString(out, move.to.path());
         if (move.file) {
             out += ",\"file\":\"";
-            out += QByteArray::number(move.file->device) + ':' + QByteArray::number(move.file->inode);
+            out += identityText(*move.file);
             out += '"';
         }
         out += '}';
@@ -106,7 +84,7 @@ std::optional<MoveList> decode(const QByteArray& bytes)
             return std::nullopt;
         auto from = pathMember(value.toObject(), "from");
         auto to = pathMember(value.toObject(), "to");
-        auto file = fileMember(value.toObject());
+        auto file = optionalIdentity(value.toObject().value(QLatin1String("file")));
         // Undo moves files by these names: each must stay in its own folder.
         if (!from || !to || !file || from->lastPathComponent().isEmpty() ||
             to->lastPathComponent().isEmpty() ||

@@ -128,11 +128,9 @@ std::optional<FileUrl> pathMember(const QJsonObject& object, const char* key)
     return FileUrl::fromPath(value.toString());
 }
 
-// An identity as the journal keeps it: "device:inode", in decimal (JSON numbers do
-// not hold 64 bits).
 QByteArray idText(const FileOps::EntryId& id)
 {
-    return QByteArray::number(id.device) + ':' + QByteArray::number(id.inode);
+    return identityText(FileIdentity{id.device, id.inode});
 }
 
 std::optional<FileOps::EntryId> idMember(const QJsonObject& object, const char* key)
@@ -140,14 +138,10 @@ std::optional<FileOps::EntryId> idMember(const QJsonObject& object, const char* 
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isString())
         return std::nullopt;
-    static const QRegularExpression form(QStringLiteral("^([0-9]{1,20}):([0-9]{1,20})$"));
-    const QRegularExpressionMatch match = form.match(value.toString());
-    bool deviceOk = false, inodeOk = false;
-    const FileOps::EntryId id{match.captured(1).toULongLong(&deviceOk),
-                              match.captured(2).toULongLong(&inodeOk)};
-    if (!match.hasMatch() || !deviceOk || !inodeOk)
+    const std::optional<FileIdentity> id = identityFromText(value.toString().toLatin1());
+    if (!id)
         return std::nullopt;
-    return id;
+    return FileOps::EntryId{id->device, id->inode};
 }
 
 // The folder part of a native path, without its last separator.

@@ -26,43 +26,6 @@ namespace
 const QString filePrefix = QStringLiteral("history-");
 const QString fileSuffix = QStringLiteral(".json");
 
-std::optional<quint64> decimal(QByteArrayView digits)
-{
-    if (digits.isEmpty() || digits.size() > 20)
-        return std::nullopt;
-    for (char c : digits)
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    bool ok = false;
-    const quint64 n = digits.toULongLong(&ok);
-    return ok ? std::optional(n) : std::nullopt;
-}
-
-// "device:inode" in decimal (JSON numbers do not hold 64 bits).
-std::optional<std::optional<FileIdentity>> identityOf(QByteArrayView text)
-{
-    const qsizetype colon = text.indexOf(':');
-    if (colon < 0)
-        return std::nullopt;
-    const std::optional<quint64> device = decimal(text.first(colon));
-    const std::optional<quint64> inode = decimal(text.sliced(colon + 1));
-    if (!device || !inode)
-        return std::nullopt;
-    return std::optional(FileIdentity{*device, *inode});
-}
-
-// The file's identity, absent when the batch did not know it. Anything else makes the
-// entry unusable.
-std::optional<std::optional<FileIdentity>> fileMember(const QJsonObject& object)
-{
-    const QJsonValue value = object.value(QLatin1String("file"));
-    if (value.isUndefined())
-        return std::optional<FileIdentity>();
-    if (!value.isString())
-        return std::nullopt;
-    return identityOf(value.toString().toLatin1());
-}
-
 bool isCleanName(QStringView name)
 {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
@@ -245,10 +208,9 @@ std::optional<MoveList> movesAsWritten(QByteArrayView bytes, qsizetype expected)
         std::optional<FileIdentity> file;
         if (take(",\"file\":\"")) {
             const std::optional<QByteArrayView> id = string();
-            const std::optional<std::optional<FileIdentity>> parsed = id ? identityOf(*id) : std::nullopt;
-            if (!parsed)
+            file = id ? identityFromText(*id) : std::nullopt;
+            if (!file)
                 return std::nullopt;
-            file = *parsed;
         }
         if (!take("}"))
             return std::nullopt;
@@ -306,8 +268,7 @@ QByteArray encode(const Entry& entry)
         out += ",\"to\":";
         appendJsonString(out, move.to.path());
         if (move.file)
-            out += ",\"file\":\"" + QByteArray::number(move.file->device) + ':' +
-                   QByteArray::number(move.file->inode) + '"';
+            out += ",\"file\":\"" + identityText(*move.file) + '"';
         out += '}';
     }
     out += "\n]}\n";
@@ -347,7 +308,8 @@ std::optional<Entry> decode(const QByteArray& bytes)
         const QJsonObject object = value.toObject();
         const QJsonValue from = object.value(QLatin1String("from"));
         const QJsonValue to = object.value(QLatin1String("to"));
-        const std::optional<std::optional<FileIdentity>> file = fileMember(object);
+        const std::optional<std::optional<FileIdentity>> file =
+            optionalIdentity(object.value(QLatin1String("file")));
         if (!from.isString() || !to.isString() || !file)
             return std::nullopt;
         Move move{FileUrl::fromPath(from.toString()), FileUrl::fromPath(to.toString()), *file};

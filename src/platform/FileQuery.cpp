@@ -7,6 +7,7 @@
 #include "platform/FileUrl.h"
 
 #include <QHash>
+#include <QJsonValue>
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -49,6 +50,45 @@ QString joined(const QString& folderPath, const QString& name)
 }
 
 } // namespace FileQueryDetail
+
+QByteArray identityText(const FileIdentity& id)
+{
+    return QByteArray::number(id.device) + ':' + QByteArray::number(id.inode);
+}
+
+std::optional<FileIdentity> identityFromText(QByteArrayView text)
+{
+    auto decimal = [](QByteArrayView digits) -> std::optional<quint64> {
+        if (digits.isEmpty() || digits.size() > 20)
+            return std::nullopt;
+        for (char c : digits)
+            if (c < '0' || c > '9')
+                return std::nullopt;
+        bool ok = false;
+        const quint64 n = digits.toULongLong(&ok);
+        return ok ? std::optional(n) : std::nullopt;
+    };
+    const qsizetype colon = text.indexOf(':');
+    if (colon < 0)
+        return std::nullopt;
+    const std::optional<quint64> device = decimal(text.first(colon));
+    const std::optional<quint64> inode = decimal(text.sliced(colon + 1));
+    if (!device || !inode)
+        return std::nullopt;
+    return FileIdentity{*device, *inode};
+}
+
+std::optional<std::optional<FileIdentity>> optionalIdentity(const QJsonValue& member)
+{
+    if (member.isUndefined())
+        return std::optional<FileIdentity>();
+    if (!member.isString())
+        return std::nullopt;
+    const std::optional<FileIdentity> id = identityFromText(member.toString().toLatin1());
+    if (!id)
+        return std::nullopt;
+    return std::optional<std::optional<FileIdentity>>(std::in_place, *id);
+}
 
 FileSystemFamily fileSystemFamily(const QString& folderPath)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QHashFunctions>
 #include <QString>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QJsonValue;
 
 // Yes/no questions about a path on disk. Both follow symbolic links, and any failure
 // of the query (missing, unreadable parent, bad path) answers no.
@@ -23,6 +26,15 @@ struct FileIdentity {
     quint64 inode = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+// An identity as records keep it: "device:inode" in decimal (JSON numbers do not hold
+// 64 bits). The reading takes exactly that form, each number of at most 20 digits.
+QByteArray identityText(const FileIdentity& id);
+std::optional<FileIdentity> identityFromText(QByteArrayView text);
+// The identity a record may hold in one JSON member: nothing inside when the member is
+// absent (records of older versions kept none), nothing at all when it is present but
+// not an identity's text, which makes the record unusable.
+std::optional<std::optional<FileIdentity>> optionalIdentity(const QJsonValue& member);
+
 inline size_t qHash(const FileIdentity& id, size_t seed = 0)
 {
     return qHashMulti(seed, id.device, id.inode);
